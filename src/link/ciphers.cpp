@@ -15,13 +15,14 @@ namespace {
 // OpenSSL 3 keeps RC4 only in its legacy provider. We load it into a library context of our
 // own, so the rest of the process keeps the default provider set untouched.
 class Rc4Provider {
-public:
+  public:
     Rc4Provider() {
         ctx_ = OSSL_LIB_CTX_new();
         if (ctx_ == nullptr) return;
         legacy_ = OSSL_PROVIDER_load(ctx_, "legacy");
         default_ = OSSL_PROVIDER_load(ctx_, "default");
-        if (legacy_ != nullptr && default_ != nullptr) cipher_ = EVP_CIPHER_fetch(ctx_, "RC4", nullptr);
+        if (legacy_ != nullptr && default_ != nullptr)
+            cipher_ = EVP_CIPHER_fetch(ctx_, "RC4", nullptr);
     }
     ~Rc4Provider() {
         EVP_CIPHER_free(cipher_);
@@ -33,7 +34,7 @@ public:
     Rc4Provider& operator=(const Rc4Provider&) = delete;
     const EVP_CIPHER* cipher() const { return cipher_; }
 
-private:
+  private:
     OSSL_LIB_CTX* ctx_ = nullptr;
     OSSL_PROVIDER* legacy_ = nullptr;
     OSSL_PROVIDER* default_ = nullptr;
@@ -61,9 +62,12 @@ tduomenys AesBlocks(const tduomenys& data, std::string_view keyText, bool encryp
 
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int outLen = 0;
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) !=
+            1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), output.data(), &outLen, input.data(), static_cast<int>(input.size())) != 1)
+        EVP_CipherUpdate(ctx.get(), output.data(), &outLen, input.data(),
+                         static_cast<int>(input.size())) != 1)
         return tduomenys(input.size(), 0);
     return output;
 }
@@ -78,9 +82,12 @@ tduomenys Sha1(std::string_view data) {
 }
 
 std::optional<tduomenys> Rc4Transform(const tduomenys& data, std::string_view passPhrase) {
+    return Rc4WithKey(data, Sha1(passPhrase));
+}
+
+std::optional<tduomenys> Rc4WithKey(const tduomenys& data, const tduomenys& key) {
     const EVP_CIPHER* rc4 = Rc4Cipher();
-    if (rc4 == nullptr) return std::nullopt;
-    tduomenys key = Sha1(passPhrase);
+    if (rc4 == nullptr || key.empty() || key.size() > 256) return std::nullopt;
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), rc4, nullptr, nullptr, 1, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1 ||
@@ -92,13 +99,15 @@ std::optional<tduomenys> Rc4Transform(const tduomenys& data, std::string_view pa
     for (std::size_t pos = 0; pos < data.size(); pos += kPiece) {
         int len = static_cast<int>(std::min(kPiece, data.size() - pos));
         int outLen = 0;
-        if (EVP_CipherUpdate(ctx.get(), out.data() + pos, &outLen, data.data() + pos, len) != 1 || outLen != len)
+        if (EVP_CipherUpdate(ctx.get(), out.data() + pos, &outLen, data.data() + pos, len) != 1 ||
+            outLen != len)
             return std::nullopt;
     }
     return out;
 }
 
-bool Rc4EncryptStream(std::istream& source, std::ostream& destination, std::string_view passPhrase) {
+bool Rc4EncryptStream(std::istream& source, std::ostream& destination,
+                      std::string_view passPhrase) {
     source.clear();
     source.seekg(0);
     if (!source) return false;
@@ -106,11 +115,13 @@ bool Rc4EncryptStream(std::istream& source, std::ostream& destination, std::stri
     if (source.bad()) return false;
     auto out = Rc4Transform(data, passPhrase);
     if (!out) return false;
-    destination.write(reinterpret_cast<const char*>(out->data()), static_cast<std::streamsize>(out->size()));
+    destination.write(reinterpret_cast<const char*>(out->data()),
+                      static_cast<std::streamsize>(out->size()));
     return static_cast<bool>(destination);
 }
 
-bool Rc4DecryptStream(std::istream& source, std::ostream& destination, std::string_view passPhrase) {
+bool Rc4DecryptStream(std::istream& source, std::ostream& destination,
+                      std::string_view passPhrase) {
     return Rc4EncryptStream(source, destination, passPhrase);
 }
 
@@ -136,7 +147,8 @@ bool LoadEncryptedTextFile(const std::filesystem::path& file, std::string_view p
     if (!data) return false;
     auto plain = Rc4Transform(*data, passPhrase);
     if (!plain) return false;
-    lines = SplitTextLines(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+    lines = SplitTextLines(
+        std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     return true;
 }
 

@@ -17,6 +17,9 @@ namespace krd5 {
 // SHA-1 digest (20 bytes) of the bytes of a text.
 tduomenys Sha1(std::string_view data);
 
+// RC4 with a raw key of 1 to 256 bytes. Empty optional on a library failure.
+std::optional<tduomenys> Rc4WithKey(const tduomenys& data, const tduomenys& key);
+
 // RC4 keyed with the 20-byte SHA-1 digest of the pass phrase, keystream started fresh.
 // Encrypting and decrypting are the same operation. Empty optional on a library failure.
 std::optional<tduomenys> Rc4Transform(const tduomenys& data, std::string_view passPhrase);

@@ -17,7 +17,9 @@ int HexValue(char c) {
     return -1;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool RangeFits(const tduomenys& buf, std::size_t start, std::size_t count) {
     return start <= buf.size() && count <= buf.size() - start;
@@ -25,7 +27,8 @@ bool RangeFits(const tduomenys& buf, std::size_t start, std::size_t count) {
 
 std::string Hex(std::uint32_t value, unsigned digits) {
     std::string out(digits, '0');
-    for (unsigned i = 0; i < digits; ++i) out[digits - 1 - i] = kHexDigits[(value >> (4 * i)) & 0xF];
+    for (unsigned i = 0; i < digits; ++i)
+        out[digits - 1 - i] = kHexDigits[(value >> (4 * i)) & 0xF];
     return out;
 }
 
@@ -54,7 +57,9 @@ void PutU32LE(tduomenys& buf, std::size_t pos, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) PutU8(buf, pos + i, static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::uint8_t GetU8(const tduomenys& buf, std::size_t pos) { return pos < buf.size() ? buf[pos] : 0; }
+std::uint8_t GetU8(const tduomenys& buf, std::size_t pos) {
+    return pos < buf.size() ? buf[pos] : 0;
+}
 
 std::uint16_t GetU16BE(const tduomenys& buf, std::size_t pos) {
     return static_cast<std::uint16_t>(GetU8(buf, pos) << 8 | GetU8(buf, pos + 1));
@@ -100,10 +105,13 @@ tduomenys WideBE(std::u16string_view text, std::size_t n) {
 }
 
 void PutText(tduomenys& buf, std::size_t pos, std::string_view field) {
-    for (std::size_t i = 0; i < field.size(); ++i) PutU8(buf, pos + i, static_cast<std::uint8_t>(field[i]));
+    for (std::size_t i = 0; i < field.size(); ++i)
+        PutU8(buf, pos + i, static_cast<std::uint8_t>(field[i]));
 }
 
-void PutBytes(tduomenys& buf, std::size_t pos, const tduomenys& field) { CopyBytesAt(buf, field, pos); }
+void PutBytes(tduomenys& buf, std::size_t pos, const tduomenys& field) {
+    CopyBytesAt(buf, field, pos);
+}
 
 std::uint32_t PackNibblesF(std::string_view digits, unsigned n) {
     std::uint32_t value = 0;
@@ -127,13 +135,16 @@ std::uint32_t PackNibblesA(std::string_view text, unsigned n) {
     std::string digits = HexDigitsOnly(ReplaceChar(text, '0', 'A'));
     std::uint32_t value = 0;
     for (unsigned i = 0; i < n; ++i) {
-        std::uint32_t nibble = i < digits.size() ? static_cast<std::uint32_t>(HexValue(digits[i])) : 0xA;
+        std::uint32_t nibble =
+            i < digits.size() ? static_cast<std::uint32_t>(HexValue(digits[i])) : 0xA;
         value = value << 4 | nibble;
     }
     return value;
 }
 
-std::string UnpackNibblesA(std::uint32_t value, unsigned n) { return ReplaceChar(Hex(value, n), 'A', '0'); }
+std::string UnpackNibblesA(std::uint32_t value, unsigned n) {
+    return ReplaceChar(Hex(value, n), 'A', '0');
+}
 
 std::uint32_t HexToInt(std::string_view text) {
     std::uint32_t value = 0;
@@ -152,7 +163,9 @@ tduomenys HexToBytes(std::string_view text) {
     return out;
 }
 
-std::string BytesToHex(const tduomenys& buf) { return BytesToHex(buf, 0, buf.size()); }
+std::string BytesToHex(const tduomenys& buf) {
+    return BytesToHex(buf, 0, buf.size());
+}
 
 std::string BytesToHex(const tduomenys& buf, std::size_t start, std::size_t count) {
     if (!RangeFits(buf, start, count)) return {};
@@ -186,9 +199,13 @@ std::u16string BytesToWideBE(const tduomenys& buf, std::size_t start, std::size_
     return out;
 }
 
-tduomenys TextToBytes(std::string_view text) { return tduomenys(text.begin(), text.end()); }
+tduomenys TextToBytes(std::string_view text) {
+    return tduomenys(text.begin(), text.end());
+}
 
-tduomenys WideToBytesBE(std::u16string_view text) { return WideBE(text, text.size()); }
+tduomenys WideToBytesBE(std::u16string_view text) {
+    return WideBE(text, text.size());
+}
 
 void CopyBytesRange(tduomenys& dest, const tduomenys& src, std::size_t destPos, std::size_t count,
                     std::size_t srcPos) {
@@ -200,16 +217,20 @@ void CopyBytesAt(tduomenys& dest, const tduomenys& src, std::size_t destPos) {
     CopyBytesRange(dest, src, destPos, src.size(), 0);
 }
 
-void FillBuffer(tduomenys& buf, std::uint8_t value) { std::fill(buf.begin(), buf.end(), value); }
+void FillBuffer(tduomenys& buf, std::uint8_t value) {
+    std::fill(buf.begin(), buf.end(), value);
+}
 
 std::string TrimRightSpaces(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+    return std::string(end == std::string_view::npos ? std::string_view{}
+                                                     : text.substr(0, end + 1));
 }
 
 std::u16string TrimRightSpaces(std::u16string_view text) {
     std::size_t end = text.find_last_not_of(u' ');
-    return std::u16string(end == std::u16string_view::npos ? std::u16string_view{} : text.substr(0, end + 1));
+    return std::u16string(end == std::u16string_view::npos ? std::u16string_view{}
+                                                           : text.substr(0, end + 1));
 }
 
 namespace {
@@ -311,7 +332,8 @@ std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file) {
 bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     out.close();
     return !out.fail();
 }
@@ -337,7 +359,8 @@ bool MatchFileMask(std::string_view name, std::string_view mask) {
     return m == mask.size();
 }
 
-std::filesystem::path FindFileRecursive(const std::filesystem::path& folder, std::string_view mask) {
+std::filesystem::path FindFileRecursive(const std::filesystem::path& folder,
+                                        std::string_view mask) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files, folders;

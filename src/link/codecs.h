@@ -21,13 +21,13 @@ inline constexpr std::size_t kRequestLength = 63;
 
 // Raised by HexToInt; its message is "Ne HEX " followed by the whole input.
 class HexError : public std::runtime_error {
-public:
+  public:
     explicit HexError(const std::string& input) : std::runtime_error("Ne HEX " + input) {}
 };
 
 // Raised when a text that must hold decimal digits holds something else (packing NibblesF).
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(const std::string& input)
         : std::runtime_error("'" + input + "' is not a valid integer value") {}
 };

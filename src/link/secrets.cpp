@@ -24,8 +24,12 @@ CipherSecrets SecretsFromEnvironment() {
     return s;
 }
 
-const CipherSecrets& Secrets() { return Current(); }
+const CipherSecrets& Secrets() {
+    return Current();
+}
 
-void SetSecrets(const CipherSecrets& secrets) { Current() = secrets; }
+void SetSecrets(const CipherSecrets& secrets) {
+    Current() = secrets;
+}
 
 }  // namespace krd5

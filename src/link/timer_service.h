@@ -3,9 +3,9 @@
 // driver implements this with QTimer; tests use VirtualClock, where time only moves when the
 // test says so.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
@@ -15,7 +15,7 @@ namespace krd5 {
 using Duration = std::chrono::microseconds;
 
 class TimerService {
-public:
+  public:
     using TimerId = std::uint64_t;  // 0 is never a timer
     virtual ~TimerService() = default;
     virtual Duration now() const = 0;
@@ -28,11 +28,12 @@ public:
 // Virtual time: nothing fires until advance() or runUntilIdle() moves the clock. Timers with
 // the same due time fire in the order they were started.
 class VirtualClock : public TimerService {
-public:
+  public:
     Duration now() const override { return now_; }
     TimerId startTimer(Duration delay, std::function<void()> fire) override {
         TimerId id = ++lastId_;
-        timers_.emplace(std::make_pair(now_ + (delay.count() < 0 ? Duration{0} : delay), id), std::move(fire));
+        timers_.emplace(std::make_pair(now_ + (delay.count() < 0 ? Duration{0} : delay), id),
+                        std::move(fire));
         return id;
     }
     void stopTimer(TimerId id) override {
@@ -59,7 +60,7 @@ public:
     bool idle() const { return timers_.empty(); }
     std::size_t pending() const { return timers_.size(); }
 
-private:
+  private:
     void fireFirst() {
         auto it = timers_.begin();
         now_ = std::max(now_, it->first.first);

@@ -16,17 +16,17 @@ inline constexpr std::uint16_t kModuleProductId = 18229;  // 0x4735
 
 // Device facts read once when the module is claimed.
 struct ModuleDeviceInfo {
-    std::string productName;     // product string, as 8-bit text
-    std::string serialNumber;    // serial-number string, as 8-bit text
+    std::string productName;          // product string, as 8-bit text
+    std::string serialNumber;         // serial-number string, as 8-bit text
     std::uint16_t releaseNumber = 0;  // HID release number (shown as four hex digits)
 };
 
 class ModuleTransport {
-public:
+  public:
     // How a transport reports. A transport with a thread of its own may call these from that
     // thread; the driver that owns the link hands them to the link's thread in arrival order.
     class Sink {
-    public:
+      public:
         virtual ~Sink() = default;
         // A module was found and claimed.
         virtual void moduleArrived(const ModuleDeviceInfo& info) = 0;
