@@ -20,6 +20,11 @@ endif()
 add_library(krd5_settings INTERFACE)
 target_compile_features(krd5_settings INTERFACE cxx_std_20)
 target_compile_options(krd5_settings INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 reports bogus out-of-bounds copies inside inlined std::vector and std::string code at
+# -O2 (GCC bugs 105329, 105651, 107138). Real bounds faults are caught by the sanitizer run.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(krd5_settings INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+endif()
 if(KRD5_WERROR)
   target_compile_options(krd5_settings INTERFACE -Werror)
 endif()
