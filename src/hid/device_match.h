@@ -1,0 +1,36 @@
+#pragma once
+// The one place that says which USB HID devices are the module. The transport claims by this
+// table and the udev rule we ship (data/udev/60-krd5.rules) is made from it.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/transport.h"
+
+namespace krd5::hid {
+
+struct DeviceMatch {
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+    const char* description;
+};
+
+// A device is the module exactly when its vendor and product IDs match an entry; nothing else
+// (usage page, serial number, product text) is looked at.
+inline constexpr DeviceMatch kModuleMatches[] = {
+    {kModuleVendorId, kModuleProductId, "KRD5 GSM/GPRS communicator"},
+};
+
+inline bool MatchesModule(std::uint16_t vendorId, std::uint16_t productId) {
+    for (const auto& m : kModuleMatches)
+        if (m.vendorId == vendorId && m.productId == productId) return true;
+    return false;
+}
+
+// Name of the udev rule file we ship, and its contents: the logged-in user may open the
+// module's hidraw node.
+inline constexpr const char* kUdevRuleFileName = "60-krd5.rules";
+std::string UdevRules();
+
+}  // namespace krd5::hid

@@ -1,0 +1,56 @@
+#pragma once
+// The real module over USB HID (hidapi, hidraw backend).
+//
+// Device changes are found by polling the HID enumeration (every 250 ms by default) on a
+// watcher thread: hidapi has no plug notification of its own, and a poll of a filtered
+// enumeration is cheap, behaves the same everywhere hidapi runs and needs no second library.
+// A module is claimed at most one poll period after it appears; an unplug is noticed at once
+// when the read fails, otherwise at the next poll.
+//
+// Threads: the watcher thread claims and releases the module and calls moduleArrived and
+// moduleRemoved; a read thread per claimed module calls reportArrived. Their calls never
+// overlap and come in order (arrival, reports, removal). write() may be called from any one
+// thread (the link's).
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/transport.h"
+
+namespace krd5::hid {
+
+class HidTransport : public ModuleTransport {
+public:
+    struct Options {
+        std::chrono::milliseconds pollInterval{250};
+        std::chrono::milliseconds readTimeout{100};
+    };
+
+    HidTransport();
+    explicit HidTransport(Options options);
+    ~HidTransport() override;
+    HidTransport(const HidTransport&) = delete;
+    HidTransport& operator=(const HidTransport&) = delete;
+
+    void setSink(Sink* sink) override;
+    void start() override;
+    bool write(const tduomenys& request) override;
+    void stop() override;
+
+    // Told (from the watcher thread) when a present module cannot be opened; once per device
+    // until it is unplugged. Set before start().
+    void setErrorHandler(std::function<void(const std::string&)> handler);
+    // The last such message; empty when none.
+    std::string lastError() const;
+
+    // The message for a module whose node the user may not open.
+    static std::string PermissionMessage(const std::string& path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace krd5::hid

@@ -1,0 +1,197 @@
+// The hidapi transport against a module's hidraw node emulated by umockdev.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "hid/hid_transport.h"
+#include "umockdev_module.h"
+
+namespace krd5::hid {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeModuleFacts;
+using test::UmockdevModule;
+
+// Records what the transport tells, from whichever thread, and lets the test wait for it.
+class WaitingSink : public ModuleTransport::Sink {
+public:
+    void moduleArrived(const ModuleDeviceInfo& info) override {
+        std::lock_guard lock(mutex_);
+        arrivals_.push_back(info);
+        events_.push_back('A');
+        wake_.notify_all();
+    }
+    void moduleRemoved() override {
+        std::lock_guard lock(mutex_);
+        ++removals_;
+        events_.push_back('R');
+        wake_.notify_all();
+    }
+    void reportArrived(const tduomenys& data) override {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(data);
+        events_.push_back('r');
+        wake_.notify_all();
+    }
+    bool waitArrivals(std::size_t n, std::chrono::milliseconds limit = 3s) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, limit, [&] { return arrivals_.size() >= n; });
+    }
+    bool waitRemovals(int n, std::chrono::milliseconds limit = 3s) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, limit, [&] { return removals_ >= n; });
+    }
+    bool waitReports(std::size_t n, std::chrono::milliseconds limit = 3s) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, limit, [&] { return reports_.size() >= n; });
+    }
+    std::vector<ModuleDeviceInfo> arrivals() {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+    std::vector<tduomenys> reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    std::string events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<ModuleDeviceInfo> arrivals_;
+    int removals_ = 0;
+    std::vector<tduomenys> reports_;
+    std::string events_;
+};
+
+tduomenys Request(std::uint8_t code, std::uint8_t fill) {
+    tduomenys r(63, fill);
+    r[0] = code;
+    return r;
+}
+
+class HidTransportTest : public ::testing::Test {
+protected:
+    HidTransportTest() { transport.setSink(&sink); }
+    ~HidTransportTest() override { transport.stop(); }
+
+    UmockdevModule bed;
+    WaitingSink sink;
+    HidTransport transport{HidTransport::Options{100ms, 50ms}};
+};
+
+TEST_F(HidTransportTest, ClaimsOnlyTheModulesIdsAndReadsItsFacts) {
+    FakeModuleFacts other;
+    other.productId = 0x4736;
+    other.product = "Not the module";
+    const int stranger = bed.add(other);
+    FakeModuleFacts facts;
+    facts.product = "KRD5 v.1.11h 2";
+    facts.serial = "SN-0042";
+    facts.release = 0x0111;
+    const int module = bed.add(facts);
+
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    auto info = sink.arrivals().front();
+    EXPECT_EQ(info.productName, "KRD5 v.1.11h 2");
+    EXPECT_EQ(info.serialNumber, "SN-0042");
+    EXPECT_EQ(info.releaseNumber, 0x0111);
+    EXPECT_EQ(bed.openCount(module), 1);
+    EXPECT_EQ(bed.openCount(stranger), 0);
+    EXPECT_TRUE(transport.lastError().empty());
+}
+
+TEST_F(HidTransportTest, WritesReportIdZeroAndTheRequestAndDeliversReadsWhole) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+
+    const tduomenys request = Request(0x8F, 0x5A);
+    ASSERT_TRUE(transport.write(request));
+    ASSERT_TRUE(transport.write(tduomenys{0x41}));  // short requests go out zero-filled
+    auto written = bed.written(module);
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_EQ(written[0].size(), 64u);
+    EXPECT_EQ(written[0][0], 0);
+    EXPECT_EQ(tduomenys(written[0].begin() + 1, written[0].end()), request);
+    tduomenys endOfExchange(64, 0);
+    endOfExchange[1] = 0x41;
+    EXPECT_EQ(written[1], endOfExchange);
+
+    tduomenys first = Request(0x01, 0x11);
+    tduomenys second = Request(0x02, 0x22);
+    bed.pushReport(module, first);
+    bed.pushReport(module, second);
+    ASSERT_TRUE(sink.waitReports(2));
+    auto reports = sink.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], first);
+    EXPECT_EQ(reports[1], second);
+}
+
+TEST_F(HidTransportTest, ClaimsAModulePluggedInAfterStartWithinASecond) {
+    transport.start();
+    const auto plugged = std::chrono::steady_clock::now();
+    bed.add({});
+    ASSERT_TRUE(sink.waitArrivals(1, 1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - plugged, 1s);
+}
+
+TEST_F(HidTransportTest, UnplugInTheMiddleOfATransferIsNoticedAndEndsWrites) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    ASSERT_TRUE(transport.write(Request(0x80, 0)));  // the module never answers it
+    bed.remove(module);
+    ASSERT_TRUE(sink.waitRemovals(1, 1s));
+    EXPECT_FALSE(transport.write(Request(0x81, 0)));
+    EXPECT_EQ(sink.events(), "AR");
+
+    // Plugged in again, it is claimed again.
+    bed.add({});
+    ASSERT_TRUE(sink.waitArrivals(2));
+}
+
+TEST_F(HidTransportTest, StopReleasesTheModuleAndTellsNothing) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    transport.stop();
+    EXPECT_TRUE(bed.waitOpenCount(module, 0, 2s));
+    EXPECT_FALSE(transport.write(Request(0x80, 0)));
+    EXPECT_EQ(sink.events(), "A");
+}
+
+TEST_F(HidTransportTest, ANodeTheUserMayNotOpenGivesTheUdevRuleAdvice) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may open any node";
+    const int module = bed.add({});
+    ASSERT_EQ(::chmod(bed.devnode(module).c_str(), 0), 0);
+    std::string told;
+    std::mutex m;
+    std::condition_variable cv;
+    transport.setErrorHandler([&](const std::string& text) {
+        std::lock_guard lock(m);
+        told = text;
+        cv.notify_all();
+    });
+    transport.start();
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 3s, [&] { return !told.empty(); }));
+    EXPECT_NE(told.find("permission denied"), std::string::npos) << told;
+    EXPECT_NE(told.find("60-krd5.rules"), std::string::npos);
+    EXPECT_NE(told.find("uaccess"), std::string::npos);
+    EXPECT_EQ(transport.lastError(), told);
+    EXPECT_TRUE(sink.arrivals().empty());
+}
+
+}  // namespace
+}  // namespace krd5::hid
