@@ -15,12 +15,18 @@ RadioGroup::RadioGroup(QWidget* parent)
 }
 
 void RadioGroup::setItems(const QStringList& items) {
-    for (QRadioButton* b : buttons_) {
+    // New items start unselected, as after clearing the list; buttons are reused where they can be.
+    setItemIndex(-1);
+    while (buttons_.size() > items.size()) {
+        QRadioButton* b = buttons_.takeLast();
         group_->removeButton(b);
         delete b;
     }
-    buttons_.clear();
     for (int i = 0; i < items.size(); ++i) {
+        if (i < buttons_.size()) {
+            buttons_[i]->setText(items[i]);
+            continue;
+        }
         auto* b = new QRadioButton(items[i], this);
         layout_->addWidget(b);
         group_->addButton(b, i);
