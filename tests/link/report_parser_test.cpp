@@ -21,8 +21,7 @@ struct Delivery {
 class ReportParserTest : public LinkTest {
 protected:
     ReportParserTest() {
-        std::vector<int> codes;
-        BindAllResponses(link, codes);
+        BindAllResponses(link, otherCodes);
         // Replace the counting handlers with recording ones, keyed by the handler's code.
         auto text = [this](int code) {
             return [this, code](TKRD2&, const std::string& s) { got.push_back({code, s, {}, 0, -1}); };
@@ -61,6 +60,7 @@ protected:
         r[1] = code;
         return r;
     }
+    std::vector<int> otherCodes;  // events not recorded in detail
     std::vector<Delivery> got;
 };
 
