@@ -1,0 +1,399 @@
+#include "config/page_rules.h"
+
+#include "config/requests.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krd5::config {
+
+// ---------------------------------------------------------------- Contact ID events
+
+namespace {
+constexpr std::size_t kEventLength = 5;
+constexpr std::uint8_t kQualifierRestoreByte = 7;
+
+// Input setting record offsets.
+constexpr std::size_t kInIndex = 0, kInFlags = 1, kInMaxViolations = 2, kInSensitivity = 3, kInNoReaction = 4,
+                      kInEvent = 6, kInRecordLength = 11;
+constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20, kInRestore = 0x40;
+constexpr int kInputFunctionCount = 3;
+
+char Digit(int d) { return static_cast<char>('0' + d); }
+}  // namespace
+
+DecodedCidEvent DecodeCidEvent(const tduomenys& e) {
+    auto b = [&](std::size_t i) { return i < e.size() ? e[i] : std::uint8_t{0}; };
+    DecodedCidEvent d;
+    d.qualifier = b(0) == kQualifierRestoreByte ? 3 : 1;
+    d.key.push_back(Digit(d.qualifier));
+    d.key.push_back(Digit(b(1) >> 4));
+    d.key.push_back(Digit(b(1) & 0xF));
+    d.key.push_back(Digit(b(2) >> 4));
+    d.group = (b(2) & 0xF) * 10 + (b(3) >> 4);
+    d.zone = (b(3) & 0xF) * 100 + (b(4) >> 4) * 10 + (b(4) & 0xF);
+    return d;
+}
+
+tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group, int zone) {
+    group = std::clamp(group, 0, 99);
+    zone = std::clamp(zone, 0, 999);
+    tduomenys e(kEventLength, 0);
+    e[0] = qualifierByte;
+    e[1] = static_cast<std::uint8_t>((digits[0] & 0xF) << 4 | (digits[1] & 0xF));
+    e[2] = static_cast<std::uint8_t>((digits[2] & 0xF) << 4 | (group / 10));
+    e[3] = static_cast<std::uint8_t>((group % 10) << 4 | (zone / 100));
+    e[4] = static_cast<std::uint8_t>(((zone / 10) % 10) << 4 | (zone % 10));
+    return e;
+}
+
+int ControlsEntry(const std::vector<CidCatalogueEntry>& catalogue, int selected) {
+    if (selected < 0 || selected >= static_cast<int>(catalogue.size())) return -1;
+    for (int i = 0; i < selected; ++i)
+        if (catalogue[i].displayName == catalogue[selected].displayName) return i;
+    return selected;
+}
+
+namespace {
+// A keyword that is not one of the five is taken as "null".
+ParameterColumn Column(const std::string& keyword, int inputIndex) {
+    ParameterColumn c = ColumnForKeyword(keyword, inputIndex);
+    if (!c.known) c = ColumnForKeyword("null", inputIndex);
+    return c;
+}
+
+int ColumnValue(const ParameterColumn& col, int index) {
+    if (!col.used) return col.first;
+    if (index < 0 || index >= col.count) index = col.initialIndex;
+    return col.first + index;
+}
+}  // namespace
+
+void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<CidCatalogueEntry>& catalogue) {
+    int c = ControlsEntry(catalogue, selected);
+    if (c < 0) {
+        input.eventIndex = -1;
+        return;
+    }
+    input.eventIndex = selected;
+    const CidCatalogueEntry& e = catalogue[c];
+    if (!e.restoreAllowed) input.restore = false;
+    input.hours24 = e.hours24;
+    input.groupIndex = Column(e.keyword1, inputIndex).initialIndex;
+    input.zoneIndex = Column(e.keyword2, inputIndex).initialIndex;
+}
+
+InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidCatalogueEntry>& catalogue) {
+    InputWire w;
+    bool restore = input.restore;
+    int c = ControlsEntry(catalogue, input.eventIndex);
+    if (c >= 0 && !catalogue[c].restoreAllowed) restore = false;
+    w.flags = static_cast<std::uint8_t>((input.function & kInFunctionMask) | (input.contactType ? kInContactNC : 0) |
+                                        (restore ? kInRestore : 0) | (input.hours24 ? kIn24Hour : 0));
+    w.maxViolations = std::min<std::uint8_t>(input.maxViolations, 1);
+    w.sensitivity100 =
+        static_cast<std::uint8_t>(std::clamp(input.sensitivityMs, kSensitivityMinMs, kSensitivityMaxMs) / 100);
+    w.noReactionSeconds = input.noReactionSeconds;
+    if (c >= 0) {
+        const CidCatalogueEntry& sel = catalogue[input.eventIndex];
+        const CidCatalogueEntry& ctl = catalogue[c];
+        int group = ColumnValue(Column(ctl.keyword1, inputIndex), input.groupIndex);
+        int zone = ColumnValue(Column(ctl.keyword2, inputIndex), input.zoneIndex);
+        w.event = EncodeCidEvent(sel.qualifierByte, sel.eventDigits, group, zone);
+    } else {
+        w.event = input.keptEvent;
+        w.event.resize(kEventLength, 0);
+    }
+    return w;
+}
+
+bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::vector<CidCatalogueEntry>& catalogue) {
+    if (rec.size() < kInRecordLength) return false;
+    (void)kInIndex;
+    std::uint8_t flags = rec[kInFlags];
+    int function = flags & kInFunctionMask;
+    if (function >= kInputFunctionCount) return false;
+    input.function = function;
+    input.contactType = (flags & kInContactNC) ? 1 : 0;
+    input.sensitivityMs = std::clamp(rec[kInSensitivity] * 100, kSensitivityMinMs, kSensitivityMaxMs);
+    input.noReactionSeconds = GetU16BE(rec, kInNoReaction);
+    input.maxViolations = std::min<std::uint8_t>(rec[kInMaxViolations], 1);
+    input.restore = (flags & kInRestore) != 0;
+    input.hours24 = (flags & kIn24Hour) != 0;
+    input.keptEvent.assign(rec.begin() + kInEvent, rec.begin() + kInEvent + kEventLength);
+    DecodedCidEvent d = DecodeCidEvent(input.keptEvent);
+    int found = -1;
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].key == d.key) {
+            found = static_cast<int>(i);
+            break;
+        }
+    if (found < 0) {
+        input.eventIndex = -1;
+        return true;
+    }
+    SelectInputEvent(input, inputIndex, found, catalogue);
+    const CidCatalogueEntry& ctl = catalogue[ControlsEntry(catalogue, found)];
+    ParameterColumn c1 = Column(ctl.keyword1, inputIndex), c2 = Column(ctl.keyword2, inputIndex);
+    if (d.group - c1.first >= 0 && d.group - c1.first < c1.count) input.groupIndex = d.group - c1.first;
+    if (d.zone - c2.first >= 0 && d.zone - c2.first < c2.count) input.zoneIndex = d.zone - c2.first;
+    return true;
+}
+
+// ---------------------------------------------------------------- outputs
+
+bool OutputCodeOffered(int code, bool firmware150) { return (code >= 0 && code <= 3) || (code == 6 && firmware150); }
+
+OutputWire BuildOutput(const tOutput& output) {
+    int code = output.flags & outputbits::kFunctionMask;
+    bool pulse = (output.flags & outputbits::kPulse) != 0;
+    if (code >= 1 && code <= 3) pulse = true;
+    if (code == 6) pulse = false;
+    OutputWire w;
+    w.flags = static_cast<std::uint8_t>(code | (pulse ? outputbits::kPulse : 0) |
+                                        (output.flags & outputbits::kInversion));
+    w.duration = output.duration;
+    return w;
+}
+
+// ---------------------------------------------------------------- option words
+
+int ProtocolListCount(const LinkFacts& link) { return link.FirmwareAtLeast(150) ? 4 : 3; }
+
+std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkFacts& link) {
+    ConnectionWord w = cfg.connection;
+    int count = ProtocolListCount(link);
+    w.SetProtocolIndex(0, cfg.connection.ProtocolIndex(0, count));
+    w.SetProtocolIndex(1, cfg.connection.ProtocolIndex(1, count));
+    w.SetChannel2(cfg.connection.Channel2());
+    if (!link.FirmwareAtLeast(150, "m")) {
+        w.SetSamePstn(0, true);
+        w.SetSamePstn(1, true);
+    }
+    return w.value;
+}
+
+std::uint32_t WorkModeBits(WorkMode mode) {
+    switch (mode) {
+        case WorkMode::Advanced: return ModuleControlWord::kModeAdvanced;
+        case WorkMode::Magellan: return ModuleControlWord::kModeMagellan;
+        default: return 0;
+    }
+}
+
+std::uint32_t ControlWordForWrite(const ModuleConfiguration& cfg) {
+    return (cfg.control.value & ModuleControlWord::kWriteMask) | WorkModeBits(cfg.workMode);
+}
+
+std::uint16_t HeartbeatEventValue(const std::string& digits) {
+    std::uint16_t v = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        int d = 0;
+        if (i < digits.size()) {
+            char c = digits[i];
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        }
+        v = static_cast<std::uint16_t>(v << 4 | d);
+    }
+    return v;
+}
+
+tduomenys KeyBytes(const std::string& keyText) { return HexToBytes(DigitsZ(keyText, 32)); }
+
+std::uint16_t KissOffWireValue(double seconds) {
+    double v = std::round(seconds * 2000.0);
+    return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+}
+
+double KissOffSeconds(std::uint16_t wire) { return wire * 0.0005; }
+
+// ---------------------------------------------------------------- alarm server
+
+namespace {
+constexpr std::size_t kPrivacyByte = 6, kUserNamesByte = 7, kPeriodsByte = 12, kControlByte = 13;
+constexpr std::uint8_t kZoneNamesBit = 0x01, kSaveLogBit = 0x02, kUserNamesBit = 0x80;
+constexpr std::uint8_t kEveryEventBit = 0x40, kStayConnectedBit = 0x20, kMotionLowBit = 0x80;
+
+int ListIndex(int v, int count) { return v < count ? v : -1; }
+}  // namespace
+
+void UpdateRegisterRequest(AlarmSettingsBlock& a) {
+    if (a.registerClicked) return;
+    a.registerRequest = a.everyEvent || a.eventLog > 0 || a.technicalInfo > 0 || a.stayConnected;
+}
+
+void ShowAlarmSettings(AlarmSettingsBlock& a, const tduomenys& block) {
+    a.block = block;
+    a.changed = false;
+    if (block.size() < kAlarmBlockLength) return;
+    std::uint8_t b12 = block[kPeriodsByte], b13 = block[kControlByte];
+    a.technicalInfo = ListIndex(b12 >> 5, kPeriodItemCount);
+    a.stayConnected = (b13 & kStayConnectedBit) != 0;
+    int v = (b13 >> 2) & 7;
+    a.pingIndex = (v != 0 && v <= kPingItemCount) ? v - 1 : kDefaultPingIndex;
+    a.everyEvent = (b13 & kEveryEventBit) != 0;
+    a.eventLog = ListIndex((b12 >> 2) & 7, kPeriodItemCount);
+    a.motionDetection = ListIndex((b12 & 3) * 2 + (b13 >> 7), kPeriodItemCount);
+    a.reportZoneNames = (block[kPrivacyByte] & kZoneNamesBit) != 0;
+    a.saveEventLog = (block[kPrivacyByte] & kSaveLogBit) != 0;
+    a.reportUserNames = (block[kUserNamesByte] & kUserNamesBit) != 0;
+    UpdateRegisterRequest(a);
+}
+
+void BuildAlarmSettings(AlarmSettingsBlock& a, bool defaults) {
+    if (a.block.size() < kAlarmBlockLength) return;
+    tduomenys b = a.block;
+    auto setBit = [&](std::size_t i, std::uint8_t m, bool on) {
+        b[i] = static_cast<std::uint8_t>(on ? (b[i] | m) : (b[i] & ~m));
+    };
+    // An index of -1 (no selection) lands as all ones in its bit field.
+    unsigned tech = static_cast<unsigned>(a.technicalInfo) & 7u;
+    unsigned log = static_cast<unsigned>(a.eventLog) & 7u;
+    int motion = a.motionDetection;
+    b[kPeriodsByte] = static_cast<std::uint8_t>((b[kPeriodsByte] & 0x1F) | tech << 5);
+    b[kPeriodsByte] = static_cast<std::uint8_t>((b[kPeriodsByte] & 0xE3) | log << 2);
+    b[kPeriodsByte] = static_cast<std::uint8_t>((b[kPeriodsByte] & 0xFC) | ((motion >> 1) & 3));
+    setBit(kControlByte, kMotionLowBit, (motion & 1) != 0);
+    setBit(kControlByte, kStayConnectedBit, defaults ? false : a.stayConnected);
+    setBit(kControlByte, kEveryEventBit, defaults ? false : a.everyEvent);
+    unsigned ping = defaults ? 5u : (a.pingIndex >= 0 ? static_cast<unsigned>(a.pingIndex + 1) & 7u : 0u);
+    b[kControlByte] = static_cast<std::uint8_t>((b[kControlByte] & 0xE3) | ping << 2);
+    setBit(kUserNamesByte, kUserNamesBit, defaults ? true : a.reportUserNames);
+    setBit(kPrivacyByte, kZoneNamesBit, defaults ? true : a.reportZoneNames);
+    setBit(kPrivacyByte, kSaveLogBit, defaults ? true : a.saveEventLog);
+    if (b != a.block) a.changed = true;
+    a.block = std::move(b);
+}
+
+// ---------------------------------------------------------------- zone voice
+
+tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone) {
+    tduomenys r(1 + kVoiceSlots, 0);
+    r[0] = static_cast<std::uint8_t>(zone);
+    for (int s = 0; s < kVoiceSlots; ++s) {
+        int n = zv.slots[zone][s];
+        r[1 + s] = (n >= kVoicePhraseBase + 1 && n <= kVoicePhraseBase + 254)
+                       ? static_cast<std::uint8_t>(n - kVoicePhraseBase)
+                       : 0;
+    }
+    return r;
+}
+
+void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& rec) {
+    if (rec.size() < 1 + kVoiceSlots || rec[0] >= kZoneCount) return;
+    for (int s = 0; s < kVoiceSlots; ++s) {
+        std::uint8_t b = rec[1 + s];
+        zv.slots[rec[0]][s] = (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
+    }
+}
+
+// ---------------------------------------------------------------- custom Contact ID SMS
+
+std::vector<int> CustomSmsUnion(const ModuleConfiguration& cfg) {
+    std::vector<int> out;
+    for (const UserRecord& u : cfg.users) {
+        if (u.phone.empty()) continue;
+        for (std::size_t i = 0; i < u.customSms.size() && i < kCustomSmsCount; ++i) {
+            if (out.size() >= kCustomSmsCount) return out;
+            if (std::find(out.begin(), out.end(), u.customSms[i]) == out.end()) out.push_back(u.customSms[i]);
+        }
+    }
+    return out;
+}
+
+void RecomputeCustomSmsMasks(ModuleConfiguration& cfg, const std::vector<int>& unionList) {
+    for (UserRecord& u : cfg.users) {
+        u.customSmsMask = 0;
+        if (u.phone.empty()) continue;
+        for (int e : u.customSms) {
+            auto it = std::find(unionList.begin(), unionList.end(), e);
+            if (it != unionList.end()) u.customSmsMask |= 1u << (it - unionList.begin());
+        }
+    }
+}
+
+namespace {
+char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+std::size_t FindNoCase(const std::u16string& hay, const std::u16string& needle) {
+    if (needle.empty() || needle.size() > hay.size()) return std::u16string::npos;
+    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && FoldAscii(hay[i + k]) == FoldAscii(needle[k])) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::u16string::npos;
+}
+
+constexpr std::uint8_t kSmsInUse = 0x01, kSmsRestore = 0x02, kSmsNoMatch = 0x80;
+constexpr std::size_t kSmsTextOffset = 5, kSmsTextUnits = 25;
+}  // namespace
+
+std::u16string CustomSmsDescription(const CustomCidSmsEntry& entry, const PhraseSource& phrases) {
+    if (entry.phrase >= 0) {
+        std::u16string p = phrases.PhraseWide(entry.phrase);
+        if (!p.empty()) return p;
+    }
+    return phrases.AnsiToWide(entry.description);
+}
+
+tduomenys CustomSmsEntryBytes(const CustomCidSmsEntry& entry, const PhraseSource& phrases) {
+    tduomenys b(req::kCustomCidSmsBytes, 0);
+    std::uint8_t flags = kSmsInUse | (entry.restore ? kSmsRestore : 0);
+    std::u16string text = CustomSmsDescription(entry, phrases);
+    static constexpr struct {
+        int phrase;
+        char16_t mark;
+        std::uint8_t flag;
+    } kPlaceholders[] = {{1, 0x01, 0x04}, {177, 0x02, 0x08}, {174, 0x03, 0x10}};
+    for (const auto& ph : kPlaceholders) {
+        std::u16string p = phrases.PhraseWide(ph.phrase);
+        std::size_t pos = FindNoCase(text, p);
+        if (pos == std::u16string::npos) continue;
+        text.replace(pos, p.size(), 1, ph.mark);
+        flags |= ph.flag;
+    }
+    b[0] = flags;
+    std::uint16_t code = static_cast<std::uint16_t>(entry.eventCode < 0 ? 0 : entry.eventCode);
+    b[1] = static_cast<std::uint8_t>(code & 0xFF);
+    b[2] = static_cast<std::uint8_t>(code >> 8);
+    b[3] = static_cast<std::uint8_t>(entry.kind1);
+    b[4] = static_cast<std::uint8_t>(entry.kind2);
+    tduomenys wide = WideBE(text, kSmsTextUnits);
+    std::copy(wide.begin(), wide.end(), b.begin() + kSmsTextOffset);
+    return b;
+}
+
+void ApplyCustomSmsMask(ModuleConfiguration& cfg, int user, std::uint32_t mask) {
+    if (user < 0 || user >= kUserCount) return;
+    UserRecord& u = cfg.users[user];
+    u.customSmsMask = mask;
+    u.customSms.clear();
+    for (int k = 0; k < kCustomSmsCount; ++k) {
+        if (!(mask & (1u << k))) continue;
+        const CurrentCidSms& cur = cfg.currentCidSms[k];
+        if (cur.flags & kSmsNoMatch) continue;
+        bool restore = (cur.flags & kSmsRestore) != 0;
+        for (std::size_t i = 0; i < cfg.customSmsCatalogue.size(); ++i) {
+            const CustomCidSmsEntry& e = cfg.customSmsCatalogue[i];
+            if (e.eventCode == cur.eventCode && e.restore == restore) {
+                if (std::find(u.customSms.begin(), u.customSms.end(), static_cast<int>(i)) == u.customSms.end())
+                    u.customSms.push_back(static_cast<int>(i));
+                cfg.customSmsArrived = true;
+                break;
+            }
+        }
+    }
+}
+
+void NormaliseUser(UserRecord& u) {
+    if (!u.phone.empty()) return;
+    u.flags1 = 0;
+    u.flags2 = 0;
+    u.customSms.clear();
+    u.customSmsMask = 0;
+}
+
+}  // namespace krd5::config

@@ -1,0 +1,106 @@
+#pragma once
+// Page logic that is not about widgets: how the shown settings become record bytes and back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "config/config_context.h"
+#include "config/module_configuration.h"
+#include "link/codecs.h"
+
+namespace krd5::config {
+
+// ---------------------------------------------------------------- Contact ID events
+
+struct DecodedCidEvent {
+    int qualifier = 1;   // 1 new event, 3 restore
+    std::string key;     // qualifier digit and three event digits
+    int group = 0;       // 0..99
+    int zone = 0;        // 0..999
+};
+// Five bytes of nibbles: qualifier byte, e1e2, e3 g1, g2 z1, z2 z3.
+DecodedCidEvent DecodeCidEvent(const tduomenys& five);
+tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group, int zone);
+
+// The catalogue entry the event controls follow for a selection: the first entry with the
+// same display name as the selected one (two entries may share a name).
+int ControlsEntry(const std::vector<CidCatalogueEntry>& catalogue, int selected);
+// Selects a catalogue entry as the event-change procedure does: restore dropped when the entry
+// allows none, the 24-hour value from the entry, both parameter columns reset.
+void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<CidCatalogueEntry>& catalogue);
+
+struct InputWire {
+    std::uint8_t flags = 0;
+    std::uint8_t maxViolations = 0;
+    std::uint8_t sensitivity100 = 4;
+    std::uint16_t noReactionSeconds = 0;
+    tduomenys event;  // 5 bytes
+};
+InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidCatalogueEntry>& catalogue);
+
+// Stores an input record the module reported (the ShowInput rules). False when the record is
+// not shown (function 3 or more): the input is then left as it was.
+bool ShowInput(tInput& input, int inputIndex, const tduomenys& record11,
+               const std::vector<CidCatalogueEntry>& catalogue);
+
+// ---------------------------------------------------------------- outputs
+
+// The function codes the list offers: 0..3, and 6 when firmware 150 holds.
+bool OutputCodeOffered(int code, bool firmware150);
+struct OutputWire {
+    std::uint8_t flags = 0;
+    std::uint16_t duration = 1;
+};
+// Functions 1..3 force pulse, function 6 forces on/off; bits 4, 6, 7 written as 0.
+OutputWire BuildOutput(const tOutput& output);
+
+// ---------------------------------------------------------------- option words for writing
+
+int ProtocolListCount(const LinkFacts& link);  // 4 with firmware 150, else 3
+// The word as the GPRS page builds it: protocols as list index + 1, channel 2 mode 2 as 3, the
+// "Put same to PSTN" bits set while their boxes are hidden.
+std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkFacts& link);
+std::uint32_t ControlWordForWrite(const ModuleConfiguration& cfg);
+std::uint32_t WorkModeBits(WorkMode mode);
+
+// Heartbeat event ID: three digits, each read as a hex digit (missing or not hex = 0).
+std::uint16_t HeartbeatEventValue(const std::string& digits);
+// The encryption key text right-padded with "0" to 32 digits, cut, as 16 bytes. Throws HexError.
+tduomenys KeyBytes(const std::string& keyText);
+std::uint16_t KissOffWireValue(double seconds);
+double KissOffSeconds(std::uint16_t wire);
+
+// ---------------------------------------------------------------- alarm server
+
+// Stores a reported block and shows it: controls from the bits, changed mark cleared.
+void ShowAlarmSettings(AlarmSettingsBlock& alarm, const tduomenys& block);
+// Writes the controls into the stored block (factory values with defaults); sets the changed
+// mark when a byte changed. Nothing happens when the block is shorter than 16 bytes.
+void BuildAlarmSettings(AlarmSettingsBlock& alarm, bool defaults);
+// The automatic state of the register box.
+void UpdateRegisterRequest(AlarmSettingsBlock& alarm);
+
+// ---------------------------------------------------------------- zone voice
+
+tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone);  // 9 bytes
+// Applies a 9-byte record; shorter records and zones above 63 are ignored.
+void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& record);
+
+// ---------------------------------------------------------------- custom Contact ID SMS
+
+// The union of the users' entries (users with a number, at most 20 each), at most 20 positions.
+std::vector<int> CustomSmsUnion(const ModuleConfiguration& cfg);
+// Recomputes every user's mask from the union.
+void RecomputeCustomSmsMasks(ModuleConfiguration& cfg, const std::vector<int>& unionList);
+// The 60 bytes of one entry at a position.
+tduomenys CustomSmsEntryBytes(const CustomCidSmsEntry& entry, const PhraseSource& phrases);
+// The description of an entry: its phrase when it has one, else the text of the list.
+std::u16string CustomSmsDescription(const CustomCidSmsEntry& entry, const PhraseSource& phrases);
+// Rebuilds a user's list from a reported mask, matching the module's current entries.
+void ApplyCustomSmsMask(ModuleConfiguration& cfg, int user, std::uint32_t mask);
+
+// Notification store rule: an empty number keeps no flags and no entries.
+void NormaliseUser(UserRecord& user);
+
+}  // namespace krd5::config

@@ -1,0 +1,283 @@
+#include "config/write_plan.h"
+
+#include <stdexcept>
+
+#include "config/page_rules.h"
+#include "config/requests.h"
+
+namespace krd5::config {
+
+namespace {
+constexpr int kPause = 5;
+constexpr int kPause10 = 10;
+constexpr int kPause20 = 20;
+constexpr int kAdditionalSmsPause = 50;
+constexpr std::uint8_t kRegisterSendData = 2;
+constexpr std::uint8_t kAlarmSettingsChanged = 3;
+constexpr int kMinPinLength = 4;
+constexpr std::uint8_t kFactorySensitivity = 4;  // 400 ms
+constexpr std::uint8_t kFactoryOutputFlags = outputbits::kPulse;
+constexpr std::uint16_t kFactoryPulse = 1;
+
+struct Steps {
+    std::vector<PlanStep>& v;
+    void Request(tduomenys r) { v.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0}); }
+    void Pause(int ms = kPause) { v.push_back(PlanStep{PlanStep::Kind::Pause, {}, ms}); }
+    void RequestPause(tduomenys r, int ms = kPause) {
+        Request(std::move(r));
+        Pause(ms);
+    }
+};
+}  // namespace
+
+std::size_t WritePlan::RequestCount() const {
+    std::size_t n = 0;
+    for (const auto& s : steps) n += s.IsPause() ? 0 : 1;
+    return n;
+}
+
+std::vector<tduomenys> WritePlan::Requests() const {
+    std::vector<tduomenys> out;
+    for (const auto& s : steps)
+        if (!s.IsPause()) out.push_back(s.request);
+    return out;
+}
+
+int WritePlan::TotalPauseMs() const {
+    int n = 0;
+    for (const auto& s : steps) n += s.IsPause() ? s.pauseMs : 0;
+    return n;
+}
+
+std::string ConnectionText(const GprsChannel& ch) {
+    return ch.port.empty() ? ch.address : ch.address + ":" + ch.port;
+}
+
+std::optional<PlanError> CheckBeforeSend(const ModuleConfiguration& cfg, const LinkFacts& link) {
+    if (link.recording) return std::nullopt;
+    if (cfg.accessPin.size() < kMinPinLength) return PlanError{kPhrasePinTooShort, WizardPage::Users, {}};
+    auto complete = [&](const GprsChannel& ch) { return !ch.address.empty() && !ch.port.empty() && !cfg.apn.empty(); };
+    if ((cfg.connection.Channel1Used() && !complete(cfg.channels[0])) ||
+        (cfg.connection.Channel2() != ConnectionWord::Channel2Mode::NotUsed && !complete(cfg.channels[1])))
+        return PlanError{kPhraseChannelIncomplete, WizardPage::Gprs, {}};
+    return std::nullopt;
+}
+
+void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    if (!ctx.link.connected && !ctx.link.recording) return;
+    Steps s{v};
+    for (int c = 1; c <= kItemCategoryCount; ++c)
+        for (int i = 0; i < ItemCount(c); ++i)
+            s.RequestPause(req::ItemName(c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))));
+}
+
+void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    Steps s{v};
+    for (int i = 0; i < 20; ++i)
+        s.RequestPause(req::IndexedText(req::kSmsPhrase, i, ctx.phrases.PcToModule(cfg.smsPhrases[i]),
+                                        req::kSmsPhraseWidth));
+    if (ctx.link.FirmwareAtLeast(150))
+        for (int i = 0; i < 20; ++i) s.RequestPause(req::UnicodePhrase(i, cfg.unicodePhrases[i]));
+}
+
+void AppendZoneVoiceIndexes(std::vector<PlanStep>& v, const ModuleConfiguration& cfg) {
+    Steps s{v};
+    for (int z = 0; z < kZoneCount; ++z)
+        s.RequestPause(req::Bytes(req::kZoneVoiceIndex, ZoneVoiceRecord(cfg.zoneVoice, z), 1 + kVoiceSlots));
+}
+
+void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& v, const ConfigContext& ctx) {
+    Steps s{v};
+    for (int i = 0; i < 5; ++i) s.RequestPause(req::TcpUser(req::kTcpUser, i, u""), kPause10);
+    if (ctx.link.FirmwareAtLeast(150, "m"))
+        for (int i = 0; i < 5; ++i) s.RequestPause(req::TcpUser(req::kTcpUser2, i, u""), kPause10);
+}
+
+namespace {
+
+void AppendInUseMarks(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    s.RequestPause(req::Bytes(req::kDscUsedUsers, cfg.panel.BuildInUseBitmap(3), 8), kPause10);
+    s.RequestPause(req::Bytes(req::kDscUsedModules, cfg.panel.BuildInUseBitmap(2), 2), kPause10);
+    s.RequestPause(req::Bytes(req::kDscUsedZones, cfg.panel.BuildInUseBitmap(1), 8), kPause10);
+    if (ctx.link.FirmwareAtLeast(150)) {
+        s.RequestPause(req::Bytes(req::kDscUsedPgms, cfg.panel.BuildInUseBitmap(5), 2), kPause10);
+        s.RequestPause(req::Bytes(req::kDscUsedPartitions, cfg.panel.BuildInUseBitmap(4), 1), kPause10);
+    }
+}
+
+void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    bool masks = ctx.link.FirmwareAtLeast(150, "d");
+    for (int i = 0; i < kUserCount; ++i) {
+        const UserRecord& u = cfg.users[i];
+        bool empty = u.phone.empty();
+        s.RequestPause(req::PhoneNumber(req::kPhoneNumber, i, empty ? 0 : u.flags1, u.phone));
+        s.RequestPause(req::PhoneAdditional(i, empty ? 0 : u.flags2));
+        if (masks) s.RequestPause(req::CustomCidSmsMask(i, empty ? 0 : u.customSmsMask));
+    }
+}
+
+// The whole send, built on a copy; raises HexError / ConversionError on a bad key or PIN.
+WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    const LinkFacts& link = ctx.link;
+    WritePlan plan;
+    plan.verifyingRead = !link.recording;
+    Steps s{plan.steps};
+
+    s.RequestPause(req::Register(req::kCpcr, 0));
+    s.RequestPause(req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
+    s.RequestPause(req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
+    s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
+    s.RequestPause(req::Text(req::kApnUserName, cfg.apnUserName, req::kApnLoginWidth));
+    s.RequestPause(req::Text(req::kApnPassword, cfg.apnPassword, req::kApnLoginWidth));
+    if (!link.locked) s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
+    s.RequestPause(req::Account(1, cfg.channels[1].account));
+    s.RequestPause(req::Account(0, cfg.channels[0].account));
+    s.Request(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
+    s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg, link)));
+    s.RequestPause(req::Register(req::kKrd2cr, ControlWordForWrite(cfg)));
+    if (cfg.control.SimPinInUse()) s.RequestPause(req::Text(req::kSimPin, cfg.simPin, req::kSimPinWidth));
+
+    if (link.FirmwareAtLeast(150, "d")) {
+        std::vector<int> unionList = CustomSmsUnion(cfg);
+        for (int k = 0; k < kCustomSmsCount; ++k) {
+            tduomenys bytes(req::kCustomCidSmsBytes, 0);
+            if (k < static_cast<int>(unionList.size()) && unionList[k] >= 0 &&
+                unionList[k] < static_cast<int>(cfg.customSmsCatalogue.size()))
+                bytes = CustomSmsEntryBytes(cfg.customSmsCatalogue[unionList[k]], ctx.phrases);
+            s.RequestPause(req::CustomCidSms(k, bytes));
+        }
+        RecomputeCustomSmsMasks(cfg, unionList);
+    }
+    AppendUsers(s, cfg, ctx);
+    s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
+    AppendItemNames(plan.steps, cfg, ctx);
+    for (int i = 0; i < kPgmPhonesOnModule; ++i)
+        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+    s.Request(req::AccessPin(cfg.accessPin));
+    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled, HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.Request(req::AesKey(0, KeyBytes(cfg.channels[0].key)));
+    s.Request(req::AesKey(1, KeyBytes(cfg.channels[1].key)));
+    s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));
+    AppendZoneVoiceIndexes(plan.steps, cfg);
+    BuildAlarmSettings(cfg.alarm, false);
+    s.RequestPause(req::Bytes(req::kAlarmSettings, cfg.alarm.block, 62));
+    s.Request(req::MagellanPassword(cfg.magellanPassword));
+    AppendPhrases(plan.steps, cfg, ctx);
+    s.Pause(kPause10);
+    AppendInUseMarks(s, cfg, ctx);
+    if (link.FirmwareAtLeast(150)) {
+        // The register box is shown with firmware 150.
+        if (cfg.alarm.registerRequest) s.Request(req::Command(req::kAlarmServerCommand, kRegisterSendData));
+        else if (cfg.alarm.changed) s.Request(req::Command(req::kAlarmServerCommand, kAlarmSettingsChanged));
+        cfg.alarm.changed = false;
+        s.Pause(kPause10);
+        s.RequestPause(req::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
+    }
+    for (int i = 0; i < kInputCount; ++i) {
+        InputWire w = BuildInput(cfg.inputs[i], i, ctx.catalogue);
+        s.RequestPause(req::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100, w.noReactionSeconds, w.event));
+        s.RequestPause(req::IndexedText(req::kInputSmsText, i, ctx.phrases.PcToModule(cfg.inputs[i].smsText),
+                                        req::kInputSmsWidth));
+    }
+    for (int i = 0; i < kOutputCount; ++i) {
+        OutputWire w = BuildOutput(cfg.outputs[i]);
+        s.RequestPause(req::OutputSetting(i, w.flags, w.duration));
+    }
+    return plan;
+}
+
+WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    const LinkFacts& link = ctx.link;
+    WritePlan plan;
+    plan.verifyingRead = !link.recording;
+    Steps s{plan.steps};
+
+    ApplyWorkMode(cfg, WorkMode::Communicator);
+    s.RequestPause(req::Register(req::kCpcr, 0));
+    ResetToFactoryDefaults(cfg, ctx.phrases, link.locked);
+    if (!link.locked) {
+        s.Request(req::AesKey(0, KeyBytes(std::string())));
+        s.Request(req::AesKey(1, KeyBytes(std::string())));
+    }
+    s.RequestPause(req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
+    s.RequestPause(req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
+    s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
+    s.RequestPause(req::Text(req::kApnUserName, cfg.apnUserName, req::kApnLoginWidth));
+    s.RequestPause(req::Text(req::kApnPassword, cfg.apnPassword, req::kApnLoginWidth));
+    if (!link.locked) s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
+    s.RequestPause(req::Account(1, cfg.channels[1].account));
+    s.RequestPause(req::Account(0, cfg.channels[0].account));
+    s.RequestPause(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
+    s.RequestPause(req::Register(req::kTcpcr, cfg.connection.value & ConnectionWord::kFactoryMask));
+    s.RequestPause(req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
+    s.RequestPause(req::Text(req::kSimPin, std::string(), req::kSimPinWidth));
+    s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
+
+    bool fw150d = link.FirmwareAtLeast(150, "d");
+    if (fw150d)
+        for (int k = 0; k < kCustomSmsCount; ++k) s.RequestPause(req::CustomCidSms(k, {}));
+    AppendUsers(s, cfg, ctx);
+    for (int i = 0; i < kInputCount; ++i) {
+        s.RequestPause(req::InputSetting(i, 0, 0, kFactorySensitivity, 0, tduomenys(5, 0)));
+        s.RequestPause(req::IndexedText(req::kInputSmsText, i, ctx.phrases.PcToModule(cfg.inputs[i].smsText),
+                                        req::kInputSmsWidth));
+    }
+    for (int i = 0; i < kOutputCount; ++i) s.RequestPause(req::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
+    for (int i = 0; i < kPgmPhonesOnModule; ++i) s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, 0, ""));
+
+    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled, HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.RequestPause(req::AccessPin(cfg.accessPin));
+    for (int i = 0; i < 2; ++i)
+        s.RequestPause(req::IndexedText(req::kAdditionalSmsText, i, ctx.phrases.PcToModule(cfg.additionalSms[i]),
+                                        req::kAdditionalSmsWidth),
+                       kAdditionalSmsPause);
+    s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));
+    AppendZoneVoiceIndexes(plan.steps, cfg);
+    BuildAlarmSettings(cfg.alarm, true);
+    s.RequestPause(req::Bytes(req::kAlarmSettings, cfg.alarm.block, 62));
+    s.Request(req::MagellanPassword(cfg.magellanPassword));
+    s.Pause(kPause20);
+
+    AppendInUseMarks(s, cfg, ctx);
+    if (link.FirmwareAtLeast(150)) {
+        AppendDeleteAllRegisteredUsers(plan.steps, ctx);
+        s.RequestPause(req::SelectedNetwork(std::string()));
+    }
+    AppendPhrases(plan.steps, cfg, ctx);
+    AppendItemNames(plan.steps, cfg, ctx);
+    return plan;
+}
+
+PlanResult Guarded(ModuleConfiguration& cfg, const ConfigContext& ctx,
+                   WritePlan (*build)(ModuleConfiguration&, const ConfigContext&)) {
+    ModuleConfiguration work = cfg;
+    PlanResult result;
+    try {
+        result.plan = build(work, ctx);
+    } catch (const HexError& e) {
+        result.error = PlanError{0, WizardPage::Gprs, e.what()};
+        return result;
+    } catch (const ConversionError& e) {
+        result.error = PlanError{0, WizardPage::Users, e.what()};
+        return result;
+    }
+    cfg = std::move(work);
+    return result;
+}
+
+}  // namespace
+
+PlanResult SendAllSettings(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    if (auto err = CheckBeforeSend(cfg, ctx.link)) {
+        PlanResult r;
+        r.error = *err;
+        return r;
+    }
+    return Guarded(cfg, ctx, &BuildSendAll);
+}
+
+PlanResult FactoryDefault(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    return Guarded(cfg, ctx, &BuildFactory);
+}
+
+}  // namespace krd5::config
