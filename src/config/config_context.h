@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/data_files.h"
+
 namespace krd5::config {
 
 // Phrases and text conversions of the current language. Every member has a usable default:
@@ -41,31 +43,11 @@ struct LinkFacts {
     bool FirmwareAtLeast(int version, std::string_view letter = {}) const;
 };
 
-// One entry of the Contact ID catalogue, as far as the configuration needs it.
-struct CidCatalogueEntry {
-    std::string displayName;
-    std::string key;  // qualifier digit and three event digits, e.g. "1130"
-    std::uint8_t qualifierByte = 6;
-    std::uint8_t eventDigits[3] = {0, 0, 0};
-    std::string keyword1, keyword2;  // lower-case parameter keywords
-    bool restoreAllowed = false;
-    bool hours24 = false;
-};
-
-// One entry of the custom Contact ID SMS list shipped beside the program.
-struct CustomCidSmsEntry {
-    bool restore = false;
-    int eventCode = -1;
-    int kind1 = 0, kind2 = 0;  // zone 1, module 2, user 3, partition 4, PGM 5, none 0
-    int phrase = -1;           // language phrase of the description, -1 none
-    std::string description;   // used when the phrase is -1 or empty
-    bool operator==(const CustomCidSmsEntry&) const = default;
-};
-
 struct ConfigContext {
     LinkFacts link;
     PhraseSource phrases;
-    std::vector<CidCatalogueEntry> catalogue;
+    std::vector<TCIDDescription> catalogue;  // the Contact ID catalogue, display names applied
+    std::vector<TCustomCIDSMS> customSms;    // the custom Contact ID SMS list shipped with us
 };
 
 // Parameter column of an input's event, from its keyword.

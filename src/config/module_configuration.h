@@ -20,6 +20,7 @@ struct ModuleIdentity {
     std::string serialNumber;
     int firmwareVersion = 100;
     std::string firmwareLetter;
+    bool operator==(const ModuleIdentity&) const = default;
 };
 
 // Four flags derived from the type text (lower-cased substring tests) and the version number.
@@ -40,6 +41,7 @@ enum class WorkMode : std::uint8_t { Communicator = 0, AlarmSystem = 1, Advanced
 // GPRS channels word (request 0x04). Bit 0 is the least significant.
 class ConnectionWord {
   public:
+    bool operator==(const ConnectionWord&) const = default;
     enum class Channel2Mode { NotUsed, Used, Reserve };
     static constexpr std::uint32_t kChannel1ProtocolMask = 0x0000000Fu;
     static constexpr int kChannel2ProtocolShift = 4;
@@ -82,6 +84,7 @@ class ConnectionWord {
 // Module control word (request 0x0A).
 class ModuleControlWord {
   public:
+    bool operator==(const ModuleControlWord&) const = default;
     static constexpr std::uint32_t kUsbPassword = 1u << 0;
     static constexpr std::uint32_t kHeartbeat = 1u << 2;
     static constexpr int kRestartShift = 3;  // bits 3-5: hours - 1
@@ -131,6 +134,7 @@ class ModuleControlWord {
 // SMS and telephone-line word (request 0x0C).
 class SmsPstnWord {
   public:
+    bool operator==(const SmsPstnWord&) const = default;
     static constexpr int kShortCallShift = 16;  // bits 16-18: seconds - 1
     static constexpr std::uint32_t kShortCallMask = 7u << kShortCallShift;
     static constexpr int kTestIntervalShift = 19;  // bits 19-20: days - 1
@@ -187,7 +191,7 @@ struct UserRecord {
     std::uint8_t flags1 = 0;
     std::uint8_t flags2 = 0;
     std::uint32_t customSmsMask = 0;  // bit k: custom Contact ID SMS position k
-    std::vector<int> customSms;       // indexes into ModuleConfiguration::customSmsCatalogue
+    std::vector<int> customSms;       // indexes into the shipped custom Contact ID SMS list
     bool operator==(const UserRecord&) const = default;
 };
 
@@ -349,8 +353,7 @@ struct ModuleConfiguration {
     std::string usbPassword;
     std::string ownerName;
 
-    // Custom Contact ID SMS: the entries of the shipped list, the module's current entries.
-    std::vector<CustomCidSmsEntry> customSmsCatalogue;
+    // The module's current custom Contact ID SMS entries.
     std::array<CurrentCidSms, kCustomSmsCount> currentCidSms;
     bool customSmsArrived = false;  // expand the custom SMS group at the next user load
 

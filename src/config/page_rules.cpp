@@ -1,6 +1,7 @@
 #include "config/page_rules.h"
 
 #include "config/requests.h"
+#include "lang/codepages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3
     return e;
 }
 
-int ControlsEntry(const std::vector<CidCatalogueEntry>& catalogue, int selected) {
+int ControlsEntry(const std::vector<TCIDDescription>& catalogue, int selected) {
     if (selected < 0 || selected >= static_cast<int>(catalogue.size())) return -1;
     for (int i = 0; i < selected; ++i)
         if (catalogue[i].displayName == catalogue[selected].displayName) return i;
@@ -69,21 +70,21 @@ int ColumnValue(const ParameterColumn& col, int index) {
 }
 }  // namespace
 
-void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<CidCatalogueEntry>& catalogue) {
+void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<TCIDDescription>& catalogue) {
     int c = ControlsEntry(catalogue, selected);
     if (c < 0) {
         input.eventIndex = -1;
         return;
     }
     input.eventIndex = selected;
-    const CidCatalogueEntry& e = catalogue[c];
+    const TCIDDescription& e = catalogue[c];
     if (!e.restoreAllowed) input.restore = false;
-    input.hours24 = e.hours24;
-    input.groupIndex = Column(e.keyword1, inputIndex).initialIndex;
-    input.zoneIndex = Column(e.keyword2, inputIndex).initialIndex;
+    input.hours24 = e.twentyFourHour;
+    input.groupIndex = Column(e.firstKeyword, inputIndex).initialIndex;
+    input.zoneIndex = Column(e.secondKeyword, inputIndex).initialIndex;
 }
 
-InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidCatalogueEntry>& catalogue) {
+InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCIDDescription>& catalogue) {
     InputWire w;
     bool restore = input.restore;
     int c = ControlsEntry(catalogue, input.eventIndex);
@@ -95,11 +96,11 @@ InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidC
         static_cast<std::uint8_t>(std::clamp(input.sensitivityMs, kSensitivityMinMs, kSensitivityMaxMs) / 100);
     w.noReactionSeconds = input.noReactionSeconds;
     if (c >= 0) {
-        const CidCatalogueEntry& sel = catalogue[input.eventIndex];
-        const CidCatalogueEntry& ctl = catalogue[c];
-        int group = ColumnValue(Column(ctl.keyword1, inputIndex), input.groupIndex);
-        int zone = ColumnValue(Column(ctl.keyword2, inputIndex), input.zoneIndex);
-        w.event = EncodeCidEvent(sel.qualifierByte, sel.eventDigits, group, zone);
+        const TCIDDescription& sel = catalogue[input.eventIndex];
+        const TCIDDescription& ctl = catalogue[c];
+        int group = ColumnValue(Column(ctl.firstKeyword, inputIndex), input.groupIndex);
+        int zone = ColumnValue(Column(ctl.secondKeyword, inputIndex), input.zoneIndex);
+        w.event = EncodeCidEvent(sel.qualifier, sel.eventDigits, group, zone);
     } else {
         w.event = input.keptEvent;
         w.event.resize(kEventLength, 0);
@@ -107,7 +108,7 @@ InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidC
     return w;
 }
 
-bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::vector<CidCatalogueEntry>& catalogue) {
+bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::vector<TCIDDescription>& catalogue) {
     if (rec.size() < kInRecordLength) return false;
     (void)kInIndex;
     std::uint8_t flags = rec[kInFlags];
@@ -133,8 +134,8 @@ bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::v
         return true;
     }
     SelectInputEvent(input, inputIndex, found, catalogue);
-    const CidCatalogueEntry& ctl = catalogue[ControlsEntry(catalogue, found)];
-    ParameterColumn c1 = Column(ctl.keyword1, inputIndex), c2 = Column(ctl.keyword2, inputIndex);
+    const TCIDDescription& ctl = catalogue[ControlsEntry(catalogue, found)];
+    ParameterColumn c1 = Column(ctl.firstKeyword, inputIndex), c2 = Column(ctl.secondKeyword, inputIndex);
     if (d.group - c1.first >= 0 && d.group - c1.first < c1.count) input.groupIndex = d.group - c1.first;
     if (d.zone - c2.first >= 0 && d.zone - c2.first < c2.count) input.zoneIndex = d.zone - c2.first;
     return true;
@@ -315,31 +316,24 @@ void RecomputeCustomSmsMasks(ModuleConfiguration& cfg, const std::vector<int>& u
 }
 
 namespace {
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
 std::size_t FindNoCase(const std::u16string& hay, const std::u16string& needle) {
-    if (needle.empty() || needle.size() > hay.size()) return std::u16string::npos;
-    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && FoldAscii(hay[i + k]) == FoldAscii(needle[k])) ++k;
-        if (k == needle.size()) return i;
-    }
-    return std::u16string::npos;
+    if (needle.empty()) return std::u16string::npos;
+    return FindWideNoCase(hay, needle);
 }
 
 constexpr std::uint8_t kSmsInUse = 0x01, kSmsRestore = 0x02, kSmsNoMatch = 0x80;
 constexpr std::size_t kSmsTextOffset = 5, kSmsTextUnits = 25;
 }  // namespace
 
-std::u16string CustomSmsDescription(const CustomCidSmsEntry& entry, const PhraseSource& phrases) {
-    if (entry.phrase >= 0) {
-        std::u16string p = phrases.PhraseWide(entry.phrase);
+std::u16string CustomSmsDescription(const TCustomCIDSMS& entry, const PhraseSource& phrases) {
+    if (entry.phraseNumber >= 0) {
+        std::u16string p = phrases.PhraseWide(entry.phraseNumber);
         if (!p.empty()) return p;
     }
     return phrases.AnsiToWide(entry.description);
 }
 
-tduomenys CustomSmsEntryBytes(const CustomCidSmsEntry& entry, const PhraseSource& phrases) {
+tduomenys CustomSmsEntryBytes(const TCustomCIDSMS& entry, const PhraseSource& phrases) {
     tduomenys b(req::kCustomCidSmsBytes, 0);
     std::uint8_t flags = kSmsInUse | (entry.restore ? kSmsRestore : 0);
     std::u16string text = CustomSmsDescription(entry, phrases);
@@ -356,17 +350,18 @@ tduomenys CustomSmsEntryBytes(const CustomCidSmsEntry& entry, const PhraseSource
         flags |= ph.flag;
     }
     b[0] = flags;
-    std::uint16_t code = static_cast<std::uint16_t>(entry.eventCode < 0 ? 0 : entry.eventCode);
+    std::uint16_t code = static_cast<std::uint16_t>(entry.code < 0 ? 0 : entry.code);
     b[1] = static_cast<std::uint8_t>(code & 0xFF);
     b[2] = static_cast<std::uint8_t>(code >> 8);
-    b[3] = static_cast<std::uint8_t>(entry.kind1);
-    b[4] = static_cast<std::uint8_t>(entry.kind2);
+    b[3] = static_cast<std::uint8_t>(entry.firstKind);
+    b[4] = static_cast<std::uint8_t>(entry.secondKind);
     tduomenys wide = WideBE(text, kSmsTextUnits);
     std::copy(wide.begin(), wide.end(), b.begin() + kSmsTextOffset);
     return b;
 }
 
-void ApplyCustomSmsMask(ModuleConfiguration& cfg, int user, std::uint32_t mask) {
+void ApplyCustomSmsMask(ModuleConfiguration& cfg, const std::vector<TCustomCIDSMS>& list, int user,
+                        std::uint32_t mask) {
     if (user < 0 || user >= kUserCount) return;
     UserRecord& u = cfg.users[user];
     u.customSmsMask = mask;
@@ -376,9 +371,9 @@ void ApplyCustomSmsMask(ModuleConfiguration& cfg, int user, std::uint32_t mask) 
         const CurrentCidSms& cur = cfg.currentCidSms[k];
         if (cur.flags & kSmsNoMatch) continue;
         bool restore = (cur.flags & kSmsRestore) != 0;
-        for (std::size_t i = 0; i < cfg.customSmsCatalogue.size(); ++i) {
-            const CustomCidSmsEntry& e = cfg.customSmsCatalogue[i];
-            if (e.eventCode == cur.eventCode && e.restore == restore) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const TCustomCIDSMS& e = list[i];
+            if (e.code == cur.eventCode && e.restore == restore) {
                 if (std::find(u.customSms.begin(), u.customSms.end(), static_cast<int>(i)) == u.customSms.end())
                     u.customSms.push_back(static_cast<int>(i));
                 cfg.customSmsArrived = true;

@@ -25,10 +25,10 @@ tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3
 
 // The catalogue entry the event controls follow for a selection: the first entry with the
 // same display name as the selected one (two entries may share a name).
-int ControlsEntry(const std::vector<CidCatalogueEntry>& catalogue, int selected);
+int ControlsEntry(const std::vector<TCIDDescription>& catalogue, int selected);
 // Selects a catalogue entry as the event-change procedure does: restore dropped when the entry
 // allows none, the 24-hour value from the entry, both parameter columns reset.
-void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<CidCatalogueEntry>& catalogue);
+void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<TCIDDescription>& catalogue);
 
 struct InputWire {
     std::uint8_t flags = 0;
@@ -37,12 +37,12 @@ struct InputWire {
     std::uint16_t noReactionSeconds = 0;
     tduomenys event;  // 5 bytes
 };
-InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<CidCatalogueEntry>& catalogue);
+InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCIDDescription>& catalogue);
 
 // Stores an input record the module reported (the ShowInput rules). False when the record is
 // not shown (function 3 or more): the input is then left as it was.
 bool ShowInput(tInput& input, int inputIndex, const tduomenys& record11,
-               const std::vector<CidCatalogueEntry>& catalogue);
+               const std::vector<TCIDDescription>& catalogue);
 
 // ---------------------------------------------------------------- outputs
 
@@ -94,11 +94,12 @@ std::vector<int> CustomSmsUnion(const ModuleConfiguration& cfg);
 // Recomputes every user's mask from the union.
 void RecomputeCustomSmsMasks(ModuleConfiguration& cfg, const std::vector<int>& unionList);
 // The 60 bytes of one entry at a position.
-tduomenys CustomSmsEntryBytes(const CustomCidSmsEntry& entry, const PhraseSource& phrases);
+tduomenys CustomSmsEntryBytes(const TCustomCIDSMS& entry, const PhraseSource& phrases);
 // The description of an entry: its phrase when it has one, else the text of the list.
-std::u16string CustomSmsDescription(const CustomCidSmsEntry& entry, const PhraseSource& phrases);
+std::u16string CustomSmsDescription(const TCustomCIDSMS& entry, const PhraseSource& phrases);
 // Rebuilds a user's list from a reported mask, matching the module's current entries.
-void ApplyCustomSmsMask(ModuleConfiguration& cfg, int user, std::uint32_t mask);
+void ApplyCustomSmsMask(ModuleConfiguration& cfg, const std::vector<TCustomCIDSMS>& list, int user,
+                        std::uint32_t mask);
 
 // Notification store rule: an empty number keeps no flags and no entries.
 void NormaliseUser(UserRecord& user);

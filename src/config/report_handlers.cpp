@@ -106,9 +106,9 @@ void PhoneNumberAdditionalCR(ModuleConfiguration& cfg, const tduomenys& p) {
     cfg.users[p[0]].flags2 = p[1];
 }
 
-void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const tduomenys& p) {
+void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
     if (p.size() < 5 || p[0] >= kUserCount) return;
-    ApplyCustomSmsMask(cfg, p[0], GetU32LE(p, 1));
+    ApplyCustomSmsMask(cfg, ctx.customSms, p[0], GetU32LE(p, 1));
 }
 
 void CustomCidSms(ModuleConfiguration& cfg, const tduomenys& p) {

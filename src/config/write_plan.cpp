@@ -142,8 +142,8 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
         for (int k = 0; k < kCustomSmsCount; ++k) {
             tduomenys bytes(req::kCustomCidSmsBytes, 0);
             if (k < static_cast<int>(unionList.size()) && unionList[k] >= 0 &&
-                unionList[k] < static_cast<int>(cfg.customSmsCatalogue.size()))
-                bytes = CustomSmsEntryBytes(cfg.customSmsCatalogue[unionList[k]], ctx.phrases);
+                unionList[k] < static_cast<int>(ctx.customSms.size()))
+                bytes = CustomSmsEntryBytes(ctx.customSms[unionList[k]], ctx.phrases);
             s.RequestPause(req::CustomCidSms(k, bytes));
         }
         RecomputeCustomSmsMasks(cfg, unionList);

@@ -1,0 +1,42 @@
+#pragma once
+// Where the configuration meets the module link: the report handlers bound to the link's events,
+// the link's facts for the configuration functions, the language as a phrase source, and a write
+// plan executed or recorded by the link.
+
+#include <functional>
+
+#include "config/config_context.h"
+#include "config/module_configuration.h"
+#include "config/write_plan.h"
+#include "link/tkrd2.h"
+
+class LanguageTable;
+
+namespace krd5::config {
+
+// Binds one handler to every settings event the configuration stores (every event of the
+// read-all, empty ones included so that the walk steps on). The additional SMS text event stays
+// unbound, as the module's answer to it is never asked for. cfg and ctx must outlive the binding.
+void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigContext& ctx);
+// Unbinds what BindReportHandlers bound.
+void UnbindReportHandlers(TKRD2& link);
+
+LinkFacts FactsOf(const TKRD2& link);
+// The phrases and code pages of a language table's current language.
+PhraseSource PhrasesOf(const LanguageTable& languages);
+
+enum class PausePolicy {
+    Fixed,            // every pause item of the plan runs
+    Acknowledgement,  // pauses are skipped: the link's busy bit and pacing alone space requests
+};
+
+// Queues the plan on the link. lastWritten runs once the last request was handed over to the
+// device (true) or dropped (false); the verifying read counts from there.
+void ExecutePlan(TKRD2& link, const WritePlan& plan, PausePolicy policy,
+                 std::function<void(bool written)> lastWritten = {});
+
+// The record stream the link's template recording makes of a plan (module-information record
+// first).
+tduomenys RecordPlan(const WritePlan& plan);
+
+}  // namespace krd5::config
