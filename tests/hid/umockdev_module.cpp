@@ -29,7 +29,10 @@ const std::uint8_t kReportDescriptor[] = {
     0xC0,              // end collection
 };
 
-constexpr auto kReadTimeout = std::chrono::milliseconds(20);
+// A read with nothing to deliver waits this long, then fails with EAGAIN as a non-blocking
+// hidraw read does. Keep it short: umockdev handles one call per open node at a time, so a
+// write to the node waits behind a waiting read.
+constexpr auto kReadTimeout = std::chrono::milliseconds(2);
 
 std::string Hex4(std::uint16_t v) {
     char text[8];
@@ -69,7 +72,7 @@ UmockdevModule::UmockdevModule() {
     completer_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            wake_.wait_for(lock, kReadTimeout / 2);
+            wake_.wait_for(lock, std::chrono::microseconds(500));
             completeReads();
         }
     });
