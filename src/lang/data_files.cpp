@@ -280,16 +280,17 @@ std::vector<VoicePhraseItem> ReadVoicePhrases(std::string_view bytes) {
     return items;
 }
 
-bool LoadVoicePhrases(const std::filesystem::path& programFolder, std::string_view languageName,
+bool LoadVoicePhrases(const std::filesystem::path& programFolder, std::u16string_view languageName,
                       std::vector<VoicePhraseItem>& items) {
     const std::filesystem::path folder = programFolder / "voice phrases";
-    std::error_code ec;
     // The name comes from the language file: it may only name a file inside the folder.
-    const bool plainName = !languageName.empty() && languageName != "." && languageName != ".." &&
-                           languageName.find_first_of("/\\:") == std::string_view::npos;
-    std::filesystem::path file = folder / (plainName ? std::string(languageName) + ".txt" : "english.txt");
+    const bool plainName = !languageName.empty() && languageName != u"." && languageName != u".." &&
+                           languageName.find_first_of(u"/\\:") == std::u16string_view::npos &&
+                           languageName.find(u'\0') == std::u16string_view::npos;
+    std::filesystem::path file = folder / "english.txt";
+    if (plainName) file = folder / std::filesystem::path(std::u16string(languageName) + u".txt");
+    std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) file = folder / "english.txt";
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
     auto bytes = ReadWholeFile(file);
     if (!bytes) return false;
     items = ReadVoicePhrases(*bytes);

@@ -108,7 +108,8 @@ struct VoicePhraseItem {
 
 std::vector<VoicePhraseItem> ReadVoicePhrases(std::string_view bytes);
 // The file of the language, else english.txt; false (and nothing read) when neither exists.
-bool LoadVoicePhrases(const std::filesystem::path& programFolder, std::string_view languageName,
+// The language's name is given decoded, so the file name is the name as the user reads it.
+bool LoadVoicePhrases(const std::filesystem::path& programFolder, std::u16string_view languageName,
                       std::vector<VoicePhraseItem>& items);
 
 }  // namespace krd5

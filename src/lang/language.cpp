@@ -178,10 +178,29 @@ bool AddPhraseToFile(const std::filesystem::path& file, std::string_view text, i
     return true;
 }
 
+int DefaultPhraseNumber(int slot) {
+    if (slot >= 0 && slot <= 15) return slot + 1;
+    static constexpr int kLater[] = {144, 145, 146, 158, 174, 19, 21, 20, 22, 155, 175, 176, 177, 313, 314, 468, 469};
+    if (slot >= 16 && slot <= 32) return kLater[slot - 16];
+    return 0;
+}
+
 int LanguageTable::FindLanguage(std::string_view name) const {
     for (std::size_t i = 0; i < kalbos.size(); ++i)
         if (kalbos[i].name == name) return static_cast<int>(i);
     return -1;
+}
+
+int LanguageTable::FindLanguageNoCase(std::string_view name) const {
+    for (std::size_t i = 0; i < kalbos.size(); ++i)
+        if (EqualNoCase(kalbos[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+bool LanguageTable::LanguageChangeNeeded(std::string_view name, bool byUser) const {
+    if (!byUser) return true;
+    const tkalba* current = Language(kCurrentLanguage);
+    return current == nullptr || current->name != name;
 }
 
 bool LanguageTable::SelectLanguage(std::string_view name) {

@@ -94,6 +94,10 @@ AddedPhrase AddPhraseToLines(std::string_view fileBytes, std::string_view text);
 // The same on the file; false when it does not exist or cannot be written.
 bool AddPhraseToFile(const std::filesystem::path& file, std::string_view text, int& phraseIndex);
 
+// The phrase whose text is the default of a module phrase slot: slots 0..19 are the SMS
+// phrases, 20..39 the Unicode phrases 0..19; 0 for a slot without a default.
+int DefaultPhraseNumber(int slot);
+
 // The language table of a run with the current-language state.
 class LanguageTable {
 public:
@@ -104,6 +108,11 @@ public:
 
     // Index of the first language whose name equals name exactly; -1 when none.
     int FindLanguage(std::string_view name) const;
+    // The same without regard to case (the saved language picks its list item this way).
+    int FindLanguageNoCase(std::string_view name) const;
+    // Whether a change of the language list to name is applied: a programmatic change always,
+    // a user's choice only when it differs from the current language's name.
+    bool LanguageChangeNeeded(std::string_view name, bool byUser) const;
     // Makes that language current; false and nothing changed when there is none.
     bool SelectLanguage(std::string_view name);
     void SelectLanguageIndex(int index);

@@ -190,16 +190,18 @@ TEST(VoicePhrases, FileOfTheLanguageElseEnglish) {
     const auto dir = std::filesystem::temp_directory_path() / "krd5_voice_test";
     std::filesystem::create_directories(dir / "voice phrases");
     std::vector<VoicePhraseItem> items;
-    EXPECT_FALSE(LoadVoicePhrases(dir, "English", items));
+    EXPECT_FALSE(LoadVoicePhrases(dir, u"English", items));
     { std::ofstream(dir / "voice phrases" / "english.txt") << "v.0701_8=Kitchen\r\n"; }
-    { std::ofstream(dir / "voice phrases" / "Lietuviu.txt") << "v.0701_8=Virtuve\r\n"; }
+    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt")) << "v.0701_8=Virtuve\r\n"; }
     { std::ofstream(dir / "secret.txt") << "v.0701_8=Outside\r\n"; }
-    ASSERT_TRUE(LoadVoicePhrases(dir, "Lietuviu", items));
+    ASSERT_TRUE(LoadVoicePhrases(dir, u"Lietuvių", items));
     EXPECT_EQ(items.at(0).caption, "Virtuve");
-    ASSERT_TRUE(LoadVoicePhrases(dir, "Francais", items));
+    ASSERT_TRUE(LoadVoicePhrases(dir, u"Francais", items));
     EXPECT_EQ(items.at(0).caption, "Kitchen");
     // A language name cannot lead out of the folder.
-    ASSERT_TRUE(LoadVoicePhrases(dir, "../secret", items));
+    ASSERT_TRUE(LoadVoicePhrases(dir, u"../secret", items));
+    EXPECT_EQ(items.at(0).caption, "Kitchen");
+    ASSERT_TRUE(LoadVoicePhrases(dir, u"", items));
     EXPECT_EQ(items.at(0).caption, "Kitchen");
     std::filesystem::remove_all(dir);
 }

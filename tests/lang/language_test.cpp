@@ -157,6 +157,26 @@ TEST_F(PhraseTest, NumbersLanguagesAndCurrentState) {
     EXPECT_EQ(lt.PcToModuleText("P\xE0s"), "P\xE0s");
 }
 
+TEST_F(PhraseTest, LanguageListChoices) {
+    EXPECT_EQ(lt.FindLanguageNoCase("LIETUVIU"), 1);
+    EXPECT_EQ(lt.FindLanguage("LIETUVIU"), -1);
+    EXPECT_EQ(lt.FindLanguageNoCase("Francais"), -1);
+    // Choosing the current language again does nothing; the change at start always applies.
+    EXPECT_FALSE(lt.LanguageChangeNeeded("English", true));
+    EXPECT_TRUE(lt.LanguageChangeNeeded("English", false));
+    EXPECT_TRUE(lt.LanguageChangeNeeded("Lietuviu", true));
+    LanguageTable empty;
+    EXPECT_TRUE(empty.LanguageChangeNeeded("", true));
+}
+
+TEST(DefaultPhrases, SlotsToPhraseNumbers) {
+    const struct { int slot, phrase; } cases[] = {
+        {0, 1}, {15, 16}, {16, 144}, {18, 146}, {19, 158}, {20, 174}, {21, 19}, {22, 21}, {23, 20},
+        {24, 22}, {25, 155}, {26, 175}, {28, 177}, {29, 313}, {30, 314}, {31, 468}, {32, 469},
+        {33, 0}, {39, 0}, {-1, 0}};
+    for (auto c : cases) EXPECT_EQ(DefaultPhraseNumber(c.slot), c.phrase) << c.slot;
+}
+
 TEST_F(PhraseTest, TextAndHintParts) {
     const struct { const char* phrase; const char* text; const char* hint; } cases[] = {
         {"Second\\with\\hint", "Second", "with\n\rhint"},

@@ -73,12 +73,17 @@ TEST_F(ShippedData, LithuanianIsTranslatedInItsCodePage) {
 TEST_F(ShippedData, PhrasesFitWhereTheyAreUsed) {
     // Default SMS phrases reach the module as 16 characters.
     std::vector<int> sms;
-    for (int n = 1; n <= 16; ++n) sms.push_back(n);
-    sms.insert(sms.end(), {144, 145, 146, 158});
+    for (int slot = 0; slot < 20; ++slot) sms.push_back(DefaultPhraseNumber(slot));
     // Stems of default item names are followed by numbers up to 64.
     const int stems[] = {19, 20, 21, 22, 155};
-    // Unicode phrase defaults: 25 UTF-16 characters. 313 and 314 are messages first.
-    const int unicodeDefaults[] = {174, 19, 21, 20, 22, 155, 175, 176, 177, 468, 469};
+    // Unicode phrase defaults: 25 UTF-16 characters. 313 and 314 are template messages first:
+    // their message texts are longer and the module gets their first 25 characters.
+    std::vector<int> unicodeDefaults;
+    for (int slot = 20; slot < 40; ++slot) {
+        int n = DefaultPhraseNumber(slot);
+        if (n != 0 && n != 313 && n != 314) unicodeDefaults.push_back(n);
+    }
+    EXPECT_EQ(unicodeDefaults.size(), 11u);
     for (std::size_t l = 0; l < lt.kalbos.size(); ++l) {
         const int lang = static_cast<int>(l);
         const std::string& name = lt.kalbos[l].name;
@@ -149,7 +154,7 @@ TEST(ShippedFiles, ApnList) {
 
 TEST(ShippedFiles, EnglishVoicePhrasesCoverEveryIndex) {
     std::vector<VoicePhraseItem> items;
-    ASSERT_TRUE(LoadVoicePhrases(kData, "English", items));
+    ASSERT_TRUE(LoadVoicePhrases(kData, u"English", items));
     std::set<int> indexes;
     for (const VoicePhraseItem& item : items) {
         EXPECT_FALSE(item.caption.empty());

@@ -2,6 +2,7 @@
 #include "langqt/message_dialog.h"
 #include "langqt/qt_text.h"
 #include "langqt/radio_group.h"
+#include "langqt/voice_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace krd5 {
@@ -277,6 +280,46 @@ TEST(RadioGroupWidget, ItemsAndIndex) {
     group.setItems({"x"});
     EXPECT_EQ(group.items(), QStringList{"x"});
     EXPECT_EQ(group.button(1), nullptr);
+}
+
+TEST(VoicePhraseMenu, FromTheLanguageFileElseEnglish) {
+    App();
+    LanguageTable lt;
+    std::string file = "%English\t0\t0\r\n";
+    for (int n = 1; n <= 152; ++n) file += "$p" + std::to_string(n) + "\r\n";
+    file += "%Lietuvi\xF8\t186\t2\r\n";
+    for (int n = 1; n <= 151; ++n) file += "$p" + std::to_string(n) + "\r\n";
+    file += "$N\xEBra\r\n";
+    ASSERT_TRUE(ReadLanguageFile(file, lt.kalbos).ok);
+    ASSERT_TRUE(lt.SelectLanguage("Lietuvi\xF8"));
+
+    const auto dir = std::filesystem::temp_directory_path() / "krd5_voice_menu_test";
+    std::filesystem::remove_all(dir);
+    QMenu menu;
+    menu.addAction("kept");
+    EXPECT_FALSE(BuildVoicePhraseMenu(&menu, dir, "English", lt));
+    ASSERT_EQ(menu.actions().size(), 1);
+
+    std::filesystem::create_directories(dir / "voice phrases");
+    { std::ofstream(dir / "voice phrases" / "english.txt", std::ios::binary) << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n"; }
+    ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
+    auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Virtuvė"));
+    // The language's own file is found by its name as the user reads it.
+    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"), std::ios::binary) << "v.0703_8=Sal\xEB\r\n"; }
+    ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
+    EXPECT_EQ(menu.actions().at(1)->text(), QString::fromUtf8("Salė"));
+    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"), std::ios::binary) << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n"; }
+    ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
+    actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Nėra"));
+    EXPECT_EQ(actions[0]->data().toInt(), 0);
+    // The English file's captions are decoded with the current language's table.
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Virtuvė"));
+    EXPECT_EQ(actions[1]->data().toInt(), 701);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
