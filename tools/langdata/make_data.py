@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the language file and the Contact ID files of data/ from the UTF-8 sources beside this
 script: data/comps.txt (English in ASCII, Lithuanian in Windows-1257), data/CID_Descriptions.txt
-and data/CustomCIDSMS.txt. Run from anywhere; the output replaces the files in data/."""
+and data/CustomCIDSMS.txt. Run from anywhere; the output replaces the files in data/.
+
+Sources: phrases.tsv (phrases 1 to 469), forms.tsv (window and control texts), cid.tsv (the
+Contact ID catalogue, whose names become phrases 470 on) and custom_sms.tsv (the custom Contact
+ID SMS texts, phrases after the catalogue's). tests/lang/shipped_data_test.cpp checks the result."""
 import os
 import sys
 
@@ -21,6 +25,38 @@ def rows(name):
         for line in f.read().splitlines():
             if line and not line.startswith("#"):
                 yield line.split("\t")
+
+
+COMBO_CLASSES = {"tcombobox", "ttntcombobox", "tflatcombobox"}
+RADIO_CLASSES = {"tradiogroup", "ttntradiogroup"}
+
+
+def item_list(text):
+    return "".join(item + "\t" for item in text.split("|")) if text else ""
+
+
+def form_lines(column):
+    """The = and & lines of one language (column 0 English, 1 Lithuanian)."""
+    lines = []
+    for fields in rows("forms.tsv"):
+        if fields[0].startswith("="):
+            name, *captions = fields
+            lines.append(f"{name}\t{captions[column]}")
+            continue
+        if not fields[0].startswith("&") or len(fields) != 6:
+            sys.exit(f"bad control line {fields}")
+        name, cls, *texts = fields
+        text, hint = texts[2 * column], texts[2 * column + 1]
+        for field in (text, hint):
+            if "\t" in field:
+                sys.exit(f"TAB in {fields}")
+        if cls.lower() in COMBO_CLASSES:
+            lines.append(f"{name}\t{cls}\t{item_list(text)}")
+        elif cls.lower() in RADIO_CLASSES:
+            lines.append(f"{name}\t{cls}\t{text}\t{item_list(hint)}")
+        else:
+            lines.append(f"{name}\t{cls}\t{text}\t{hint}")
+    return lines
 
 
 def main():
@@ -45,7 +81,7 @@ def main():
 
     out = bytearray()
     for name, charset, codepage, encoding, column in LANGUAGES:
-        lines = [f"%{name}\t{charset}\t{codepage}"]
+        lines = [f"%{name}\t{charset}\t{codepage}"] + form_lines(column)
         for texts in table:
             text = texts[column]
             if "\t" in text or not text:
