@@ -69,7 +69,7 @@ struct HidTransport::Impl {
     bool running = false;
     bool released = false;  // start() has returned: the watcher may begin
     std::string lastError;
-    std::set<std::string> refused;  // paths already reported as not openable
+    std::set<std::string> reported;  // paths whose failure to open was already told
 
     std::mutex deviceMutex;  // guards device against close while writing
     hid_device* device = nullptr;
@@ -94,9 +94,9 @@ struct HidTransport::Impl {
         {
             std::lock_guard lock(mutex);
             // A device that is gone may be reported again when it comes back.
-            for (auto it = refused.begin(); it != refused.end();) {
+            for (auto it = reported.begin(); it != reported.end();) {
                 bool still = std::any_of(present.begin(), present.end(), [&](const auto& c) { return c.path == *it; });
-                it = still ? std::next(it) : refused.erase(it);
+                it = still ? std::next(it) : reported.erase(it);
             }
         }
         if (!devicePath.empty()) {
@@ -110,11 +110,9 @@ struct HidTransport::Impl {
         }
     }
 
+    // Tried on every scan: right after a plug the node may not carry the user's access yet
+    // (udev applies it a moment later). The failure is told once per plug.
     bool claim(const Candidate& c) {
-        {
-            std::lock_guard lock(mutex);
-            if (refused.count(c.path) != 0) return false;
-        }
         errno = 0;
         const bool permitted = ::access(c.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM);
         hid_device* dev = permitted ? hid_open_path(c.path.c_str()) : nullptr;
@@ -129,7 +127,7 @@ struct HidTransport::Impl {
             std::function<void(const std::string&)> handler;
             {
                 std::lock_guard lock(mutex);
-                refused.insert(c.path);
+                if (!reported.insert(c.path).second) return false;
                 lastError = message;
                 handler = errorHandler;
             }

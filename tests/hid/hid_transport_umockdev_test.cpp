@@ -1,11 +1,14 @@
 // The hidapi transport against a module's hidraw node emulated by umockdev.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "hid/hid_transport.h"
 #include "umockdev_module.h"
@@ -171,26 +174,62 @@ TEST_F(HidTransportTest, StopReleasesTheModuleAndTellsNothing) {
     EXPECT_EQ(sink.events(), "A");
 }
 
+// Takes from the calling thread (and the threads it starts) the capabilities that let root
+// open any file, so that file permissions apply to it as to a user.
+bool DropFileAccessOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST_F(HidTransportTest, ANodeTheUserMayNotOpenGivesTheUdevRuleAdvice) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may open any node";
     const int module = bed.add({});
     ASSERT_EQ(::chmod(bed.devnode(module).c_str(), 0), 0);
     std::string told;
-    std::mutex m;
-    std::condition_variable cv;
-    transport.setErrorHandler([&](const std::string& text) {
-        std::lock_guard lock(m);
-        told = text;
-        cv.notify_all();
+    std::string last;
+    std::size_t arrivals = 0;
+    bool dropped = false;
+    // The transport runs in a thread of a user who may not open the node.
+    std::thread user([&] {
+        dropped = DropFileAccessOverride();
+        if (!dropped) return;
+        WaitingSink userSink;
+        HidTransport userTransport(HidTransport::Options{100ms, 50ms});
+        userTransport.setSink(&userSink);
+        std::mutex m;
+        std::condition_variable cv;
+        int calls = 0;
+        userTransport.setErrorHandler([&](const std::string& text) {
+            std::lock_guard lock(m);
+            told = text;
+            ++calls;
+            cv.notify_all();
+        });
+        userTransport.start();
+        {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, 3s, [&] { return calls > 0; });
+        }
+        // Later scans (every 100 ms) try to open it again but tell it only once.
+        std::this_thread::sleep_for(350ms);
+        userTransport.stop();
+        last = userTransport.lastError();
+        arrivals = userSink.arrivals().size();
+        EXPECT_EQ(calls, 1);
     });
-    transport.start();
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, 3s, [&] { return !told.empty(); }));
+    user.join();
+    ASSERT_TRUE(dropped) << "cannot drop the file access capabilities";
     EXPECT_NE(told.find("permission denied"), std::string::npos) << told;
+    EXPECT_NE(told.find(bed.devnode(module)), std::string::npos);
     EXPECT_NE(told.find("60-krd5.rules"), std::string::npos);
     EXPECT_NE(told.find("uaccess"), std::string::npos);
-    EXPECT_EQ(transport.lastError(), told);
-    EXPECT_TRUE(sink.arrivals().empty());
+    EXPECT_EQ(last, told);
+    EXPECT_EQ(arrivals, 0u);
 }
 
 }  // namespace
