@@ -87,10 +87,15 @@ void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::ve
 InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCIDDescription>& catalogue) {
     InputWire w;
     bool restore = input.restore;
+    bool hours24 = input.hours24;
     int c = ControlsEntry(catalogue, input.eventIndex);
-    if (c >= 0 && !catalogue[c].restoreAllowed) restore = false;
+    if (c >= 0) {
+        // The entry decides: no restore bit when it allows none, the 24-hour bit as it says.
+        if (!catalogue[c].restoreAllowed) restore = false;
+        hours24 = catalogue[c].twentyFourHour;
+    }
     w.flags = static_cast<std::uint8_t>((input.function & kInFunctionMask) | (input.contactType ? kInContactNC : 0) |
-                                        (restore ? kInRestore : 0) | (input.hours24 ? kIn24Hour : 0));
+                                        (restore ? kInRestore : 0) | (hours24 ? kIn24Hour : 0));
     w.maxViolations = std::min<std::uint8_t>(input.maxViolations, 1);
     w.sensitivity100 =
         static_cast<std::uint8_t>(std::clamp(input.sensitivityMs, kSensitivityMinMs, kSensitivityMaxMs) / 100);
