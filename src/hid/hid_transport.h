@@ -7,6 +7,9 @@
 // A module is claimed at most one poll period after it appears; an unplug is noticed at once
 // when the read fails, otherwise at the next poll.
 //
+// One module at a time: when several are present, the first by node path is claimed; the
+// others wait until it is gone.
+//
 // Threads: the watcher thread claims and releases the module and calls moduleArrived and
 // moduleRemoved; a read thread per claimed module calls reportArrived. Their calls never
 // overlap and come in order (arrival, reports, removal). write() may be called from any one
