@@ -106,7 +106,7 @@ void ApplyCidDisplayNames(std::vector<TCIDDescription>& entries, const LanguageT
         d.displayName = d.defaultName;
         if (d.phraseNumber < 0) continue;
         std::string phrase = languages.GetPhrase(d.phraseNumber);
-        if (!phrase.empty()) d.displayName = PhraseText(phrase);
+        if (!phrase.empty()) d.displayName = CutTo(PhraseText(phrase), kCidNameLength);
     }
 }
 

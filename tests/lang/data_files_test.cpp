@@ -63,17 +63,19 @@ TEST(CidCatalogue, MissingFileAndGarbage) {
 
 TEST(CidCatalogue, DisplayNamesFollowTheLanguage) {
     LanguageTable lt;
-    ASSERT_TRUE(ReadLanguageFile("%E\t0\t0\r\n$Medical\\Help is needed\r\n$\xADx\r\n"
+    ASSERT_TRUE(ReadLanguageFile("%E\t0\t0\r\n$Medical\\Help is needed\r\n$" + std::string(60, 'n') + "\r\n"
                                  "%L\t186\t2\r\n$Medicinin\xEB\\Pagalba\r\n",
                                  lt.kalbos)
                     .ok);
     auto cat = ReadCidDescriptions("Medical alarm\t1100\tnull\tzone\t1\t1\t1\r\n"
                                    "Other\t1101\tnull\tzone\t1\t1\t-1\r\n"
-                                   "Beyond\t1102\tnull\tzone\t1\t1\t9\r\n");
+                                   "Beyond\t1102\tnull\tzone\t1\t1\t9\r\n"
+                                   "Long\t1103\tnull\tzone\t1\t1\t2\r\n");
     ApplyCidDisplayNames(cat.entries, lt);
     EXPECT_EQ(cat.entries[0].displayName, "Medical");
     EXPECT_EQ(cat.entries[1].displayName, "Other");
     EXPECT_EQ(cat.entries[2].displayName, "Beyond");
+    EXPECT_EQ(cat.entries[3].displayName, std::string(50, 'n'));
     lt.SelectLanguage("L");
     ApplyCidDisplayNames(cat.entries, lt);
     EXPECT_EQ(cat.entries[0].displayName, "Medicinin\xEB");
