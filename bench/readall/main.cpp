@@ -115,6 +115,12 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("read-all through the Qt driver against the simulator, pacing bound 423 x 4 ms = %.3f s, %d runs\n",
                 kBoundSeconds, runs);
+    // Timer wake-ups are what costs time beyond the bound, so a busy machine shows in the ratio.
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double load = 0;
+        if (std::fscanf(f, "%lf", &load) == 1) std::printf("load average (1 min): %.2f\n", load);
+        std::fclose(f);
+    }
     Report("answer latency 0 ms:", Duration{0}, runs);
     Report("answer latency 1 ms:", std::chrono::milliseconds(1), runs);
     return 0;

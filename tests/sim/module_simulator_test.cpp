@@ -319,6 +319,34 @@ TEST_F(SimulatorTest, EventLogRecordsArriveEncipheredInTheirFirst48Bytes) {
     EXPECT_EQ(Exchange(Request({0xA3, 1})).size(), 1u);
 }
 
+TEST_F(SimulatorTest, LiveLogRecordArrivesAsAnAnswerOfItsOwn) {
+    Connect();
+    const std::uint8_t seq = sim.sequence();
+    sim.sendLiveLogRecord({34, 1});
+    EXPECT_TRUE(sink.reports.empty());
+    clock.runUntilIdle();
+    ASSERT_EQ(sink.reports.size(), 1u);
+    const auto& r = sink.reports[0];
+    EXPECT_EQ(r[1], 0xA3);
+    EXPECT_EQ(r[0] & kSequenceMask, (seq + 1) & 3);
+    tduomenys clear = AesDecryptBlocks(tduomenys(r.begin() + 2, r.begin() + 50), Secrets().logRecordKey);
+    EXPECT_EQ(clear[0], 34);
+    EXPECT_EQ(clear[1], 1);
+}
+
+TEST_F(SimulatorTest, ModuleOwnIndicationsShowInTheFlagsAndTheControlWord) {
+    Connect();
+    sim.setError(true);
+    sim.setSimPinRefused(true);
+    auto answer = Read({0x8A});
+    EXPECT_TRUE(answer[0] & kFlagError);
+    EXPECT_FALSE(answer[0] & kFlagLocked);  // an error alone is not a wrong password
+    EXPECT_EQ(answer[5] & 0x80, 0x80);       // KRD2CR bit 7
+    EXPECT_EQ(sim.krd2cr() & 0x80, 0u);      // the stored word is unchanged
+    sim.setError(false);
+    EXPECT_FALSE(Exchange(Request({0x41}))[0][0] & kFlagError);
+}
+
 TEST_F(SimulatorTest, AlarmServerCommandIsFollowedByStatusReports) {
     sim.setAlarmServerStatuses({0x08, 0x80});
     Connect();
