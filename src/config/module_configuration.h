@@ -306,7 +306,7 @@ inline constexpr int kVoicePhraseBase = 700;
 
 struct ZoneVoiceIndexes {
     // Phrase number per slot (701..954), 0 = empty.
-    std::array<std::array<std::uint16_t, kVoiceSlots>, kZoneCount> slots{};
+    std::array<std::array<std::uint16_t, kVoiceSlots>, kZoneCount> rows{};
     bool operator==(const ZoneVoiceIndexes&) const = default;
 };
 

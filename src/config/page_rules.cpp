@@ -279,7 +279,7 @@ tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone) {
     tduomenys r(1 + kVoiceSlots, 0);
     r[0] = static_cast<std::uint8_t>(zone);
     for (int s = 0; s < kVoiceSlots; ++s) {
-        int n = zv.slots[zone][s];
+        int n = zv.rows[zone][s];
         r[1 + s] = (n >= kVoicePhraseBase + 1 && n <= kVoicePhraseBase + 254)
                        ? static_cast<std::uint8_t>(n - kVoicePhraseBase)
                        : 0;
@@ -291,7 +291,7 @@ void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& rec) {
     if (rec.size() < 1 + kVoiceSlots || rec[0] >= kZoneCount) return;
     for (int s = 0; s < kVoiceSlots; ++s) {
         std::uint8_t b = rec[1 + s];
-        zv.slots[rec[0]][s] = (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
+        zv.rows[rec[0]][s] = (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
     }
 }
 

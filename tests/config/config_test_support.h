@@ -151,8 +151,8 @@ inline ModuleConfiguration RepresentativeConfiguration() {
     cfg.alarm.pingIndex = 1;
     cfg.alarm.registerRequest = false;
     cfg.alarm.registerClicked = true;
-    cfg.zoneVoice.slots[0] = {701, 702, 0, 0, 0, 0, 0, 0};
-    cfg.zoneVoice.slots[63] = {954, 0, 0, 0, 0, 0, 0, 700};
+    cfg.zoneVoice.rows[0] = {701, 702, 0, 0, 0, 0, 0, 0};
+    cfg.zoneVoice.rows[63] = {954, 0, 0, 0, 0, 0, 0, 700};
     cfg.networkManual = true;
     cfg.networkCode = "24601";
     cfg.kissOffSeconds = 1.2;

@@ -268,11 +268,11 @@ TEST(AlarmSettingsTest, RegisterRequestFollowsUntilClicked) {
 TEST(ZoneVoiceTest, WireForm) {
     ZoneVoiceIndexes zv;
     ApplyZoneVoiceRecord(zv, {5, 1, 2, 0, 0xFF, 0, 0, 0, 0});
-    EXPECT_EQ(zv.slots[5][0], 701);
-    EXPECT_EQ(zv.slots[5][1], 702);
-    EXPECT_EQ(zv.slots[5][3], 0);
+    EXPECT_EQ(zv.rows[5][0], 701);
+    EXPECT_EQ(zv.rows[5][1], 702);
+    EXPECT_EQ(zv.rows[5][3], 0);
     EXPECT_EQ(ZoneVoiceRecord(zv, 5), (tduomenys{5, 1, 2, 0, 0, 0, 0, 0, 0}));
-    zv.slots[6] = {954, 700, 955, 0, 0, 0, 0, 0};
+    zv.rows[6] = {954, 700, 955, 0, 0, 0, 0, 0};
     EXPECT_EQ(ZoneVoiceRecord(zv, 6), (tduomenys{6, 254, 0, 0, 0, 0, 0, 0, 0}));
     ZoneVoiceIndexes before = zv;
     ApplyZoneVoiceRecord(zv, {64, 1, 1, 1, 1, 1, 1, 1, 1});
