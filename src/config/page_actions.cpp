@@ -1,0 +1,134 @@
+#include "config/page_actions.h"
+
+#include <algorithm>
+
+#include "config/page_rules.h"
+#include "config/requests.h"
+
+namespace krd5::config {
+
+namespace {
+constexpr std::size_t kPhoneDigits = 15;
+constexpr int kPause10 = 10;
+constexpr int kTcpUserRows = 5;
+
+std::string PhoneDigits(std::string_view typed) {
+    std::string d = DigitsOnly(typed);
+    if (d.size() > kPhoneDigits) d.resize(kPhoneDigits);
+    return d;
+}
+}  // namespace
+
+std::optional<int> SetUserPhone(ModuleConfiguration& cfg, int row, std::string_view typed) {
+    if (row < 0 || row >= kUserCount) return std::nullopt;
+    std::string phone = PhoneDigits(typed);
+    if (!phone.empty())
+        for (int i = 0; i < kUserCount; ++i)
+            if (i != row && cfg.users[i].phone == phone) return kPhraseDuplicatePhone;
+    cfg.users[row].phone = phone;
+    return std::nullopt;
+}
+
+void ApplyNotificationRules(UserRecord& u) {
+    using namespace userbits;
+    if (u.flags1 & kMandatoryCall) u.flags1 &= static_cast<std::uint8_t>(~kCallOnAlarm);
+    if (u.flags2 & kSmsBackup) {
+        u.flags1 &= static_cast<std::uint8_t>(~(kCallOnAlarm | kMandatoryCall | kPeriodicTest));
+        u.flags2 &= static_cast<std::uint8_t>(~kForwardUnknownSms);
+    } else {
+        u.flags2 &= static_cast<std::uint8_t>(~kProhibitControl);
+    }
+    u.flags2 &= static_cast<std::uint8_t>(~kArmOnShortCall);
+}
+
+bool CanCheckCustomSms(const ModuleConfiguration& cfg, int entry) {
+    std::vector<int> used;
+    for (const UserRecord& u : cfg.users)
+        for (int e : u.customSms)
+            if (std::find(used.begin(), used.end(), e) == used.end()) used.push_back(e);
+    if (std::find(used.begin(), used.end(), entry) != used.end()) return true;
+    return used.size() < static_cast<std::size_t>(kCustomSmsCount);
+}
+
+bool SmsBackupWarning(const ModuleConfiguration& cfg, int user) {
+    using namespace userbits;
+    if (user < 0 || user >= kUserCount) return false;
+    const UserRecord& u = cfg.users[user];
+    if (!(u.flags2 & kSmsBackup)) return false;
+    bool events = (u.flags1 & (kAlarmSms | kArmingSms | kDisarmingSms | kTroubleSms)) ||
+                  (u.flags2 & (kPgmStateReports | kBypassReports));
+    return !events || !cfg.connection.Channel1Used();
+}
+
+std::string SmsBackupNumbers(const ModuleConfiguration& cfg) {
+    std::string out;
+    for (const UserRecord& u : cfg.users) {
+        if (u.phone.empty() || !(u.flags2 & userbits::kSmsBackup)) continue;
+        if (!out.empty()) out += ", ";
+        out += u.phone;
+    }
+    return out;
+}
+
+WritePlan ClearUserPlan(ModuleConfiguration& cfg, int row) {
+    WritePlan plan;
+    plan.verifyingRead = false;
+    if (row < 0 || row >= kUserCount) return plan;
+    UserRecord& u = cfg.users[row];
+    u.phone.clear();
+    u.flags1 = 0;
+    u.flags2 = 0;
+    auto add = [&](tduomenys r) { plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0}); };
+    add(req::PhoneNumber(req::kPhoneNumber, row, 0, ""));
+    add(req::PhoneAdditional(row, 0));
+    add(NewRequest(0x41));  // EndOfExchange
+    return plan;
+}
+
+WritePlan DeleteRegisteredUserPlan(ModuleConfiguration& cfg, int row, const ConfigContext& ctx) {
+    WritePlan plan;
+    plan.verifyingRead = false;
+    if (row < 0 || row >= kUserCount) return plan;
+    auto add = [&](tduomenys r) { plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0}); };
+    if (row < kTcpUserRows) add(req::TcpUser(req::kTcpUser, row, u""));
+    else if (ctx.link.FirmwareAtLeast(150, "m")) add(req::TcpUser(req::kTcpUser2, row - kTcpUserRows, u""));
+    plan.steps.push_back(PlanStep{PlanStep::Kind::Pause, {}, kPause10});
+    cfg.registeredUsers[row].clear();
+    add(NewRequest(0x41));  // EndOfExchange
+    return plan;
+}
+
+std::uint8_t RemoteOutputBit(int output) {
+    return (output >= 0 && output < kOutputCount) ? static_cast<std::uint8_t>(0x80 >> output) : 0;
+}
+
+std::vector<int> RemoteEntriesUsingOutput(const ModuleConfiguration& cfg, int output) {
+    std::vector<int> out;
+    std::uint8_t bit = RemoteOutputBit(output);
+    for (int i = 0; i < kPgmPhonesOnModule; ++i)
+        if (!cfg.pgmPhones[i].phone.empty() && (cfg.pgmPhones[i].mask & bit)) out.push_back(i);
+    return out;
+}
+
+void RemoveOutputFromRemoteControl(ModuleConfiguration& cfg, int output) {
+    std::uint8_t bit = RemoteOutputBit(output);
+    for (int i = 0; i < kPgmPhonesOnModule; ++i) {
+        PgmPhoneRecord& r = cfg.pgmPhones[i];
+        if (!(r.mask & bit)) continue;
+        r.mask &= static_cast<std::uint8_t>(~bit);
+        if (r.mask == 0) r.phone.clear();
+    }
+}
+
+void SetPgmPhone(ModuleConfiguration& cfg, int row, std::string_view typed) {
+    if (row < 0 || row >= kPgmPhonesOnModule) return;
+    cfg.pgmPhones[row].phone = PhoneDigits(typed);
+}
+
+void ToggleRemoteOutput(ModuleConfiguration& cfg, int row, int output) {
+    if (row < 0 || row >= kPgmPhonesOnModule || cfg.pgmPhones[row].phone.empty()) return;
+    if (output != 0 && output != 1) return;  // the page edits outputs 1 and 2 only
+    cfg.pgmPhones[row].mask ^= RemoteOutputBit(output);
+}
+
+}  // namespace krd5::config
