@@ -78,8 +78,9 @@ TemplateKind KindForFileName(const std::filesystem::path& file) {
 }
 
 std::string FormatKissOff(double seconds, char decimalSeparator) {
+    // Fifteen significant digits, as the program always wrote floating-point values.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, seconds);
+    auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::general, 15);
     std::string s(buf, res.ptr);
     std::replace(s.begin(), s.end(), '.', decimalSeparator);
     return s;

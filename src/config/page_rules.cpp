@@ -213,7 +213,8 @@ std::uint16_t KissOffWireValue(double seconds) {
     return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
 }
 
-double KissOffSeconds(std::uint16_t wire) { return wire * 0.0005; }
+// Divided rather than multiplied by 0.0005, so that 2400 gives exactly the double nearest 1.2.
+double KissOffSeconds(std::uint16_t wire) { return wire / 2000.0; }
 
 // ---------------------------------------------------------------- alarm server
 

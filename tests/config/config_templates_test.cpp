@@ -115,6 +115,9 @@ TEST(ConfigurationTemplateTest, KissOffWithEitherSeparator) {
     ModuleConfiguration source = test::RepresentativeConfiguration();
     TemplateKeyList keys = BuildConfigurationTemplate(source, ctx, "English", ',');
     EXPECT_EQ(keys.value("KISS_OFF"), "1,2");
+    EXPECT_EQ(FormatKissOff(KissOffSeconds(2200), '.'), "1.1");
+    EXPECT_EQ(FormatKissOff(KissOffSeconds(2201), '.'), "1.1005");
+    EXPECT_EQ(FormatKissOff(0.8, '.'), "0.8");
     for (const auto& c : cases) {
         TemplateKeyList edited;
         for (const auto& [k, v] : keys.entries()) edited.add(k, k == "KISS_OFF" ? c.text : v);
