@@ -322,11 +322,17 @@ int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
 }
 
 std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    tduomenys data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
+    try {
+        tduomenys data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return data;
+    } catch (const std::exception&) {  // a read error inside the stream buffer
+        return std::nullopt;
+    }
 }
 
 bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data) {

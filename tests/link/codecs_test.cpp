@@ -207,6 +207,7 @@ TEST_F(FilesTest, SaveAndLoadBytes) {
     ASSERT_TRUE(SaveFileBytes(root_ / "a.bin", tduomenys{7}));  // truncates
     EXPECT_EQ(LoadFileBytes(root_ / "a.bin"), tduomenys{7});
     EXPECT_FALSE(LoadFileBytes(root_ / "missing.bin").has_value());
+    EXPECT_FALSE(LoadFileBytes(root_).has_value());  // a folder is no file
     EXPECT_FALSE(SaveFileBytes(root_ / "no" / "such" / "dir.bin", data));
 }
 
