@@ -177,6 +177,24 @@ void ExecutePlan(TKRD2& link, const WritePlan& plan, PausePolicy policy, std::fu
     if (last == plan.steps.size() && lastWritten) lastWritten(true);
 }
 
+void ExecutePlanWithVerifyingRead(TKRD2& link, TimerService& timers, const WritePlan& plan, PausePolicy policy,
+                                  std::function<void()> readStarted) {
+    if (!plan.verifyingRead) {
+        ExecutePlan(link, plan, policy);
+        return;
+    }
+    TKRD2* l = &link;
+    TimerService* t = &timers;
+    ExecutePlan(link, plan, policy, [l, t, readStarted](bool written) {
+        if (!written) return;
+        t->startTimer(std::chrono::milliseconds(kVerifyingReadDelayMs), [l, readStarted] {
+            if (!l->Connected()) return;
+            l->StartReadAll();
+            if (readStarted) readStarted();
+        });
+    });
+}
+
 tduomenys RecordPlan(const WritePlan& plan) {
     VirtualClock clock;
     TKRD2 link(clock);

@@ -49,6 +49,25 @@ int WritePlan::TotalPauseMs() const {
     return n;
 }
 
+FirmwareOffers OffersFor(const LinkFacts& link, const ModuleKind& kind) {
+    FirmwareOffers o;
+    bool fw150 = link.FirmwareAtLeast(150);
+    o.protocolCount = fw150 ? 4 : 3;
+    o.samePstnBoxes = link.FirmwareAtLeast(150, "m");
+    o.gsmNetworks = fw150;
+    o.controlViaGprs = fw150;
+    o.alarmServerInfo = link.FirmwareAtLeast(111, "g");
+    o.customSmsGroup = fw150;
+    o.customSmsWrites = link.FirmwareAtLeast(150, "d");
+    o.outputArmDisarm = fw150;
+    o.secondRemoteUsers = link.FirmwareAtLeast(150, "m");
+    o.phraseRows = link.FirmwareAtLeast(151, "b") ? 33 : fw150 ? 31 : 20;
+    o.outputPages = !kind.basic;
+    o.relayOutputs = !kind.noRelays;
+    o.advancedMode = kind.advanced;
+    return o;
+}
+
 std::string ConnectionText(const GprsChannel& ch) {
     return ch.port.empty() ? ch.address : ch.address + ":" + ch.port;
 }

@@ -70,6 +70,24 @@ void AppendPhrases(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg,
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg);
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& steps, const ConfigContext& ctx);
 
+// What the pages offer for a module, from its firmware facts and kind.
+struct FirmwareOffers {
+    int protocolCount = 3;          // receiver protocol list entries
+    bool samePstnBoxes = false;     // the two "Put same to PSTN" boxes
+    bool gsmNetworks = false;       // network selection group
+    bool controlViaGprs = false;    // alarm server "Control via GPRS" group and register box
+    bool alarmServerInfo = false;   // "Alarm server info" group
+    bool customSmsGroup = false;    // custom Contact ID SMS rows of the notifications
+    bool customSmsWrites = false;   // custom SMS entries and masks are written
+    bool outputArmDisarm = false;   // output function 6
+    bool secondRemoteUsers = false; // remote-application users 6..10 can be deleted
+    int phraseRows = 20;            // rows of the additional-phrases list
+    bool outputPages = true;        // not on a basic module
+    bool relayOutputs = true;       // outputs 3 and 4 exist
+    bool advancedMode = false;      // the "Advanced communicator" work mode
+};
+FirmwareOffers OffersFor(const LinkFacts& link, const ModuleKind& kind);
+
 // The connection text of a channel: address, plus ":" and the port when a port is set.
 std::string ConnectionText(const GprsChannel& ch);
 

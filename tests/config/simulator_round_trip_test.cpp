@@ -138,3 +138,46 @@ TEST(SimulatorRoundTripTest, ReadAllThenWriteIntoASecondModule) {
 
 }  // namespace
 }  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+// The verifying read counts from the moment the plan's last request went to the device.
+TEST(VerifyingReadTest, StartsAHundredMillisecondsAfterTheLastWrite) {
+    VirtualClock clock;
+    Module module(clock);
+    module.sim.setAnswerLatency(std::chrono::milliseconds(2));
+    clock.advance(50ms);
+    ASSERT_TRUE(module.link.Connected());
+    ConfigContext ctx = test::TestContext();
+    ctx.link = FactsOf(module.link);
+    ModuleConfiguration cfg = test::RepresentativeConfiguration();
+    cfg.control.SetUsbPassword(false);
+    PlanResult plan = SendAllSettings(cfg, ctx);
+    ASSERT_TRUE(plan.ok());
+    const tduomenys last = plan.plan->Requests().back();
+    Duration lastWritten{-1}, firstRead{-1};
+    module.link.OnRequestWritten = [&](TKRD2&, const tduomenys& r) {
+        if (r == last) lastWritten = clock.now();
+        if (r[0] == 0x80 && firstRead.count() < 0) firstRead = clock.now();
+    };
+    ModuleConfiguration readBack = NewConfiguration();
+    BindReportHandlers(module.link, readBack, ctx);
+    bool started = false;
+    Duration queued = clock.now();
+    ExecutePlanWithVerifyingRead(module.link, clock, *plan.plan, PausePolicy::Fixed, [&] { started = true; });
+    RunUntil(clock, [&] { return started && (!module.link.Reading() || module.link.ReadFailed()); });
+    ASSERT_TRUE(started);
+    ASSERT_GE(lastWritten.count(), 0);
+    ASSERT_GE(firstRead.count(), 0);
+    // The plan takes far longer than 100 ms to write, so a read timed from the queueing would
+    // have started in its middle.
+    EXPECT_GT(lastWritten - queued, std::chrono::milliseconds(1000));
+    EXPECT_GE(firstRead - lastWritten, std::chrono::milliseconds(kVerifyingReadDelayMs));
+    EXPECT_LT(firstRead - lastWritten, std::chrono::milliseconds(kVerifyingReadDelayMs + 10));
+    EXPECT_FALSE(module.link.ReadFailed());
+    EXPECT_EQ(readBack.apn, "internet");
+}
+
+}  // namespace
+}  // namespace krd5::config

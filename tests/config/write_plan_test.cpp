@@ -332,3 +332,40 @@ TEST(RecordPlanTest, RecordsEveryRecordedCode) {
 
 }  // namespace
 }  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+TEST(FirmwareOffersTest, ByFirmwareTier) {
+    struct Case {
+        bool connected;
+        int version;
+        const char* letter;
+        int protocols, rows;
+        bool samePstn, custom, info;
+    } cases[] = {
+        {true, 108, "", 3, 20, false, false, false},
+        {true, 111, "g", 3, 20, false, false, true},
+        {true, 150, "", 4, 31, false, false, true},
+        {true, 150, "d", 4, 31, false, true, true},
+        {true, 150, "m", 4, 31, true, true, true},
+        {true, 151, "b", 4, 33, true, true, true},
+        {false, 100, "", 4, 33, true, true, true},  // no module: the newest firmware
+    };
+    for (const auto& c : cases) {
+        LinkFacts f;
+        f.connected = c.connected;
+        f.firmwareVersion = c.version;
+        f.firmwareLetter = c.letter;
+        FirmwareOffers o = OffersFor(f, ModuleKind::From("KRD4M", 2999));
+        EXPECT_EQ(o.protocolCount, c.protocols) << c.version << c.letter;
+        EXPECT_EQ(o.phraseRows, c.rows) << c.version << c.letter;
+        EXPECT_EQ(o.samePstnBoxes, c.samePstn) << c.version << c.letter;
+        EXPECT_EQ(o.customSmsWrites, c.custom) << c.version << c.letter;
+        EXPECT_EQ(o.alarmServerInfo, c.info) << c.version << c.letter;
+        EXPECT_FALSE(o.outputPages);
+    }
+}
+
+}  // namespace
+}  // namespace krd5::config
