@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <unistd.h>
 
@@ -321,6 +325,38 @@ TEST(TemplateFileTest, ExtensionDecidesTheKindIgnoringCase) {
     EXPECT_EQ(out.messagePhrase, kPhraseTemplateMissing);
     EXPECT_EQ(out.messageSuffix, " " + (dir / "absent.tpl").string());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+// The whole key list of a representative configuration, in file order, against a checked-in
+// fixture (KRD5_UPDATE_GOLDEN=1 rewrites it).
+TEST(ConfigurationTemplateTest, GoldenKeyList) {
+    ConfigContext ctx = test::TestContext(true, 150, "m");
+    ModuleConfiguration cfg = test::RepresentativeConfiguration();
+    cfg.helpText = "Send HELP";
+    cfg.additionalSms = {"GPRS failed", "GPRS statistics "};
+    std::string text;
+    const TemplateKeyList keys = BuildConfigurationTemplate(cfg, ctx, "English", '.');
+    for (const auto& [k, v] : keys.entries()) {
+        std::string shown = v;
+        std::replace(shown.begin(), shown.end(), '\t', '|');  // tabs made visible in the fixture
+        text += k + "=" + shown + "\n";
+    }
+    std::string path = std::string(KRD5_TEST_FIXTURES_DIR) + "/config/representative_template.txt";
+    if (std::getenv("KRD5_UPDATE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing fixture " << path;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text, golden.str());
 }
 
 }  // namespace
