@@ -41,6 +41,46 @@ void ApplyNotificationRules(UserRecord& u) {
     u.flags2 &= static_cast<std::uint8_t>(~kArmOnShortCall);
 }
 
+namespace {
+// Tree item id of each bit: flags1 bits 0..7, then flags2 bits 0..7; 0 = no item.
+constexpr int kFlags1Items[8] = {7, 8, 5, 0 /* Android: radio item 2 */, 6, 12, 4, 11};
+constexpr int kFlags2Items[8] = {10, 9, 17, 0 /* no row */, 20, 21, 0 /* iPhone: radio item 3 */, 18};
+constexpr int kItemSimplePhone = 1, kItemAndroid = 2, kItemIPhone = 3, kItemFirstInterval = 13;
+}  // namespace
+
+std::vector<int> CheckedNotificationItems(const UserRecord& u, int testIntervalDays) {
+    std::vector<int> items;
+    // The phone type: simple, then iPhone, then Android; the last one set wins.
+    int phone = kItemSimplePhone;
+    if (u.flags2 & userbits::kIPhone) phone = kItemIPhone;
+    if (u.flags1 & userbits::kAndroid) phone = kItemAndroid;
+    items.push_back(phone);
+    for (int b = 0; b < 8; ++b) {
+        if ((u.flags1 & (1u << b)) && kFlags1Items[b]) items.push_back(kFlags1Items[b]);
+        if ((u.flags2 & (1u << b)) && kFlags2Items[b]) items.push_back(kFlags2Items[b]);
+    }
+    items.push_back(kItemFirstInterval + std::clamp(testIntervalDays, 1, 4) - 1);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+void StoreNotificationItems(UserRecord& u, const std::vector<int>& checked) {
+    if (u.phone.empty()) {
+        NormaliseUser(u);
+        return;
+    }
+    auto has = [&](int item) { return std::find(checked.begin(), checked.end(), item) != checked.end(); };
+    std::uint8_t f1 = 0, f2 = 0;
+    for (int b = 0; b < 8; ++b) {
+        if (kFlags1Items[b] && has(kFlags1Items[b])) f1 = static_cast<std::uint8_t>(f1 | (1u << b));
+        if (kFlags2Items[b] && has(kFlags2Items[b])) f2 = static_cast<std::uint8_t>(f2 | (1u << b));
+    }
+    if (has(kItemAndroid)) f1 |= userbits::kAndroid;
+    else if (has(kItemIPhone)) f2 |= userbits::kIPhone;
+    u.flags1 = f1;
+    u.flags2 = f2;
+}
+
 bool CanCheckCustomSms(const ModuleConfiguration& cfg, int entry) {
     std::vector<int> used;
     for (const UserRecord& u : cfg.users)

@@ -22,6 +22,13 @@ std::optional<int> SetUserPhone(ModuleConfiguration& cfg, int row, std::string_v
 // backup" unchecks the call, periodic test and forwarding notifications; without it "Prohibit
 // module control" is unchecked. "Change arm state on short call" has no row and stays clear.
 void ApplyNotificationRules(UserRecord& user);
+// The notifications tree of the Users page: item ids 1..21 checked for a user ("Load user
+// flags"), and the user's two flag bytes from the checked items ("Store user flags"). Items 1-3
+// are the phone type (simple, Android, iPhone), 13-16 the common periodic test interval.
+std::vector<int> CheckedNotificationItems(const UserRecord& user, int testIntervalDays);
+// An empty number stores no flags and no custom SMS entries; item 19 has no row (bit stays 0).
+void StoreNotificationItems(UserRecord& user, const std::vector<int>& checkedItems);
+
 // The custom SMS entries in use over all users are at most 20: a further entry that no user has
 // yet cannot be checked.
 bool CanCheckCustomSms(const ModuleConfiguration& cfg, int entry);

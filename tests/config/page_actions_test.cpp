@@ -121,3 +121,43 @@ TEST(RemoteControlTest, OutputConflictsAndEdits) {
 
 }  // namespace
 }  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+TEST(NotificationTreeTest, ItemsFromAndToTheFlagBytes) {
+    struct Case {
+        std::uint8_t f1, f2;
+        int days;
+        std::vector<int> items;
+    } cases[] = {
+        {0, 0, 3, {1, 15}},
+        {kArmingSms | kDisarmingSms | kCallOnAlarm | kMandatoryCall | kPeriodicTest | kAlarmSms | kTroubleSms,
+         kBypassReports | kPgmStateReports | kForwardUnknownSms | kSmsBackup | kProhibitControl | kPush, 1,
+         {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 20, 21}},
+        {kAndroid, kIPhone, 4, {2, 16}},  // both types: Android wins
+        {0, kIPhone, 2, {3, 14}},
+    };
+    for (const auto& c : cases) {
+        UserRecord u{"123", c.f1, c.f2, 0, {}};
+        EXPECT_EQ(CheckedNotificationItems(u, c.days), c.items) << int(c.f1) << " " << int(c.f2);
+        UserRecord back{"123", 0xFF, 0xFF, 0, {}};
+        StoreNotificationItems(back, c.items);
+        std::uint8_t f1 = c.f1, f2 = c.f2;
+        if ((f1 & kAndroid) && (f2 & kIPhone)) f2 &= static_cast<std::uint8_t>(~kIPhone);  // one type survives
+        EXPECT_EQ(back.flags1, f1);
+        EXPECT_EQ(back.flags2, f2);
+    }
+    // Item 19 has no row: "Change arm state on short call" is stored clear.
+    UserRecord u{"123", 0, kArmOnShortCall, 0, {}};
+    StoreNotificationItems(u, CheckedNotificationItems(u, 3));
+    EXPECT_EQ(u.flags2, 0);
+    // An empty number stores nothing.
+    UserRecord e{"", 0, 0, 0, {4}};
+    StoreNotificationItems(e, {4, 5, 7});
+    EXPECT_EQ(e.flags1, 0);
+    EXPECT_TRUE(e.customSms.empty());
+}
+
+}  // namespace
+}  // namespace krd5::config
