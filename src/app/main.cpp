@@ -1,0 +1,72 @@
+// KRD5Loader: the configurator of the KRD5 module.
+//
+//   KRD5Loader                      the module on USB
+//   KRD5Loader --simulator[=150m]   a simulated module instead, plugged in shortly after start
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "app/local_settings.h"
+#include "app/main_window.h"
+#include "app/program_info.h"
+#include "app/prompts.h"
+#include "app/qt_timer_service.h"
+#include "app/simulator_option.h"
+#include "app/single_instance.h"
+#include "app/ui_language.h"
+#include "sim/module_simulator.h"
+
+int main(int argc, char** argv) {
+    using namespace krd5::app;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+
+    QString optionError;
+    const std::optional<SimulatorOption> simulator = ParseSimulatorOption(QApplication::arguments(), &optionError);
+    if (!optionError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        return 2;
+    }
+
+    SingleInstance instance(QApplication::applicationFilePath());
+    if (!instance.claim()) return 0;
+
+    QtTimerService timers;
+    TForm1* window = nullptr;
+    QtPrompts prompts([](int n) { return Phrase(n); }, [&window]() -> QWidget* { return window; });
+    MainWindowServices services;
+    services.timers = &timers;
+    services.prompts = &prompts;
+    services.programFolder = QApplication::applicationDirPath();
+    services.settingsPath = LocalSettings::DefaultPath();
+    services.terminate = [](int code) { QApplication::exit(code); };
+
+    // The module outlives the window, which stops it when it closes.
+    std::unique_ptr<krd5::sim::ModuleSimulator> module;
+    TForm1 form1(services);
+    window = &form1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &form1, [&form1] {
+        form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        form1.show();
+        form1.raise();
+        form1.activateWindow();
+    });
+    form1.show();
+
+    if (simulator) {
+        module = std::make_unique<krd5::sim::ModuleSimulator>(timers);
+        module->setFirmware(simulator->firmwareVersion, simulator->firmwareLetter);
+        module->setSerialNumber("000123456");
+        // The simulated module is plugged in a moment after start, so the waiting screen shows
+        // first and the connection runs as for a real module.
+        module->unplug();
+        form1.AttachTransport(*module);
+        QTimer::singleShot(1500, &form1, [&module] { module->plug(); });
+    }
+    const int code = application.exec();
+    form1.close();
+    return code;
+}

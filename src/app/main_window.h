@@ -1,0 +1,244 @@
+#pragma once
+// TForm1, the configurator's main window: the waiting screen, the main screen, the wizard with
+// its step buttons, the status bar, and the reactions to the module link (connect, password,
+// read-all with its watch, disconnect). Every timer of the window runs on the TimerService it is
+// given, the one the module link runs on as well; every question goes through Prompts.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/app_timer.h"
+#include "app/local_settings.h"
+#include "lang/data_files.h"
+#include "link/link_driver.h"
+#include "link/tkrd2.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QTabWidget;
+
+namespace krd5::app {
+
+class Prompts;
+class TForm5;
+class WizardPage;
+
+struct MainWindowServices {
+    TimerService* timers = nullptr;  // the window's timers and the module link run on it
+    Prompts* prompts = nullptr;
+    QString programFolder;           // data files and manuals
+    QString settingsPath;            // Settings.ini
+    // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
+    std::function<void(int)> terminate;
+};
+
+// The four flags a module's type text and version give.
+struct ModuleKindFlags {
+    bool basic = false;
+    bool krd3 = false;
+    bool noRelays = false;
+    bool advanced = false;
+    static ModuleKindFlags From(const std::string& typeText, int version);
+};
+
+// Wizard pages in page order.
+enum WizardPageIndex {
+    kPageUsers = 0, kPageGprs, kPageInputs, kPageOutputs, kPageOutputsControl, kPageSecurity,
+    kPageGsmModem, kPageAdvanced, kPagePhrases, kPageAlarmServer, kPageZoneVoice, kPageSummary,
+    kWizardPageCount
+};
+// The number in the step button's name (fstepN) for each page index.
+inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1, 2, 3, 4, 5, 6, 10, 7, 11, 9, 8};
+
+enum class WorkModeValue : int { Communicator = 0, AlarmSystem = 1, Advanced = 2, Magellan = 3 };
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TForm1(const MainWindowServices& services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TKRD2& link() { return *link_; }
+    TForm5& progressWindow() { return *form5_; }
+    // Connects a transport that reports on the window's thread (the simulator) and starts it.
+    void AttachTransport(ModuleTransport& transport);
+    // The windows a language is applied to.
+    QList<QWidget*> Windows() const;
+
+    // ---- What the window shows ----
+    enum class Screen { Waiting, MainScreen, Wizard };
+    Screen CurrentScreen() const;
+    int CurrentWizardPage() const;
+    QString ModuleLabel() const;
+    QString StatusPanelText(int panel) const;
+    bool StatusLampOn() const { return statusLampOn_; }
+    bool GprsLockShown() const { return gprsLockShown_; }
+    WorkModeValue WorkMode() const { return workMode_; }
+    const ModuleKindFlags& ModuleKind() const { return kind_; }
+    bool StartupDone() const { return languagesTried_; }
+    int SettingReports() const { return settingReports_; }
+    // Reads whose watch has ended (done or failed).
+    int ReadsWatched() const { return readsWatched_; }
+
+    // ---- Actions of the window (the buttons call these) ----
+    void GoToStep(int page);
+    void StepClick(int page);
+    void ReStackSteps();
+    void Blink(const QList<QWidget*>& controls);
+    void ApplyWorkMode(WorkModeValue mode);
+    void EnterWizard();
+    void LeaveWizard();
+    // As if the user chose the language in the list on the main screen.
+    void ChooseLanguage(const QString& shownName);
+    // The window's size for a screen of this size (client 1000 x 644, scroll bars on small screens).
+    void FitToScreen(const QSize& screen);
+    // Starts a read as the service button does (100 ms later).
+    void ReadSettings();
+
+    // ---- Controls (component names as in the language file) ----
+    QScrollArea* ScrollBox = nullptr;
+    QWidget* ClientArea = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabLog = nullptr;
+    QWidget* TabReporting = nullptr;
+    QWidget* TabInputsOutputs = nullptr;
+    QWidget* TabNames = nullptr;
+    QWidget* TabMainScreen = nullptr;
+    QWidget* TabWizard = nullptr;
+    QWidget* Like_komponentai = nullptr;
+    QLabel* ImageBackground = nullptr;
+    QLabel* LabelPleaseConnect = nullptr;
+    QPushButton* ButtonLoadTemplate = nullptr;
+    // Main screen
+    QGroupBox* GroupBoxKrdType = nullptr;
+    QRadioButton* RadioAlarmSystem = nullptr;
+    QRadioButton* RadioCommunicator = nullptr;
+    QRadioButton* RadioAdvanced = nullptr;
+    QRadioButton* RadioMagellan = nullptr;
+    QLabel* LabelDescription = nullptr;
+    QLabel* LabelLanguage = nullptr;
+    QComboBox* ComboBoxLanguage = nullptr;
+    QLabel* LabelManual = nullptr;
+    QPushButton* ButtonWiringManual = nullptr;
+    QPushButton* ButtonUserManual = nullptr;
+    QPushButton* ButtonFactoryDefault = nullptr;
+    QPushButton* ButtonConfigurationWizard = nullptr;
+    QPushButton* ButtonManualConfiguration = nullptr;
+    QGroupBox* GroupBoxTemplates = nullptr;
+    QLabel* LabelOpened = nullptr;
+    QLabel* LabelOpenedFile = nullptr;
+    // Wizard
+    QWidget* StepPanel = nullptr;
+    QLabel* LabelWizardTitle = nullptr;
+    std::array<QPushButton*, kWizardPageCount> fstep{};  // by the number in the name
+    QLabel* StepMarker = nullptr;
+    QPushButton* ButtonSendData = nullptr;
+    QPushButton* ButtonSaveTemplate = nullptr;
+    QPushButton* ButtonCancel2 = nullptr;
+    QStackedWidget* Wizard1 = nullptr;
+    std::array<WizardPage*, kWizardPageCount> pages{};
+    // Log page (service)
+    QLabel* LedBusy = nullptr;
+    QLabel* LedMonitoring = nullptr;
+    QLabel* LedError = nullptr;
+    QPushButton* ButtonReadSettings = nullptr;
+    // Status bar
+    std::array<QLabel*, 4> StatusPanels{};
+    QLabel* StatusLed = nullptr;
+
+    QPushButton* StepButton(int page) const;
+
+  signals:
+    void languageApplied();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildMainScreen();
+    void BuildWizard();
+    void BuildLogPage();
+    void BuildStatusBar();
+    void BindLink();
+    QString Ask(int phrase) const;
+
+    // Start-up
+    void LoadLanguages();
+    void LanguageChange(bool byUser);
+    void DeriveRunTimeTexts();
+    void UpdateManualButtons();
+
+    // Module link reactions
+    void ApplyTimerTimer();
+    void ConnectReaction();
+    void DisconnectReaction();
+    void ReadStartTimer();
+    void ReadWatchTimer();
+    void RefreshPages();
+    void CommandNotDescribed(const std::string& code);
+    void ShowCommandNotDescribed();
+    void LockPollTimer();
+    void ApplyLockPresentation();
+    void LampTimerTimer();
+    void BlinkTimer();
+    void ApplyModuleKind(const std::string& typeText, int version);
+    void ShowPages(bool show);
+    void UpdateTemplateButtons();
+    bool WorkModeChangeAllowed();
+
+    MainWindowServices services_;
+    LocalSettings settings_;
+    StartSettings start_;
+    std::unique_ptr<TKRD2> link_;
+    std::unique_ptr<LinkDriver> driver_;
+    TForm5* form5_ = nullptr;
+    std::vector<TCustomCIDSMS> customSms_;
+    std::vector<TCIDDescription> cidCatalogue_;
+
+    AppTimer languageTimer_;
+    AppTimer applyTimer_;
+    AppTimer timeSyncTimer_;
+    AppTimer readStartTimer_;   // Timer2
+    AppTimer readWatchTimer_;   // Timer6
+    AppTimer refreshTimer_;     // ChangeSettingsTimer
+    AppTimer lockPollTimer_;
+    AppTimer lampTimer_;
+    AppTimer blinkTimer_;
+    AppTimer notDescribedTimer_;
+
+    bool connectPending_ = false;
+    bool disconnectPending_ = false;
+    bool lockCheckPending_ = false;
+    bool gprsLockShown_ = false;
+    bool templateLoaded_ = false;
+    bool inWizard_ = false;
+    bool workModeConfirmed_ = false;
+    bool passwordBoxOpen_ = false;
+    bool notDescribedOpen_ = false;
+    bool notDescribedQueued_ = false;
+    std::string notDescribedCode_;
+    bool languagesTried_ = false;
+    bool customSmsChecked_ = false;
+    bool statusLampOn_ = false;
+    bool closing_ = false;
+    WorkModeValue workMode_ = WorkModeValue::Communicator;
+    ModuleKindFlags kind_;
+    QString openedFile_;
+    QList<QPointer<QWidget>> blinking_;
+    int blinkCount_ = 0;
+    int settingReports_ = 0;
+    int readsWatched_ = 0;
+};
+
+}  // namespace krd5::app

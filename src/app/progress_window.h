@@ -1,0 +1,48 @@
+#pragma once
+// The reading/writing progress window: a small modeless dialog with an indeterminate bar. While
+// it shows, the main window is disabled; that is what makes it blocking.
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace krd5::app {
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+  public:
+    // blocked: what the window disables while it shows (the main window's client area; the
+    // dialog itself, a child window of the main window, stays enabled).
+    TForm5(QWidget* mainWindow, QWidget* blocked);
+
+    // Shows the window (when hidden) with the reading or the writing caption.
+    void ShowReading();
+    void ShowWriting();
+    // Closes it and enables the main window again; nothing happens when it is hidden.
+    void CloseWindow();
+    bool Showing() const { return isVisible(); }
+    bool Writing() const;
+
+    QLabel* Label1 = nullptr;  // writing caption
+    QLabel* Label2 = nullptr;  // reading caption
+    QLabel* Label3 = nullptr;  // "Please wait..."
+    QLabel* TntLabel1 = nullptr;  // result text, stays hidden
+    QProgressBar* MDHProgress1 = nullptr;
+    QPushButton* TntButton1 = nullptr;  // "Close"
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+  private:
+    void Present(bool writing);
+    void Finish();
+    QPointer<QWidget> mainWindow_;
+    QPointer<QWidget> blocked_;
+};
+
+}  // namespace krd5::app

@@ -1,0 +1,64 @@
+#pragma once
+// Everything the configurator asks the user goes through this interface: message boxes, input
+// boxes and file dialogs. The program shows Qt dialogs; tests install a scripted implementation.
+// A prompt may run a nested event loop: timers, reports and plug events go on while it is open,
+// so every caller re-checks the state it depends on after the prompt returned.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace krd5::app {
+
+enum class DialogKind { Warning, Error, Information, Confirmation, Custom };
+
+enum DialogButton : unsigned {
+    kButtonNone = 0,
+    kButtonYes = 1u << 0,
+    kButtonNo = 1u << 1,
+    kButtonOk = 1u << 2,
+    kButtonCancel = 1u << 3,
+};
+using DialogButtons = unsigned;
+
+class Prompts {
+  public:
+    virtual ~Prompts() = default;
+    // The translated message box: returns the button pressed (Cancel or No when closed).
+    virtual DialogButton Message(const QString& text, DialogKind kind, DialogButtons buttons) = 0;
+    // An input box; nullopt when cancelled.
+    virtual std::optional<QString> InputText(const QString& title, const QString& prompt,
+                                             const QString& initial, bool secret) = 0;
+    // File dialogs; an empty result means cancelled. filter is in Qt's form.
+    virtual QString OpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
+                                 const QString& defaultSuffix) = 0;
+};
+
+// The dialogs of the program. Titles and button captions come from the current language's
+// phrases (warning 29, error 26, information 27, confirmation 28; Yes 30, No 31, Cancel 32);
+// an empty phrase leaves Qt's own text.
+class QtPrompts : public Prompts {
+  public:
+    using PhraseLookup = std::function<QString(int)>;
+    QtPrompts(PhraseLookup phrase, std::function<QWidget*()> parent)
+        : phrase_(std::move(phrase)), parent_(std::move(parent)) {}
+
+    DialogButton Message(const QString& text, DialogKind kind, DialogButtons buttons) override;
+    std::optional<QString> InputText(const QString& title, const QString& prompt,
+                                     const QString& initial, bool secret) override;
+    QString OpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
+                         const QString& defaultSuffix) override;
+
+  private:
+    PhraseLookup phrase_;
+    std::function<QWidget*()> parent_;
+};
+
+// "Name (*.a)|*.a; *.b" as the program's filters are written, in Qt's form "Name (*.a) (*.a *.b)".
+QString QtFileFilter(const QString& pipeFilter);
+
+}  // namespace krd5::app

@@ -1,0 +1,365 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QSettings>
+#include <QtTest/QTest>
+
+#include "app/program_info.h"
+#include "app/progress_window.h"
+#include "app/wizard_page.h"
+#include "window_fixture.h"
+
+namespace krd5::app::testing {
+namespace {
+
+using Type = ScriptedPrompts::Asked::Type;
+
+TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
+    Start(false);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_TRUE(window->LabelPleaseConnect->isVisible());
+    EXPECT_TRUE(window->ImageBackground->isVisible());
+    EXPECT_TRUE(window->ButtonLoadTemplate->isVisible());
+    EXPECT_EQ(window->ModuleLabel(), "No Module");
+    EXPECT_FALSE(window->StartupDone());  // the languages load 100 ms after the window exists
+    Run(100);
+    EXPECT_TRUE(window->StartupDone());
+    EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
+    EXPECT_EQ(window->ModuleLabel(), "E25");
+    EXPECT_EQ(window->ComboBoxLanguage->count(), 2);
+    EXPECT_EQ(window->ComboBoxLanguage->currentText(), "English");
+    EXPECT_EQ(window->StepButton(kPageUsers)->text(), "E55");
+    EXPECT_EQ(window->pages[kPageAdvanced]->title()->text(), "E147");
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+              "English");
+    // The client area is 1000 x 644 on a large screen, with the four status panels.
+    EXPECT_EQ(window->StatusPanels[0]->width(), 220);
+    EXPECT_EQ(window->StatusPanels[1]->width(), 230);
+    EXPECT_EQ(window->StatusPanels[2]->width(), 40);
+    EXPECT_EQ(window->StatusPanels[3]->width(), 50);
+}
+
+TEST_F(WindowTest, SmallScreensGetScrollBars) {
+    Start(false);
+    window->FitToScreen(QSize(1280, 600));
+    EXPECT_EQ(window->size(), QSize(1020, 450));
+    window->FitToScreen(QSize(800, 1024));
+    EXPECT_EQ(window->size(), QSize(780, 664));
+}
+
+TEST_F(WindowTest, MissingLanguageFileIsReportedAndStartGoesOn) {
+    QFile::remove(folder.filePath("comps.txt"));
+    Start(false);
+    Run(100);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages()[0], "Not found comps.txt");
+    EXPECT_EQ(terminated, -1);
+    EXPECT_EQ(window->ComboBoxLanguage->count(), 0);
+    EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
+}
+
+TEST_F(WindowTest, ContactIdCatalogueFaultsEndTheProgram) {
+    struct Case {
+        const char* file;  // nullptr: no file
+        std::vector<QString> messages;
+    };
+    const Case cases[] = {
+        {nullptr, {"E34"}},
+        {"Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\nOnly a name\r\nBad\t2130\tnull\tnull\r\n", {"E33", "E33"}},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder.filePath("CID_Descriptions.txt"));
+        if (c.file) WriteFile("CID_Descriptions.txt", c.file);
+        prompts.asked.clear();
+        terminated = -1;
+        Languages().Clear();
+        Start(false);
+        Run(100);
+        EXPECT_EQ(prompts.Messages(), c.messages);
+        EXPECT_EQ(terminated, 1);
+        window.reset();
+    }
+}
+
+TEST_F(WindowTest, PlugReadsTheModuleAndShowsTheMainScreen) {
+    Start(false);
+    Run(200);
+    module.plug();
+    Run(2);
+    // The connect reaction ran: module label, main screen, time sync 1 ms later.
+    EXPECT_EQ(window->ModuleLabel(), "KRD5 v.1.50m 2 SN: SIM0042");
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+    EXPECT_FALSE(window->LabelPleaseConnect->isVisible());
+    Run(120);
+    EXPECT_TRUE(window->progressWindow().Showing());
+    EXPECT_FALSE(window->ScrollBox->isEnabled());
+    EXPECT_TRUE(window->progressWindow().Label2->isVisible());
+    EXPECT_FALSE(window->progressWindow().Label1->isVisible());
+    RunUntilRead();
+    EXPECT_GT(window->SettingReports(), 400);
+    EXPECT_FALSE(window->link().Reading());
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    EXPECT_TRUE(module.lastHour().has_value());
+    EXPECT_TRUE(window->ModuleLabel().contains("SN: SIM0042"));
+    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
+    EXPECT_TRUE(window->ButtonFactoryDefault->isVisible());
+    EXPECT_TRUE(window->ButtonLoadTemplate->isVisible());
+    EXPECT_TRUE(prompts.asked.empty());
+    // The status lamp follows the module's monitoring state.
+    module.setMonitoringPeriod(std::chrono::milliseconds(100));
+    Run(400);
+    EXPECT_EQ(window->StatusLampOn(), window->link().Monitoring());
+}
+
+TEST_F(WindowTest, PasswordIsAskedUntilTheModuleAcceptsIt) {
+    module.setPassword("4321");
+    module.setPasswordOnConnect(true);
+    prompts.inputAnswers = {QString("1111"), QString("4321")};
+    StartAndRead();
+    ASSERT_EQ(prompts.Count(Type::Input), 2);
+    EXPECT_EQ(prompts.asked[0].title, "E315");
+    EXPECT_EQ(prompts.asked[0].text, "E316");
+    EXPECT_EQ(terminated, -1);
+    EXPECT_FALSE(window->link().PasswordRequired());
+    EXPECT_FALSE(window->link().Reading());
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+    EXPECT_EQ(prompts.Count(Type::Message), 0);
+}
+
+TEST_F(WindowTest, CancelAtThePasswordEndsTheProgram) {
+    module.setPassword("4321");
+    module.setPasswordOnConnect(true);
+    Start(true);
+    Run(300);
+    EXPECT_EQ(prompts.Count(Type::Input), 1);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(window->link().Reading());
+}
+
+TEST_F(WindowTest, UnplugWhileThePasswordBoxIsOpenDropsTheAnswer) {
+    module.setPassword("4321");
+    module.setPasswordOnConnect(true);
+    prompts.inputAnswers = {QString("4321")};
+    prompts.whileOpen = [this](const ScriptedPrompts::Asked&) {
+        module.unplug();
+        Run(50);  // the link and the window's timers go on while the box is open
+        EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    };
+    Start(true);
+    Run(300);
+    EXPECT_EQ(prompts.Count(Type::Input), 1);
+    EXPECT_EQ(terminated, -1);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_EQ(window->ModuleLabel(), "E25");
+    // Plugged in again, the module is asked for its password again.
+    prompts.whileOpen = nullptr;
+    prompts.inputAnswers = {QString("4321")};
+    module.plug();
+    RunUntilRead();
+    EXPECT_EQ(prompts.Count(Type::Input), 2);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+}
+
+TEST_F(WindowTest, AReadThatFailsShowsTheReadFailure) {
+    module.dropAnswers(100000);
+    Start(true);
+    for (int i = 0; i < 600 && prompts.asked.empty(); ++i) Run(100);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E39"});
+    EXPECT_EQ(prompts.asked[0].kind, DialogKind::Error);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    Run(1000);
+    EXPECT_EQ(prompts.asked.size(), 1u);  // shown once
+}
+
+TEST_F(WindowTest, UnplugWhileReadingClosesTheProgressWindow) {
+    module.setAnswerLatency(std::chrono::milliseconds(2));
+    Start(true);
+    Run(400);
+    ASSERT_TRUE(window->progressWindow().Showing());
+    ASSERT_TRUE(window->link().Reading());
+    module.unplug();
+    Run(2);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    EXPECT_EQ(window->ModuleLabel(), "E25");
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_TRUE(window->StatusPanelText(3).isEmpty());
+    // The read of the module that went away reports nothing later.
+    Run(30000);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(WindowTest, LockedModuleHidesTemplateAndFactoryDefaultButtons) {
+    module.setPassword("4321");
+    module.setSettingsProtected(true);
+    StartAndRead();
+    Run(600);
+    ASSERT_TRUE(window->link().Locked());
+    EXPECT_TRUE(window->GprsLockShown());
+    EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());
+    EXPECT_FALSE(window->ButtonFactoryDefault->isVisible());
+    // They stay hidden where other steps would show them.
+    window->EnterWizard();
+    EXPECT_FALSE(window->ButtonSaveTemplate->isVisible());
+    window->LeaveWizard();
+    EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());
+    EXPECT_FALSE(window->ButtonFactoryDefault->isVisible());
+}
+
+TEST_F(WindowTest, UnlockedModuleShowsThem) {
+    StartAndRead();
+    Run(600);
+    EXPECT_FALSE(window->GprsLockShown());
+    window->EnterWizard();
+    EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
+    EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());  // not on the wizard page
+    window->LeaveWizard();
+    EXPECT_TRUE(window->ButtonLoadTemplate->isVisible());
+}
+
+TEST_F(WindowTest, StepsCloseUpWhenABasicModuleHidesTheOutputSteps) {
+    struct Case {
+        const char* product;
+        bool basic;
+    };
+    for (const Case c : {Case{"KRD3M v.1.08 2", true}, Case{"KRD5 v.1.50m 2", false}}) {
+        module.setProductString(c.product);
+        Languages().Clear();
+        StartAndRead();
+        window->EnterWizard();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->ModuleKind().basic, c.basic) << c.product;
+        EXPECT_EQ(window->StepButton(kPageOutputs)->isVisible(), !c.basic);
+        EXPECT_EQ(window->StepButton(kPageOutputsControl)->isVisible(), !c.basic);
+        // Visible steps follow each other in page order, 1 pixel apart.
+        int expectedTop = window->StepButton(kPageUsers)->y();
+        int visible = 0;
+        for (int page = 0; page < kWizardPageCount; ++page) {
+            QPushButton* b = window->StepButton(page);
+            if (!b->isVisible()) continue;
+            EXPECT_EQ(b->y(), expectedTop) << c.product << " page " << page;
+            expectedTop = b->y() + b->height() + 1;
+            ++visible;
+        }
+        EXPECT_EQ(visible, c.basic ? 10 : 12);
+        window.reset();
+        module.unplug();
+        module.plug();
+    }
+}
+
+TEST_F(WindowTest, StepButtonsFollowThePageTableAndTheMarkerMoves) {
+    StartAndRead();
+    window->EnterWizard();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Wizard);
+    EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
+    const int table[kWizardPageCount] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 11, 9, 8};
+    for (int page = 0; page < kWizardPageCount; ++page) {
+        QPushButton* b = window->StepButton(page);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->objectName(), QString("fstep%1").arg(table[page]));
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(window->CurrentWizardPage(), page);
+        EXPECT_EQ(window->StepMarker->text(), QString::fromUtf8("\u25C0"));
+        EXPECT_EQ(window->StepMarker->y(), b->y() + window->StepPanel->y());
+    }
+    EXPECT_EQ(window->StepButton(12), nullptr);
+    // Escape does not leave the wizard; its cancel button does.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Wizard);
+    QTest::mouseClick(window->ButtonCancel2, Qt::LeftButton);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+    EXPECT_TRUE(window->ButtonLoadTemplate->isVisible());
+}
+
+TEST_F(WindowTest, WorkModeQuestion) {
+    StartAndRead();
+    ASSERT_EQ(window->WorkMode(), WorkModeValue::Communicator);
+    EXPECT_EQ(window->LabelDescription->text(), "ECommunicator\nfirst line\nsecond line");
+    // No keeps the old mode.
+    prompts.messageAnswers = {kButtonNo};
+    QTest::mouseClick(window->RadioMagellan, Qt::LeftButton);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E80"});
+    EXPECT_EQ(prompts.asked[0].buttons, DialogButtons(kButtonYes | kButtonNo));
+    EXPECT_EQ(window->WorkMode(), WorkModeValue::Communicator);
+    EXPECT_TRUE(window->RadioCommunicator->isChecked());
+    EXPECT_FALSE(window->RadioMagellan->isChecked());
+    // Yes changes it and is remembered.
+    prompts.messageAnswers = {kButtonYes};
+    QTest::mouseClick(window->RadioMagellan, Qt::LeftButton);
+    EXPECT_EQ(window->WorkMode(), WorkModeValue::Magellan);
+    EXPECT_TRUE(window->RadioMagellan->isChecked());
+    EXPECT_EQ(window->LabelWizardTitle->text(), "Magellan");
+    EXPECT_EQ(window->LabelDescription->text(), "E156");
+    QTest::mouseClick(window->RadioAdvanced, Qt::LeftButton);
+    EXPECT_EQ(window->WorkMode(), WorkModeValue::Advanced);
+    EXPECT_EQ(prompts.Messages().size(), 2u);
+    // Entering the wizard arms the question again.
+    window->EnterWizard();
+    window->LeaveWizard();
+    prompts.messageAnswers = {kButtonNo};
+    QTest::mouseClick(window->RadioCommunicator, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages().size(), 3u);
+    EXPECT_EQ(window->WorkMode(), WorkModeValue::Advanced);
+}
+
+TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
+    StartAndRead();
+    window->EnterWizard();
+    window->ChooseLanguage("Testish");
+    EXPECT_EQ(window->windowTitle(), "KRD5 Programa v.1.41");
+    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Rankinis nustatymas");
+    EXPECT_EQ(window->LabelPleaseConnect->text(), "Prijunkite KRD moduli...");
+    EXPECT_EQ(window->progressWindow().Label2->text(), "Skaitomi nustatymai");
+    EXPECT_EQ(window->StepButton(kPageUsers)->text(), "T55");
+    EXPECT_EQ(window->pages[kPageSummary]->title()->text(), "T69");
+    EXPECT_EQ(window->ModuleLabel(), "KRD5 v.1.50m 2 SN: SIM0042");
+    EXPECT_EQ(window->LabelDescription->text(), "TCommunicator\nfirst line\nsecond line");
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+              "Testish");
+    // Phrases now come from the new language.
+    module.unplug();
+    Run(2);
+    EXPECT_EQ(window->ModuleLabel(), "T25");
+    // The next start comes up in the saved language.
+    window.reset();
+    Languages().Clear();
+    Start(false);
+    Run(100);
+    EXPECT_EQ(window->ComboBoxLanguage->currentText(), "Testish");
+    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Rankinis nustatymas");
+}
+
+TEST_F(WindowTest, BlinkTogglesBoldSixTimes) {
+    Start(false);
+    QLabel* label = window->LabelOpened;
+    const bool bold = label->font().bold();
+    window->Blink({label});
+    Run(500);
+    EXPECT_NE(label->font().bold(), bold);
+    Run(2500);
+    EXPECT_EQ(label->font().bold(), bold);  // six toggles: back as it was
+    Run(1000);
+    EXPECT_EQ(label->font().bold(), bold);
+}
+
+TEST_F(WindowTest, ServiceModeShowsItsTabsAndThePagesWithoutModule) {
+    QSettings ini(folder.filePath("Settings.ini"), QSettings::IniFormat);
+    ini.setValue("Settings/Code", QString::fromLatin1(kServiceCodeShort));
+    ini.sync();
+    Start(false);
+    Run(100);
+    EXPECT_NE(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_TRUE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabLog)));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabWizard)));
+}
+
+}  // namespace
+}  // namespace krd5::app::testing
