@@ -736,7 +736,7 @@ void TForm1::LanguageChange(bool byUser) {
         StatusPanels[0]->setText(Phrase(kPhraseNoModule));
     DeriveRunTimeTexts();
     UpdateManualButtons();
-    emit languageApplied();
+    Q_EMIT languageApplied();
 }
 
 void TForm1::DeriveRunTimeTexts() {

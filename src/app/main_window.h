@@ -157,7 +157,7 @@ class TForm1 : public QMainWindow {
 
     QPushButton* StepButton(int page) const;
 
-  signals:
+  Q_SIGNALS:
     void languageApplied();
 
   protected:

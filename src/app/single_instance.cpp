@@ -21,7 +21,7 @@ SingleInstance::SingleInstance(const QString& identity, QObject* parent) : QObje
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("activate")) emit activationRequested();
+                if (socket->readAll().contains("activate")) Q_EMIT activationRequested();
                 socket->disconnectFromServer();
             });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

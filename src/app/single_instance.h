@@ -25,7 +25,7 @@ class SingleInstance : public QObject {
     // The name derived from the identity (blanks and path separators removed, hashed).
     const QString& key() const { return key_; }
 
-  signals:
+  Q_SIGNALS:
     // Another copy was started: bring the window to the front.
     void activationRequested();
 
