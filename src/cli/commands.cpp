@@ -1,0 +1,414 @@
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/local_settings.h"
+#include "cli/dump.h"
+#include "cli/session.h"
+#include "cli/terminal.h"
+#include "config/config_templates.h"
+#include "config/link_binding.h"
+#include "config/write_plan.h"
+#include "lang/data_files.h"
+#include "lang/language.h"
+#include "link/secrets.h"
+
+namespace krd5::cli {
+
+using namespace krd5::config;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPhraseFactoryDefaultQuestion = 24;
+
+struct Environment {
+    ConfigContext ctx;
+    std::vector<std::string> languageNames;
+};
+
+std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+std::string PhraseUtf8(int n) { return LanguageTextToUtf8(PhraseText(GetPhrase(n))); }
+
+std::string CurrentLanguageName() {
+    const tkalba* l = Languages().Language(kCurrentLanguage);
+    return l ? l->name : std::string("English");
+}
+
+// The language file, the Contact ID catalogue and the custom SMS list beside the program; the
+// language from --language, else Settings.ini, else English.
+Environment LoadEnvironment(const Options& options) {
+    Environment env;
+    LanguageTable& table = Languages();
+    table.Clear();
+    const fs::path folder = ProgramFolder();
+    const LanguageFileResult loaded = LoadLanguageFile(folder / "comps.txt", table.kalbos);
+    if (!loaded.ok && !options.quiet)
+        std::fprintf(stderr, "krd5: language file: %s (messages and module texts are not translated)\n",
+                     loaded.error.c_str());
+    for (const tkalba& l : table.kalbos) env.languageNames.push_back(l.name);
+    std::string wanted = options.language;
+    if (!wanted.empty()) {
+        const int index = table.FindLanguageNoCase(wanted);
+        if (index < 0) {
+            std::string known;
+            for (const std::string& n : env.languageNames) known += (known.empty() ? "" : ", ") + n;
+            throw CliError("unknown language \"" + wanted + "\" (known: " + known + ")", kExitUsage);
+        }
+        table.SelectLanguageIndex(index);
+    } else if (!table.kalbos.empty()) {
+        wanted = app::LocalSettings().ReadSetting(app::kSettingsSection, QStringLiteral("Language"),
+                                                  QStringLiteral("English")).toStdString();
+        int index = table.FindLanguageNoCase(wanted);
+        if (index < 0) index = std::max(0, table.FindLanguageNoCase("English"));
+        table.SelectLanguageIndex(index);
+    }
+    CidCatalogue catalogue = LoadCidDescriptions(folder / "CID_Descriptions.txt");
+    ApplyCidDisplayNames(catalogue.entries, table);
+    env.ctx.catalogue = std::move(catalogue.entries);
+    env.ctx.customSms = LoadCustomCidSms(folder / "CustomCIDSMS.txt");
+    env.ctx.phrases = PhrasesOf(table);
+    return env;
+}
+
+bool IsTemplateName(const std::string& file) {
+    std::string ext = fs::path(file).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".tpl" || ext == ".mpf";
+}
+
+const char* KindName(TemplateKind kind) {
+    return kind == TemplateKind::Recorded ? "recorded template" : "configuration template";
+}
+
+bool Printable(const std::string& s) {
+    if (s.empty()) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+}
+
+// Checks a template file and opens it on top of cfg; throws the one line that refuses it.
+void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
+    if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a template");
+    if (!IsTemplateName(file))
+        throw CliError(file + ": not a template name (a template ends in .tpl or .mpf)");
+    const std::optional<tduomenys> bytes = LoadFileBytes(file);
+    if (!bytes) throw CliError(file + ": cannot be read");
+    if (bytes->empty()) throw CliError(file + ": empty file, not a template");
+    const TemplateKind kind = KindForFileName(file);
+    const bool magic = bytes->size() >= kRecordedTemplateMagic.size() &&
+                       std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), bytes->begin());
+    if (kind == TemplateKind::Configuration && magic)
+        throw CliError(file + ": a recorded template under a configuration template's name (.tpl); name it .mpf");
+    if (kind == TemplateKind::Recorded && !magic)
+        throw CliError(file + ": damaged template: not a recorded template");
+    env.ctx.link = LinkFacts{};
+    const TemplateOutcome outcome = LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
+    if (!outcome.ok) {
+        std::string why;
+        if (!outcome.messageText.empty()) {
+            const std::string prefix = "Couldn't find ";
+            const std::string suffix = " language on loader";
+            std::string value;
+            if (outcome.messageText.rfind(prefix, 0) == 0 && outcome.messageText.size() >= prefix.size() + suffix.size())
+                value = outcome.messageText.substr(prefix.size(), outcome.messageText.size() - prefix.size() - suffix.size());
+            if (outcome.messageText.rfind(prefix, 0) == 0 && !Printable(value))
+                why = "damaged template: no readable Language line";
+            else if (outcome.messageText.rfind(prefix, 0) == 0)
+                why = outcome.messageText;
+            else
+                why = "damaged template: " + outcome.messageText;
+        } else if (outcome.messagePhrase != 0) {
+            why = "damaged template: " + PhraseUtf8(outcome.messagePhrase) + LanguageTextToUtf8(outcome.messageSuffix);
+        } else {
+            why = "damaged template";
+        }
+        throw CliError(file + ": " + why);
+    }
+    if (outcome.languageIndex >= 0) Languages().SelectLanguageIndex(outcome.languageIndex);
+}
+
+// Refuses an output name before anything happens.
+void CheckOutputName(const std::string& file) {
+    if (!IsTemplateName(file))
+        throw CliError(file + ": a template is saved as .mpf (recorded) or .tpl (configuration template)", kExitUsage);
+    const fs::path parent = fs::path(file).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !fs::is_directory(parent, ec)) throw CliError(file + ": its folder does not exist");
+    if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a file");
+}
+
+void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env, bool quiet) {
+    if (!SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName()))
+        throw CliError(file + ": cannot be written");
+    if (!quiet) std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)), file.c_str());
+}
+
+std::string PlanErrorText(const PlanError& e) {
+    if (!e.message.empty()) return e.message;
+    std::string text = PhraseUtf8(e.phrase);
+    if (text.empty()) text = "phrase " + std::to_string(e.phrase);
+    return text;
+}
+
+std::string HexBytes(const tduomenys& b) {
+    std::string s;
+    char buf[4];
+    for (std::uint8_t x : b) {
+        std::snprintf(buf, sizeof buf, "%02X", x);
+        s += buf;
+    }
+    return s;
+}
+
+bool SecretRecord(std::uint8_t code) {
+    return code == 0x03 || code == 0x07 || code == 0x14 || code == 0x18 || code == 0x1C || code == 0x22;
+}
+
+// Throws the one failure line after listing the records that read back differently.
+void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared, bool showSecrets) {
+    if (mismatches.empty()) return;
+    for (const RecordMismatch& m : mismatches) {
+        std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
+        if (!m.read) line += "the module gave no answer to its read";
+        else if (SecretRecord(m.writeCode) && !showSecrets) line += "reads back differently (secret; --show-secrets shows it)";
+        else line += "wrote " + HexBytes(m.written) + ", reads back " + HexBytes(*m.read);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    throw CliError("Verification failed: " + std::to_string(mismatches.size()) + " of " + std::to_string(compared) +
+                   " written records read back differently");
+}
+
+constexpr std::uint32_t kSendControlMask =
+    ModuleControlWord::kWriteMask | ModuleControlWord::kModeAdvanced | ModuleControlWord::kModeMagellan;
+
+// Opens the template on top of what was read, writes and verifies; returns the records compared.
+std::size_t WriteTemplate(ModuleSession& session, const std::string& file, ModuleConfiguration& cfg,
+                          Environment& env, bool showSecrets) {
+    OpenTemplate(file, cfg, env);
+    env.ctx.link = FactsOf(session.Link());
+    PlanResult plan = SendAllSettings(cfg, env.ctx);
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    std::size_t compared = 0;
+    const auto mismatches = session.WriteAndVerify(*plan.plan, cfg, kSendControlMask, &compared);
+    ReportVerification(mismatches, compared, showSecrets);
+    return compared;
+}
+
+std::string ReleaseText(const std::string& r) { return r; }
+
+int Info(const Options& o, Environment& env, Progress& progress) {
+    ModuleSession s(o, env.ctx, progress);
+    s.Connect(false, false);
+    ModuleConfiguration cfg = NewConfiguration();
+    s.ReadAll(cfg);
+    TKRD2& l = s.Link();
+    std::printf("Module type: %s\n", l.ProductName().c_str());
+    std::printf("Serial number: %s\n", l.SerialNumber().c_str());
+    std::printf("Release number: %s\n", ReleaseText(l.ReleaseNumber()).c_str());
+    std::printf("Firmware version: %d\n", l.FirmwareVersion());
+    std::printf("Firmware letter: %s\n", l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
+    std::printf("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");
+    std::printf("GPRS settings locked: %s\n", l.Locked() ? "yes" : s.LockedOnConnect() ? "no (unlocked)" : "no");
+    s.SaveSimulatorState();
+    return kExitOk;
+}
+
+int Read(const Options& o, Environment& env, Progress& progress) {
+    const std::string out = *o.output;
+    const bool print = out == "-";
+    if (!print) CheckOutputName(out);
+    ModuleSession s(o, env.ctx, progress);
+    s.Connect(false, !print);
+    ModuleConfiguration cfg = NewConfiguration();
+    s.ReadAll(cfg);
+    s.SaveSimulatorState();
+    if (print) {
+        const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitOk;
+    }
+    if (s.Link().Locked()) throw CliError("Module locked: its GPRS settings are locked, no template is saved");
+    env.ctx.link = FactsOf(s.Link());
+    SaveTemplate(out, cfg, env, o.quiet);
+    return kExitOk;
+}
+
+int Provision(const Options& o, Environment& env, Progress& progress) {
+    const std::string& file = o.files[0];
+    ModuleSession s(o, env.ctx, progress);
+    int verified = 0, failed = 0;
+    while (true) {
+        std::string serial;
+        try {
+            progress.Note("Waiting for a module (Ctrl+C ends)...");
+            s.Connect(true, true);
+            serial = s.Link().SerialNumber();
+            ModuleConfiguration cfg = NewConfiguration();
+            s.ReadAll(cfg);
+            const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets);
+            ++verified;
+            std::printf("%s: written and verified (%zu records)\n", serial.c_str(), compared);
+        } catch (const CliError& e) {
+            ++failed;
+            std::printf("%s: FAILED: %s\n", serial.empty() ? "(unknown module)" : serial.c_str(), e.what());
+        } catch (const Interrupted&) {
+            break;
+        }
+        std::fflush(stdout);
+        try {
+            s.SaveSimulatorState();
+            s.WaitForRemoval();
+            if (o.simulator && !s.PlugNextSimulated()) {
+                progress.Note("No more simulated modules; waiting until interrupted (Ctrl+C).");
+                s.Connect(true, true);  // never comes: ends with the interrupt
+            }
+        } catch (const Interrupted&) {
+            break;
+        } catch (const CliError& e) {
+            std::fprintf(stderr, "krd5: %s\n", e.what());
+        }
+    }
+    std::printf("Summary: %d modules, %d written and verified, %d failed\n", verified + failed, verified, failed);
+    std::fflush(stdout);
+    return failed == 0 ? kExitOk : kExitFailure;
+}
+
+int Write(const Options& o, Environment& env, Progress& progress) {
+    const std::string& file = o.files[0];
+    // The template is checked whole before any module is touched.
+    {
+        ModuleConfiguration scratch = NewConfiguration();
+        OpenTemplate(file, scratch, env);
+    }
+    if (o.each) return Provision(o, env, progress);
+    ModuleSession s(o, env.ctx, progress);
+    s.Connect(false, true);
+    ModuleConfiguration cfg = NewConfiguration();
+    s.ReadAll(cfg);
+    std::size_t compared = 0;
+    try {
+        compared = WriteTemplate(s, file, cfg, env, o.showSecrets);
+    } catch (const CliError&) {
+        s.SaveSimulatorState();
+        throw;
+    }
+    s.SaveSimulatorState();
+    std::printf("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
+    return kExitOk;
+}
+
+int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress) {
+    if (!o.yes && !StdinIsTerminal())
+        throw CliError("factory-default asks for confirmation: run it on a terminal or give --yes", kExitUsage);
+    ModuleSession s(o, env.ctx, progress);
+    s.Connect(false, true);
+    ModuleConfiguration cfg = NewConfiguration();
+    s.ReadAll(cfg);
+    if (!o.yes) {
+        std::string question = PhraseUtf8(kPhraseFactoryDefaultQuestion);
+        if (question.empty()) question = "Set the module's settings to factory default?";
+        if (!AskYesNo("Module " + s.Link().SerialNumber() + ": " + question))
+            throw CliError("Not confirmed: nothing was written");
+    }
+    env.ctx.link = FactsOf(s.Link());
+    PlanResult plan = FactoryDefault(cfg, env.ctx);
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    std::size_t compared = 0;
+    try {
+        const auto mismatches = s.WriteAndVerify(*plan.plan, cfg, ModuleControlWord::kFactoryMask, &compared);
+        ReportVerification(mismatches, compared, o.showSecrets);
+    } catch (const CliError&) {
+        s.SaveSimulatorState();
+        throw;
+    }
+    s.SaveSimulatorState();
+    std::printf("%s: factory settings written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
+    return kExitOk;
+}
+
+int Dump(const Options& o, Environment& env) {
+    ModuleConfiguration cfg = NewConfiguration();
+    OpenTemplate(o.files[0], cfg, env);
+    const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitOk;
+}
+
+int Diff(const Options& o, Environment& env, Progress& progress) {
+    // Both files are checked before the module is touched.
+    for (const std::string& f : o.files)
+        if (f != "-") {
+            ModuleConfiguration scratch = NewConfiguration();
+            OpenTemplate(f, scratch, env);
+        }
+    std::unique_ptr<ModuleSession> session;
+    ModuleConfiguration module = NewConfiguration();
+    const bool useModule = o.files[0] == "-" || o.files[1] == "-";
+    if (useModule) {
+        session = std::make_unique<ModuleSession>(o, env.ctx, progress);
+        session->Connect(false, false);
+        session->ReadAll(module);
+        session->SaveSimulatorState();
+    }
+    std::vector<DumpLine> sides[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& f = o.files[static_cast<std::size_t>(i)];
+        ModuleConfiguration cfg = useModule ? module : NewConfiguration();
+        if (f != "-") OpenTemplate(f, cfg, env);
+        sides[i] = DumpConfiguration(cfg, env.ctx);
+        // The identity is no setting: a recorded template carries a stand-in one.
+        std::erase_if(sides[i], [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
+    }
+    const auto differences = DiffDumps(sides[0], sides[1], o.showSecrets);
+    for (const DumpDifference& d : differences)
+        std::printf("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
+    return differences.empty() ? kExitOk : kExitFailure;
+}
+
+int Convert(const Options& o, Environment& env) {
+    const std::string& in = o.files[0];
+    const std::string& out = o.files[1];
+    CheckOutputName(out);
+    ModuleConfiguration cfg = NewConfiguration();
+    OpenTemplate(in, cfg, env);
+    env.ctx.link = LinkFacts{};
+    SaveTemplate(out, cfg, env, o.quiet);
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCommand(const Options& o) {
+    Progress progress(o.quiet);
+    try {
+        Environment env = LoadEnvironment(o);
+        const std::string& c = o.command;
+        if (c == "info") return Info(o, env, progress);
+        if (c == "read") return Read(o, env, progress);
+        if (c == "write") return Write(o, env, progress);
+        if (c == "factory-default") return FactoryDefaultCommand(o, env, progress);
+        if (c == "dump") return Dump(o, env);
+        if (c == "diff") return Diff(o, env, progress);
+        if (c == "convert") return Convert(o, env);
+        throw CliError("unknown command " + c, kExitUsage);
+    } catch (const CliError& e) {
+        progress.Finish();
+        std::fflush(stdout);
+        std::fprintf(stderr, "krd5: %s\n", e.what());
+        return e.exitCode;
+    } catch (const Interrupted&) {
+        progress.Finish();
+        std::fprintf(stderr, "krd5: interrupted\n");
+        return kExitFailure;
+    }
+}
+
+}  // namespace krd5::cli

@@ -1,0 +1,226 @@
+#include "cli/options.h"
+
+#include <cctype>
+#include <map>
+
+namespace krd5::cli {
+
+namespace {
+
+const char kCommonOptions[] =
+    "Module options:\n"
+    "  --simulator[=FIRMWARE]   use the simulated module (firmware like 150m or 1.50m; default 150m)\n"
+    "  --simulator-state FILE   the simulated module keeps its settings in FILE between runs\n"
+    "  --password TEXT          the module's USB password (asked without echo on a terminal when\n"
+    "                           needed); also unlocks locked GPRS settings\n"
+    "General options:\n"
+    "  --language NAME          language of messages and module texts (default from Settings.ini,\n"
+    "                           then English)\n"
+    "  --quiet                  no progress on standard error\n"
+    "  --help                   this help\n";
+
+struct CommandInfo {
+    const char* synopsis;
+    const char* text;
+    bool module;  // talks to a module
+};
+
+const std::map<std::string, CommandInfo>& Commands() {
+    static const std::map<std::string, CommandInfo> commands = {
+        {"info",
+         {"krd5 info [options]",
+          "Connects to the module and prints its type, serial number, release number, firmware\n"
+          "version and letter, and whether it asks for a password and has its GPRS settings locked.\n",
+          true}},
+        {"read",
+         {"krd5 read -o FILE|- [options]",
+          "Reads every setting of the module and saves a template: FILE ending in .mpf is a recorded\n"
+          "template, FILE ending in .tpl a configuration template. With -o - the readable dump of\n"
+          "the settings is printed instead (--show-secrets shows passwords, PINs and keys).\n"
+          "Saving refuses while the module's GPRS settings are locked, unless --password unlocks them.\n",
+          true}},
+        {"write",
+         {"krd5 write FILE [--each] [options]",
+          "Reads the module, opens the template FILE on top of what was read, writes every setting\n"
+          "as \"Send data to Module\" does, then reads the module back and compares every record the\n"
+          "write sent with the module's answer. Exit code 0 only when every compared record reads\n"
+          "back the same; the records that differ are listed.\n"
+          "  --each   provisioning: write and verify every module plugged in, one after another, until\n"
+          "           interrupted (Ctrl+C); a line per module and a summary at the end\n"
+          "  --simulator-modules N   with --each and --simulator: N simulated modules are plugged in\n"
+          "           one after another\n",
+          true}},
+        {"dump",
+         {"krd5 dump FILE [--show-secrets]",
+          "Prints a template of either kind, one setting per line, grouped by page in wizard order.\n"
+          "Passwords, PINs and keys are masked unless --show-secrets.\n",
+          false}},
+        {"diff",
+         {"krd5 diff A B [--show-secrets] [options]",
+          "Prints the settings that differ between two templates; - for A or B stands for the\n"
+          "connected module (the template is then opened on top of what was read, so the list is\n"
+          "what a write of it would change). Exit code 0 when nothing differs, 1 when something does.\n",
+          true}},
+        {"convert",
+         {"krd5 convert IN OUT",
+          "Converts a template between the two kinds (.tpl configuration template, .mpf recorded\n"
+          "template); the kind of OUT is chosen by its extension.\n",
+          false}},
+        {"factory-default",
+         {"krd5 factory-default [--yes] [options]",
+          "Reads the module, writes the factory settings as \"Set settings to factory default\" does and\n"
+          "verifies them by reading back. Asks for confirmation unless --yes.\n",
+          true}},
+    };
+    return commands;
+}
+
+bool TakesValue(const std::string& name) {
+    return name == "-o" || name == "--output" || name == "--simulator-state" || name == "--password" ||
+           name == "--language" || name == "--simulator-modules";
+}
+
+}  // namespace
+
+std::optional<SimulatorSpec> ParseFirmware(const std::string& text) {
+    std::string digits;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits.push_back(c);
+        } else if (c == '.' && digits.size() == 1) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (digits.size() != 3) return std::nullopt;
+    SimulatorSpec spec;
+    spec.firmwareVersion = std::stoi(digits);
+    spec.firmwareLetter = 0;
+    if (i < text.size()) {
+        if (i + 1 != text.size() || !std::islower(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        spec.firmwareLetter = text[i];
+    }
+    return spec;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::optional<std::string> value;
+        if (a.rfind("--", 0) == 0) {
+            const auto eq = a.find('=');
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+            }
+        }
+        if (a == "-" || a.empty() || a[0] != '-') {
+            if (o.command.empty() && a != "-") o.command = a;
+            else o.files.push_back(a);
+            continue;
+        }
+        if (TakesValue(a) && !value) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return r;
+            }
+            value = args[++i];
+        }
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "-o" || a == "--output") o.output = *value;
+        else if (a == "--each") o.each = true;
+        else if (a == "--show-secrets") o.showSecrets = true;
+        else if (a == "--yes" || a == "-y") o.yes = true;
+        else if (a == "--quiet" || a == "-q") o.quiet = true;
+        else if (a == "--password") o.password = *value;
+        else if (a == "--language") o.language = *value;
+        else if (a == "--simulator-state") o.simulatorState = *value;
+        else if (a == "--simulator-modules") {
+            try {
+                o.simulatorModules = std::stoi(*value);
+            } catch (...) {
+                o.simulatorModules = -1;
+            }
+            if (o.simulatorModules < 1) {
+                r.error = "--simulator-modules needs a number of modules (1 or more)";
+                return r;
+            }
+        } else if (a == "--simulator") {
+            if (!value) {
+                o.simulator = SimulatorSpec{};
+            } else {
+                o.simulator = ParseFirmware(*value);
+                if (!o.simulator) {
+                    r.error = "--simulator: firmware \"" + *value + "\" is not like 150m or 1.50m";
+                    return r;
+                }
+            }
+        } else {
+            r.error = "unknown option " + a;
+            return r;
+        }
+    }
+    if (o.help) return r;
+    if (o.command.empty()) {
+        r.error = "no command given";
+        return r;
+    }
+    if (!Commands().count(o.command)) {
+        r.error = "unknown command \"" + o.command + "\"";
+        return r;
+    }
+    auto files = [&](std::size_t n) {
+        if (o.files.size() != n)
+            r.error = o.command + " takes " + std::to_string(n) + " file argument" + (n == 1 ? "" : "s") +
+                      ", " + std::to_string(o.files.size()) + " given";
+    };
+    const std::string& c = o.command;
+    if (c == "info" || c == "factory-default") files(0);
+    else if (c == "read") {
+        files(0);
+        if (r.error.empty() && (!o.output || o.output->empty())) r.error = "read needs -o FILE (or -o - to print)";
+    } else if (c == "write" || c == "dump") files(1);
+    else if (c == "diff" || c == "convert") files(2);
+    if (!r.error.empty()) return r;
+    const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
+    if (c == "diff" && o.files[0] == "-" && o.files[1] == "-") r.error = "diff compares at most one module (-)";
+    else if (o.output && c != "read") r.error = "-o is an option of read";
+    else if (o.each && c != "write") r.error = "--each is an option of write";
+    else if (o.yes && c != "factory-default") r.error = "--yes is an option of factory-default";
+    else if (o.simulatorModules > 0 && !(o.each && o.simulator)) r.error = "--simulator-modules needs --each and --simulator";
+    else if (!o.simulatorState.empty() && !o.simulator) r.error = "--simulator-state needs --simulator";
+    else if ((c == "dump" || c == "convert") && (o.simulator || o.password))
+        r.error = c + " works on files only and talks to no module";
+    else if (takesFiles && c != "diff")
+        for (const std::string& f : o.files)
+            if (f == "-") r.error = c + ": - stands for the module only in diff";
+    return r;
+}
+
+std::string UsageText() {
+    std::string s =
+        "krd5: reads, writes and compares KRD5 modules and their templates without a window.\n\n"
+        "Commands:\n";
+    for (const auto& [name, info] : Commands()) s += "  " + std::string(info.synopsis) + "\n";
+    s += "\nExit codes: 0 success, 1 the operation failed, 2 wrong usage.\n"
+         "Without --simulator the module plugged in by USB is used.\n"
+         "krd5 COMMAND --help describes a command.\n";
+    return s;
+}
+
+std::string CommandHelp(const std::string& command) {
+    const auto& commands = Commands();
+    auto it = commands.find(command);
+    if (it == commands.end()) return {};
+    std::string s = std::string("Usage: ") + it->second.synopsis + "\n\n" + it->second.text;
+    if (it->second.module) s += "\n" + std::string(kCommonOptions);
+    else s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --help\n";
+    return s;
+}
+
+}  // namespace krd5::cli

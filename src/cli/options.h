@@ -1,0 +1,49 @@
+#pragma once
+// The command line of krd5: commands, options, usage and help texts.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace krd5::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct SimulatorSpec {
+    int firmwareVersion = 150;
+    char firmwareLetter = 'm';
+};
+
+struct Options {
+    std::string command;             // info, read, write, dump, diff, convert, factory-default
+    std::vector<std::string> files;  // positional arguments after the command
+    std::optional<std::string> output;  // read -o
+    bool each = false;
+    bool showSecrets = false;
+    bool yes = false;
+    bool quiet = false;
+    bool help = false;
+    std::optional<SimulatorSpec> simulator;
+    std::string simulatorState;
+    int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another
+    std::optional<std::string> password;
+    std::string language;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// "150m", "1.50m", "111" ...; empty optional when malformed.
+std::optional<SimulatorSpec> ParseFirmware(const std::string& text);
+
+// The usage summary of every command, and the help of one command (empty for an unknown one).
+std::string UsageText();
+std::string CommandHelp(const std::string& command);
+
+}  // namespace krd5::cli

@@ -1,0 +1,401 @@
+#include "cli/session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+
+#include "config/link_binding.h"
+#include "hid/hid_transport.h"
+#include "link/command_codes.h"
+#include "link/read_all_table.h"
+#include "qtlink/qt_link_driver.h"
+#include "qtlink/qt_timer_service.h"
+#include "sim/module_simulator.h"
+
+namespace krd5::cli {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+constexpr int kModuleSearchMs = 3000;     // the HID transport scans every 250 ms
+constexpr int kReadStartDelayMs = 100;    // read start after connection and after a write
+constexpr int kStallMs = 8000;            // no request handed over for this long: the module stopped
+constexpr std::size_t kUsbPasswordLength = 16;
+
+std::string SimulatedSerial(int n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "KRD5SIM%03d", n);
+    return buf;
+}
+
+// The read codes the read of every setting asks for with this link's firmware, in table order.
+std::set<std::uint8_t> ReadCodesOf(const TKRD2& link) {
+    std::size_t count = 0;
+    const ReadAllEntry* table = ReadAllTable(count);
+    const std::uint8_t last = link.ReadAllLastCode();
+    std::set<std::uint8_t> codes;
+    for (std::size_t i = 0; i < count; ++i) {
+        codes.insert(table[i].code);
+        if (table[i].code == last) break;
+    }
+    return codes;
+}
+
+int ExpectedReadCount(const TKRD2& link) {
+    std::size_t count = 0;
+    const ReadAllEntry* table = ReadAllTable(count);
+    const std::uint8_t last = link.ReadAllLastCode();
+    int total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += (table[i].highestIndex + 1) * (table[i].highestSub + 1);
+        if (table[i].code == last) break;
+    }
+    return total;
+}
+
+std::uint32_t Word(const tduomenys& b) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | (i < b.size() ? b[i] : 0u);
+    return v;
+}
+
+}  // namespace
+
+void InstallInterruptHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
+
+std::size_t RecordKeyLength(std::uint8_t readCode) {
+    std::size_t count = 0;
+    const ReadAllEntry* table = ReadAllTable(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].code == readCode) return table[i].highestSub > 0 ? 2 : table[i].highestIndex > 0 ? 1 : 0;
+    return 0;
+}
+
+std::string RecordName(std::uint8_t writeCode, const tduomenys& key) {
+    static const std::map<std::uint8_t, const char*> names = {
+        {0x00, "channel 1 connection"}, {0x01, "APN"}, {0x02, "APN user name"}, {0x03, "APN password"},
+        {0x04, "connection word"}, {0x05, "channel 2 connection"}, {0x07, "USB password"}, {0x08, "account"},
+        {0x09, "owner name"}, {0x0A, "module control word"}, {0x0B, "user phone"}, {0x0C, "SMS/PSTN word"},
+        {0x0D, "SMS phrase"}, {0x0F, "input settings"}, {0x10, "item name"}, {0x11, "output control phone"},
+        {0x12, "output settings"}, {0x13, "input SMS text"}, {0x14, "access PIN"}, {0x18, "SIM PIN"},
+        {0x19, "heartbeat event ID"}, {0x1A, "user options"}, {0x1C, "encryption key"}, {0x1D, "zone voice indexes"},
+        {0x1E, "PSTN kiss-off"}, {0x1F, "alarm server settings"}, {0x22, "Magellan PC password"},
+        {0x25, "panel users in use"}, {0x28, "panel modules in use"}, {0x29, "panel zones in use"},
+        {0x2A, "registered user"}, {0x2B, "GSM network"}, {0x2C, "phrase"}, {0x2D, "panel PGMs in use"},
+        {0x2E, "panel partitions in use"}, {0x2F, "custom Contact ID SMS"}, {0x30, "user custom SMS mask"},
+        {0x31, "registered user (2)"},
+    };
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X", writeCode);
+    auto it = names.find(writeCode);
+    std::string s = std::string(it != names.end() ? it->second : "record") + " (" + code;
+    for (std::uint8_t k : key) s += " " + std::to_string(k);
+    return s + ")";
+}
+
+std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const TKRD2& link,
+                                            std::uint32_t controlWordMask) {
+    const std::set<std::uint8_t> reads = ReadCodesOf(link);
+    std::vector<ExpectedRecord> out;
+    std::map<std::pair<std::uint8_t, tduomenys>, std::size_t> position;
+    for (const tduomenys& r : plan.Requests()) {
+        if (r.empty()) continue;
+        const std::uint8_t c = r[0];
+        // The alarm server command has no read; the CPCR read-back is not used.
+        if (c >= cmd::kReadBit || c == cmd::kAlarmServerCommand || c == cmd::kWriteCPCR) continue;
+        const auto readCode = static_cast<std::uint8_t>(c | cmd::kReadBit);
+        if (!reads.count(readCode)) continue;
+        std::optional<std::size_t> length = TemplateLength(readCode);
+        if (!length) continue;
+        std::size_t n = *length;
+        if (n == 0 && c == cmd::kWriteUsbPassword) n = kUsbPasswordLength;
+        if (n == 0 || r.size() < 1 + n) continue;
+        ExpectedRecord e;
+        e.writeCode = c;
+        e.bytes.assign(r.begin() + 1, r.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        const std::size_t k = RecordKeyLength(readCode);
+        e.key.assign(e.bytes.begin(), e.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(k, n)));
+        if (c == cmd::kWriteKRD2CR) e.compareMask = controlWordMask;
+        auto [it, inserted] = position.emplace(std::make_pair(c, e.key), out.size());
+        if (inserted) out.push_back(std::move(e));
+        else out[it->second] = std::move(e);
+    }
+    return out;
+}
+
+ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx, Progress& progress)
+    : options_(options), ctx_(ctx), progress_(progress) {
+    timers_ = std::make_unique<qtlink::QtTimerService>();
+    link_ = std::make_unique<TKRD2>(*timers_);
+    link_->OnRequestWritten = [this](TKRD2&, const tduomenys&) { ++requestsWritten_; };
+    link_->SetTrace([this](TKRD2::TraceDirection d, const tduomenys& data) {
+        if (!capturing_ || d != TKRD2::TraceDirection::In || data.size() < 2) return;
+        if (data[0] & (flagbits::kMonitoring | flagbits::kBusy)) return;
+        const std::uint8_t code = data[1];
+        if (code < cmd::kReadBit) return;
+        tduomenys payload(data.begin() + 2, data.end());
+        const std::size_t k = RecordKeyLength(code);
+        if (payload.size() < k) return;
+        answers_[{code, tduomenys(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(k))}] = payload;
+    });
+    ModuleTransport* transport = nullptr;
+    if (options_.simulator) {
+        simulator_ = std::make_unique<sim::ModuleSimulator>(*timers_);
+        simulator_->setFirmware(options_.simulator->firmwareVersion, options_.simulator->firmwareLetter);
+        if (options_.simulatorModules > 0) simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
+        if (!options_.simulatorState.empty() && std::filesystem::exists(options_.simulatorState)) {
+            std::string error;
+            if (!simulator_->loadStateFile(options_.simulatorState, &error))
+                throw CliError("simulator state " + error);
+        }
+        transport = simulator_.get();
+    } else {
+        hid_ = std::make_unique<hid::HidTransport>();
+        transport = hid_.get();
+    }
+    driver_ = std::make_unique<qtlink::QtLinkDriver>(*link_, *transport);
+    transport->start();
+}
+
+ModuleSession::~ModuleSession() {
+    if (bound_) config::UnbindReportHandlers(*link_);
+    link_->SetTrace({});
+    link_->OnRequestWritten = {};
+    link_->SetClosing();
+    driver_.reset();
+    simulator_.reset();
+    hid_.reset();
+    link_.reset();
+    timers_.reset();
+}
+
+bool ModuleSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;  // wakes the loop now and then, so that signals and time-outs are seen
+    wake.start(50);
+    while (!done()) {
+        if (InterruptRequested()) throw Interrupted{};
+        if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void ModuleSession::Pause(int ms) { WaitFor([] { return false; }, ms); }
+
+std::string ModuleSession::ModuleName() const {
+    return "module " + (link_->SerialNumber().empty() ? std::string("(no serial number)") : link_->SerialNumber());
+}
+
+void ModuleSession::RequireConnected() {
+    if (!link_->Connected()) throw CliError("The module went away (unplugged or no longer answering on USB)");
+}
+
+void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
+    std::string toldError;
+    auto hidError = [this] { return hid_ ? hid_->lastError() : std::string(); };
+    const bool found = WaitFor(
+        [&] {
+            if (link_->Connected()) return true;
+            const std::string e = hidError();
+            if (e.empty() || e == toldError) return false;
+            if (!waitForever) return true;
+            toldError = e;
+            progress_.Note(e);
+            return false;
+        },
+        waitForever ? -1 : kModuleSearchMs);
+    if (!link_->Connected()) {
+        const std::string e = hidError();
+        if (!e.empty()) throw CliError(e);
+        if (!found || !link_->Connected())
+            throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)");
+    }
+    // As the configurator: the PC's hour, then 100 ms later the password check.
+    link_->SendHour();
+    Pause(kReadStartDelayMs);
+    RequireConnected();
+    passwordAsked_ = link_->PasswordRequired();
+    lockedOnConnect_ = link_->Locked() && !passwordAsked_;
+    Login();
+    lockedOnConnect_ = lockedOnConnect_ || link_->Locked();
+    if (needUnlocked && link_->Locked()) UnlockGprs();
+}
+
+void ModuleSession::Login() {
+    passwordTried_ = false;
+    while (link_->PasswordRequired()) {
+        RequireConnected();
+        std::string password;
+        if (options_.password && !passwordTried_) {
+            password = *options_.password;
+        } else if (StdinIsTerminal()) {
+            if (passwordTried_) progress_.Note("Wrong USB password.");
+            std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
+            if (!typed) throw CliError("The module asks for its USB password and none was given");
+            password = *typed;
+        } else if (passwordTried_) {
+            throw CliError("Wrong USB password: the module still asks for its password");
+        } else {
+            throw CliError("The module asks for its USB password: give it with --password");
+        }
+        passwordTried_ = true;
+        link_->Unlock(password);
+        WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
+        Pause(kReadStartDelayMs);
+    }
+}
+
+void ModuleSession::UnlockGprs() {
+    if (!options_.password)
+        throw CliError("The module's GPRS settings are locked: give their password with --password to unlock them");
+    link_->Unlock(*options_.password);
+    WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
+    // As the GPRS page's unlock: poll until unlocked, or the module reports an error.
+    for (int tick = 0; tick < 30; ++tick) {
+        Pause(100);
+        RequireConnected();
+        if (!link_->Locked()) return;
+        if (link_->Error()) break;
+    }
+    throw CliError("Module locked: the password did not unlock its GPRS settings");
+}
+
+void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
+    RequireConnected();
+    if (bound_ != &cfg) {
+        if (bound_) config::UnbindReportHandlers(*link_);
+        config::BindReportHandlers(*link_, cfg, ctx_);
+        bound_ = &cfg;
+    }
+    ctx_.link = config::FactsOf(*link_);
+    cfg.identity.typeText = link_->ProductName();
+    cfg.identity.serialNumber = link_->SerialNumber();
+    cfg.identity.firmwareVersion = link_->FirmwareVersion();
+    cfg.identity.firmwareLetter = link_->FirmwareLetter();
+    config::ApplyModuleKind(cfg);
+
+    const int start = requestsWritten_;
+    progress_.Begin("Reading settings", ExpectedReadCount(*link_));
+    link_->StartReadAll();
+    WaitFor(
+        [&] {
+            progress_.Step(requestsWritten_ - start);
+            return !link_->Reading() || link_->ReadFailed() || !link_->Connected();
+        },
+        -1);
+    RequireConnected();
+    if (link_->ReadFailed()) throw CliError("The module stopped answering: the read of every setting failed");
+    WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
+    progress_.Step(ExpectedReadCount(*link_));
+    progress_.Finish();
+}
+
+std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePlan& plan,
+                                                          config::ModuleConfiguration& cfg,
+                                                          std::uint32_t controlWordMask, std::size_t* compared) {
+    RequireConnected();
+    ctx_.link = config::FactsOf(*link_);
+    const std::vector<ExpectedRecord> expected = ExpectedRecords(plan, *link_, controlWordMask);
+    const int start = requestsWritten_;
+    progress_.Begin("Writing settings", static_cast<int>(plan.RequestCount()));
+    auto finished = std::make_shared<std::optional<bool>>();
+    config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed, [finished](bool written) { *finished = written; });
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    int seen = requestsWritten_;
+    bool stalled = false;
+    WaitFor(
+        [&] {
+            if (requestsWritten_ != seen) {
+                seen = requestsWritten_;
+                sinceWrite.restart();
+            }
+            progress_.Step(requestsWritten_ - start);
+            stalled = sinceWrite.elapsed() > kStallMs;
+            return finished->has_value() || !link_->Connected() || stalled;
+        },
+        -1);
+    if (stalled && !finished->has_value()) throw CliError("The module stopped answering during the write");
+    RequireConnected();
+    if (!**finished) throw CliError("The write was cut off: the module went away");
+    progress_.Finish();
+
+    // The verifying read, 100 ms after the last request was handed over.
+    Pause(kReadStartDelayMs);
+    answers_.clear();
+    capturing_ = true;
+    try {
+        ReadAll(cfg);
+    } catch (...) {
+        capturing_ = false;
+        throw;
+    }
+    capturing_ = false;
+
+    std::vector<RecordMismatch> out;
+    for (const ExpectedRecord& e : expected) {
+        auto it = answers_.find({static_cast<std::uint8_t>(e.writeCode | cmd::kReadBit), e.key});
+        RecordMismatch m{e.writeCode, e.key, e.bytes, std::nullopt};
+        if (it == answers_.end()) {
+            out.push_back(m);
+            continue;
+        }
+        tduomenys got = it->second;
+        got.resize(e.bytes.size(), 0);
+        const bool same = e.compareMask != 0xFFFFFFFFu ? (Word(got) & e.compareMask) == (Word(e.bytes) & e.compareMask)
+                                                      : got == e.bytes;
+        if (!same) {
+            m.read = got;
+            out.push_back(m);
+        }
+    }
+    if (compared) *compared = expected.size();
+    return out;
+}
+
+void ModuleSession::WaitForRemoval() {
+    if (simulator_) {
+        simulator_->unplug();
+        WaitFor([this] { return !link_->Connected(); }, 2000);
+        return;
+    }
+    if (!link_->Connected()) return;
+    progress_.Note("Unplug " + ModuleName() + " and plug in the next module.");
+    WaitFor([this] { return !link_->Connected(); }, -1);
+}
+
+bool ModuleSession::PlugNextSimulated() {
+    if (!simulator_ || simulatedPlugged_ >= options_.simulatorModules) return false;
+    simulator_->clearRecords();
+    simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
+    simulator_->plug();
+    return true;
+}
+
+void ModuleSession::SaveSimulatorState() {
+    if (!simulator_ || options_.simulatorState.empty()) return;
+    std::string error;
+    if (!simulator_->saveStateFile(options_.simulatorState, &error)) throw CliError("simulator state: " + error);
+}
+
+}  // namespace krd5::cli

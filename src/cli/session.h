@@ -1,0 +1,130 @@
+#pragma once
+// One module behind the same link, driver and timers the configurator uses: the real module
+// through hidapi or the simulated one, run in real time on the Qt event loop. A session connects
+// as the configurator does (the PC's hour, the USB password while the module asks for it, the
+// read of every setting), writes plans and checks what the module holds afterwards.
+//
+// Failures are thrown as CliError with the one line to print; they are thrown only from the
+// waiting functions, never from inside a link event.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/terminal.h"
+#include "config/config_context.h"
+#include "config/module_configuration.h"
+#include "config/write_plan.h"
+#include "link/tkrd2.h"
+
+namespace krd5::sim {
+class ModuleSimulator;
+}
+namespace krd5::hid {
+class HidTransport;
+}
+namespace krd5::qtlink {
+class QtTimerService;
+class QtLinkDriver;
+}  // namespace krd5::qtlink
+
+namespace krd5::cli {
+
+struct CliError : std::runtime_error {
+    explicit CliError(const std::string& line, int code = kExitFailure) : std::runtime_error(line), exitCode(code) {}
+    int exitCode;
+};
+// Ctrl+C or a termination signal arrived while waiting.
+struct Interrupted : std::exception {};
+
+// Installs the SIGINT/SIGTERM handler that makes waits throw Interrupted.
+void InstallInterruptHandler();
+bool InterruptRequested();
+
+// One record that read back differently after a write.
+struct RecordMismatch {
+    std::uint8_t writeCode = 0;
+    tduomenys key;       // index (and number) bytes of the record
+    tduomenys written;   // the record bytes the write sent
+    std::optional<tduomenys> read;  // the module's answer; empty when it gave none
+};
+
+// What the verifying read is compared with: the records of a plan that this firmware's read of
+// every setting reads back, the last write of a record winning.
+struct ExpectedRecord {
+    std::uint8_t writeCode = 0;
+    tduomenys key;
+    tduomenys bytes;
+    std::uint32_t compareMask = 0xFFFFFFFFu;  // KRD2CR: the bits the write sets
+};
+std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const TKRD2& link,
+                                            std::uint32_t controlWordMask);
+// Number of key bytes (index, number) that lead the answer of a read code.
+std::size_t RecordKeyLength(std::uint8_t readCode);
+// A short name of a record for messages.
+std::string RecordName(std::uint8_t writeCode, const tduomenys& key);
+
+class ModuleSession {
+public:
+    ModuleSession(const Options& options, config::ConfigContext& ctx, Progress& progress);
+    ~ModuleSession();
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    // Waits for a module (a few seconds; forever when waitForever) and logs in. With
+    // needUnlocked, locked GPRS settings are unlocked with --password or refused.
+    void Connect(bool waitForever, bool needUnlocked);
+    // Reads every setting into cfg (cleared first).
+    void ReadAll(config::ModuleConfiguration& cfg);
+    // Writes the plan, then reads the module back into cfg and compares. Returns the records
+    // that differ.
+    std::vector<RecordMismatch> WriteAndVerify(const config::WritePlan& plan, config::ModuleConfiguration& cfg,
+                                               std::uint32_t controlWordMask, std::size_t* compared = nullptr);
+    // Waits until the module is unplugged (provisioning); the simulated one is unplugged now.
+    void WaitForRemoval();
+    // The simulated module, provisioning: plugs in the next one (fresh, next serial number);
+    // false when no more are to come.
+    bool PlugNextSimulated();
+
+    TKRD2& Link() { return *link_; }
+    bool PasswordAskedOnConnect() const { return passwordAsked_; }
+    bool LockedOnConnect() const { return lockedOnConnect_; }
+    int RequestsWritten() const { return requestsWritten_; }
+    // Saves the simulated module's records to --simulator-state (when given).
+    void SaveSimulatorState();
+
+private:
+    // Runs the event loop until done() or the timeout (ms; negative: none); false on timeout.
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+    void Pause(int ms);
+    void RequireConnected();
+    void Login();
+    void UnlockGprs();
+    std::string ModuleName() const;
+
+    const Options& options_;
+    config::ConfigContext& ctx_;
+    Progress& progress_;
+    std::unique_ptr<qtlink::QtTimerService> timers_;
+    std::unique_ptr<TKRD2> link_;
+    std::unique_ptr<sim::ModuleSimulator> simulator_;
+    std::unique_ptr<hid::HidTransport> hid_;
+    std::unique_ptr<qtlink::QtLinkDriver> driver_;
+    config::ModuleConfiguration* bound_ = nullptr;
+    bool passwordAsked_ = false;
+    bool lockedOnConnect_ = false;
+    bool passwordTried_ = false;
+    int requestsWritten_ = 0;
+    int simulatedPlugged_ = 0;
+    // Answers captured during a verifying read: (read code, key) -> payload.
+    bool capturing_ = false;
+    std::map<std::pair<std::uint8_t, tduomenys>, tduomenys> answers_;
+};
+
+}  // namespace krd5::cli

@@ -1,0 +1,44 @@
+#pragma once
+// What krd5 does with the terminal: tell whether a stream is one, ask for a password without
+// echo, ask a yes/no question, and draw progress on standard error (a bar on a terminal, plain
+// lines otherwise).
+
+#include <optional>
+#include <string>
+
+namespace krd5::cli {
+
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+// Asks on the controlling terminal with echo switched off; empty optional when there is no
+// terminal or the input ended.
+std::optional<std::string> AskPassword(const std::string& prompt);
+// Asks a yes/no question on the terminal; false for anything but y/yes.
+bool AskYesNo(const std::string& question);
+
+// Progress of one phase on standard error.
+class Progress {
+public:
+    explicit Progress(bool quiet) : quiet_(quiet), bar_(StderrIsTerminal()) {}
+    ~Progress() { Finish(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Begin(const std::string& label, int total);
+    void Step(int done);
+    // Ends the current phase (the bar's line is completed).
+    void Finish();
+    // A line of its own (finishes the bar first).
+    void Note(const std::string& line);
+
+private:
+    bool quiet_;
+    bool bar_;
+    bool active_ = false;
+    std::string label_;
+    int total_ = 0;
+    int lastShown_ = -1;
+};
+
+}  // namespace krd5::cli
