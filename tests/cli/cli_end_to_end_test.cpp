@@ -1,0 +1,329 @@
+// krd5 run as a program against simulated modules kept in state files.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// One QCoreApplication for QProcess.
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "cli_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+Outcome Krd5(const QStringList& args, const QString& folder) {
+    App();
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+    Outcome r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+std::string Hex(const std::string& text, std::size_t width, const std::string& lead = {}) {
+    std::string bytes = lead + text;
+    bytes.resize(lead.size() + width, ' ');
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A simulated module's state: a few settings set away from the factory values.
+std::string SeededState(const std::string& extra = {}) {
+    return "KRD5SIM 1\n"
+           "00 " + Hex("10.0.0.1:5000", 50) + "\n" +
+           "01 " + Hex("internet.test", 50) + "\n" +
+           "02 " + Hex("apnuser", 32) + "\n" +
+           "03 " + Hex("apnsecret", 32) + "\n" +
+           "0B " + Hex("+37060000001", 15, std::string("\x00\x41", 2)) + "\n" + extra;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void WriteFile(const QString& name, const QByteArray& bytes) const {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadFile(const QString& name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    Outcome Krd5(const QStringList& args) const { return ::Krd5(args, dir.path()); }
+    // The command on a simulated module kept in the state file.
+    Outcome OnModule(const QString& state, QStringList args) const {
+        args << QStringLiteral("--simulator") << QStringLiteral("--simulator-state") << Path(state)
+             << QStringLiteral("--quiet");
+        return Krd5(args);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        std::string text;  // expected in the output (stdout for help, stderr otherwise)
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no command given"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"read", "--simulator"}, 2, "read needs -o"},
+        {{"write"}, 2, "write takes 1 file argument"},
+        {{"diff", "-", "-", "--simulator"}, 2, "at most one module"},
+        {{"info", "--simulator=9x"}, 2, "not like 150m"},
+        {{"info", "--bogus"}, 2, "unknown option --bogus"},
+        {{"read", "-o", "out.txt", "--simulator"}, 2, ".mpf (recorded) or .tpl"},
+        {{"info", "--simulator", "--language", "Klingon"}, 2, "unknown language"},
+        {{"--help"}, 0, "krd5 write FILE"},
+        {{"write", "--help"}, 0, "Usage: krd5 write FILE"},
+        {{"diff", "--help"}, 0, "Usage: krd5 diff A B"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Krd5(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.err;
+        const std::string& text = c.exitCode == 0 ? r.out : r.err;
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.args.join(' ').toStdString() << "\n" << text;
+    }
+}
+
+TEST_F(CliTest, InfoShowsTheModuleFacts) {
+    const Outcome r = Krd5({"info", "--simulator=111h", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Serial number: KRD5000123"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Firmware version: 111"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Firmware letter: h"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Password required: no"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST_F(CliTest, ReadBothKindsWriteIntoASecondModuleAndDiffIsEmpty) {
+    WriteFile("a.txt", QByteArray::fromStdString(SeededState()));
+    for (const QString& name : {QStringLiteral("a.mpf"), QStringLiteral("a.tpl")}) {
+        const Outcome read = OnModule("a.txt", {"read", "-o", name});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        const Outcome dump = Krd5({"dump", name});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        EXPECT_NE(dump.out.find("apn = \"internet.test\""), std::string::npos) << dump.out;
+        EXPECT_NE(dump.out.find("channel1.address = \"10.0.0.1\""), std::string::npos);
+        EXPECT_NE(dump.out.find("channel1.port = \"5000\""), std::string::npos);
+
+        const QString second = name + ".module.txt";
+        const Outcome write = OnModule(second, {"write", name});
+        ASSERT_EQ(write.exitCode, 0) << write.err;
+        EXPECT_NE(write.out.find("written and verified"), std::string::npos) << write.out;
+        const QByteArray state = ReadFile(second);
+        EXPECT_TRUE(state.contains(QByteArray::fromStdString("01 " + Hex("internet.test", 50))));
+        EXPECT_TRUE(state.contains(QByteArray::fromStdString("00 " + Hex("10.0.0.1:5000", 50))));
+
+        const Outcome diff = OnModule(second, {"diff", name, "-"});
+        EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
+        EXPECT_TRUE(diff.out.empty()) << diff.out;
+    }
+    // A template differs from another module where the settings differ.
+    WriteFile("other.txt", QByteArray::fromStdString("KRD5SIM 1\n01 " + Hex("other.apn", 50) + "\n"));
+    const Outcome diff = OnModule("other.txt", {"diff", "a.mpf", "-"});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_NE(diff.out.find("[GPRS] apn: \"internet.test\" -> \"other.apn\""), std::string::npos) << diff.out;
+}
+
+TEST_F(CliTest, DumpOfAKnownTemplate) {
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    const Outcome masked = Krd5({"dump", known});
+    ASSERT_EQ(masked.exitCode, 0) << masked.err;
+    const std::vector<std::string> lines = Lines(masked.out);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("[Users]"));
+    EXPECT_TRUE(has("[GPRS]"));
+    EXPECT_TRUE(has("apn = \"internet.test\""));
+    EXPECT_TRUE(has("apn-user-name = \"apnuser\""));
+    EXPECT_TRUE(has("apn-password = \"********\""));
+    EXPECT_TRUE(has("user1.phone = \"+37060000001\""));
+    EXPECT_TRUE(has("user1.notifications = arming-sms,alarm-sms"));
+    // Pages come in wizard order.
+    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    EXPECT_LT(at("[Users]"), at("[GPRS]"));
+    EXPECT_LT(at("[GPRS]"), at("[Inputs]"));
+    EXPECT_LT(at("[Alarm server]"), at("[Zone voice indexes]"));
+
+    const Outcome shown = Krd5({"dump", known, "--show-secrets"});
+    EXPECT_NE(shown.out.find("apn-password = \"apnsecret\""), std::string::npos);
+    // The same view twice.
+    EXPECT_EQ(Krd5({"dump", known}).out, masked.out);
+}
+
+TEST_F(CliTest, ConvertBetweenKindsKeepsTheSettings) {
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    ASSERT_EQ(Krd5({"convert", known, "k.tpl", "--quiet"}).exitCode, 0);
+    ASSERT_EQ(Krd5({"convert", "k.tpl", "k.mpf", "--quiet"}).exitCode, 0);
+    ASSERT_EQ(Krd5({"convert", "k.mpf", "k2.tpl", "--quiet"}).exitCode, 0);
+    // Everything a configuration template carries comes back from the recorded one.
+    const Outcome diff = Krd5({"diff", "k.tpl", "k2.tpl"});
+    EXPECT_EQ(diff.exitCode, 0) << diff.out;
+    const Outcome dump = Krd5({"dump", "k.tpl"});
+    EXPECT_NE(dump.out.find("apn = \"internet.test\""), std::string::npos);
+}
+
+TEST_F(CliTest, DamagedTemplatesAreRefusedAndTheModuleIsUntouched) {
+    WriteFile("good.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("good.txt", {"read", "-o", "good.mpf"}).exitCode, 0);
+    ASSERT_EQ(OnModule("good.txt", {"read", "-o", "good.tpl"}).exitCode, 0);
+    QByteArray mpf = ReadFile("good.mpf");
+    QByteArray flipped = mpf;
+    flipped[40] = static_cast<char>(flipped[40] ^ 0x5A);
+    WriteFile("flipped.mpf", flipped);
+    WriteFile("cut.mpf", mpf.left(100));
+    WriteFile("tiny.mpf", mpf.left(10));
+    WriteFile("empty.tpl", {});
+    WriteFile("noise.tpl", QByteArray(500, 'x'));
+    WriteFile("cut.tpl", ReadFile("good.tpl").left(2000));
+    WriteFile("recorded.tpl", mpf);
+    WriteFile("plain.mpf", "Language=English\r\n");
+    WriteFile("notes.txt", "hello");
+    QDir(dir.path()).mkdir("folder.mpf");
+
+    const QByteArray before = "KRD5SIM 1\n01 " + QByteArray::fromStdString(Hex("untouched", 50)) + "\n";
+    for (const char* name : {"flipped.mpf", "cut.mpf", "tiny.mpf", "empty.tpl", "noise.tpl", "cut.tpl",
+                             "recorded.tpl", "plain.mpf", "notes.txt", "folder.mpf", "missing.mpf"}) {
+        WriteFile("module.txt", before);
+        const Outcome r = OnModule("module.txt", {"write", name});
+        EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << name << "\n" << r.err;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile("module.txt"), before) << name;
+        EXPECT_EQ(Krd5({"dump", name}).exitCode, 1) << name;
+    }
+}
+
+TEST_F(CliTest, PasswordProtectedModule) {
+    // KRD2CR bit 0: the module asks for its USB password on connect.
+    WriteFile("pw.txt", QByteArray::fromStdString("KRD5SIM 1\n07 " + Hex("secret", 16) + "\n0A 00025829\n"));
+    struct Case {
+        QStringList extra;
+        int exitCode;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, "asks for its USB password: give it with --password"},
+        {{"--password", "wrong"}, 1, "Wrong USB password"},
+        {{"--password", "secret"}, 0, "Password required: yes"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = OnModule("pw.txt", QStringList{"info"} + c.extra);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST_F(CliTest, LockedModuleIsRefusedUnlessThePasswordUnlocksIt) {
+    // KRD2CR bit 25: the GPRS settings are protected by the USB password.
+    const QByteArray locked = QByteArray::fromStdString(SeededState("07 " + Hex("secret", 16) + "\n0A 02025828\n"));
+    WriteFile("template.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("template.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+
+    WriteFile("lock.txt", locked);
+    for (const QStringList& args : {QStringList{"read", "-o", "x.mpf"}, QStringList{"write", "t.mpf"},
+                                    QStringList{"factory-default", "--yes"}}) {
+        const Outcome r = OnModule("lock.txt", args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(ReadFile("lock.txt"), locked);
+    }
+    EXPECT_FALSE(QFile::exists(Path("x.mpf")));
+    const Outcome wrong = OnModule("lock.txt", {"read", "-o", "x.mpf", "--password", "guess"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("Module locked"), std::string::npos) << wrong.err;
+
+    const Outcome info = OnModule("lock.txt", {"info"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find("GPRS settings locked: yes"), std::string::npos) << info.out;
+
+    const Outcome unlocked = OnModule("lock.txt", {"read", "-o", "x.mpf", "--password", "secret"});
+    EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
+    EXPECT_TRUE(QFile::exists(Path("x.mpf")));
+}
+
+TEST_F(CliTest, FactoryDefaultWritesAndVerifies) {
+    WriteFile("m.txt", QByteArray::fromStdString(SeededState()));
+    const Outcome refused = OnModule("m.txt", {"factory-default"});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;  // no terminal to confirm on
+    const Outcome r = OnModule("m.txt", {"factory-default", "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("factory settings written and verified"), std::string::npos);
+    const Outcome dump = OnModule("m.txt", {"read", "-o", "-"});
+    EXPECT_NE(dump.out.find("apn = \"\""), std::string::npos);
+    EXPECT_NE(dump.out.find("user1.phone = \"\""), std::string::npos);
+}
+
+TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    App();
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(KRD5_CLI_BINARY),
+            {"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "3", "--quiet"});
+    p.closeWriteChannel();
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.count("written and verified") < 3 && clock.elapsed() < 120000 && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(500);
+        out += p.readAllStandardOutput();
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string text = out.toStdString();
+    EXPECT_NE(text.find("KRD5SIM001: written and verified"), std::string::npos) << text;
+    EXPECT_NE(text.find("KRD5SIM002: written and verified"), std::string::npos) << text;
+    EXPECT_NE(text.find("KRD5SIM003: written and verified"), std::string::npos) << text;
+    EXPECT_NE(text.find("Summary: 3 modules, 3 written and verified, 0 failed"), std::string::npos) << text;
+}
+
+}  // namespace

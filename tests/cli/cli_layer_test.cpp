@@ -1,0 +1,128 @@
+// The command layer of krd5 without the program: which written records the read-back compares,
+// and the readable view's comparison.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/dump.h"
+#include "cli/options.h"
+#include "cli/session.h"
+#include "config/write_plan.h"
+#include "link/link_driver.h"
+#include "sim/module_simulator.h"
+
+namespace krd5::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A link connected to a simulated module of the given firmware, on virtual time.
+struct Connected {
+    Connected(int version, char letter) : link(clock), module(clock), driver(link, module) {
+        module.setFirmware(version, letter);
+        driver.Attach();
+        module.start();
+        clock.advance(20ms);
+    }
+    ~Connected() { module.stop(); }
+    VirtualClock clock;
+    TKRD2 link;
+    sim::ModuleSimulator module;
+    LinkDriver driver;
+};
+
+config::WritePlan PlanFor(const TKRD2& link) {
+    config::ModuleConfiguration cfg = config::NewConfiguration();
+    cfg.users[0].phone = "+37060000001";
+    config::ConfigContext ctx;
+    ctx.link = config::LinkFacts{true, false, false, link.FirmwareVersion(), link.FirmwareLetter()};
+    config::PlanResult plan = config::SendAllSettings(cfg, ctx);
+    EXPECT_TRUE(plan.ok());
+    return *plan.plan;
+}
+
+bool Has(const std::vector<ExpectedRecord>& records, std::uint8_t code) {
+    return std::any_of(records.begin(), records.end(), [code](const ExpectedRecord& r) { return r.writeCode == code; });
+}
+
+TEST(ExpectedRecordsTest, WhatTheReadBackCompares) {
+    Connected m(150, 'm');
+    ASSERT_TRUE(m.link.Connected());
+    const config::WritePlan plan = PlanFor(m.link);
+    const auto records = ExpectedRecords(plan, m.link, 0x0C000000u | config::ModuleControlWord::kWriteMask);
+    // Neither the alarm server command (no read) nor CPCR (its read-back is not used).
+    bool planHasAlarmCommand = false;
+    for (const auto& r : plan.Requests()) planHasAlarmCommand |= r[0] == 0x26;
+    EXPECT_TRUE(planHasAlarmCommand);
+    EXPECT_FALSE(Has(records, 0x26));
+    EXPECT_FALSE(Has(records, 0x1B));
+    // The USB password is compared although templates do not record it: 16 bytes.
+    auto usb = std::find_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x07; });
+    ASSERT_NE(usb, records.end());
+    EXPECT_EQ(usb->bytes.size(), 16u);
+    // KRD2CR only on the bits the write sets: never bit 7, the module's own SIM PIN report.
+    auto control = std::find_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x0A; });
+    ASSERT_NE(control, records.end());
+    EXPECT_EQ(control->compareMask & 0x80u, 0u);
+    EXPECT_NE(control->compareMask & 0x01u, 0u);
+    // Indexed records are told apart by their index: ten user phones, one record each.
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x0B; }), 10);
+    auto phone = std::find_if(records.begin(), records.end(),
+                              [](const ExpectedRecord& r) { return r.writeCode == 0x0B && r.key == tduomenys{0}; });
+    ASSERT_NE(phone, records.end());
+    EXPECT_EQ(phone->bytes.size(), 17u);
+}
+
+TEST(ExpectedRecordsTest, OnlyRecordsThisFirmwareReads) {
+    Connected m(111, 'g');
+    ASSERT_TRUE(m.link.Connected());
+    const config::WritePlan plan = PlanFor(m.link);
+    const auto records = ExpectedRecords(plan, m.link, config::ModuleControlWord::kWriteMask);
+    bool planWritesModules = false;
+    for (const auto& r : plan.Requests()) planWritesModules |= r[0] == 0x28;
+    EXPECT_TRUE(planWritesModules);
+    EXPECT_TRUE(Has(records, 0x25));   // read by 1.11g
+    EXPECT_FALSE(Has(records, 0x28));  // read from 1.11h on
+}
+
+TEST(ExpectedRecordsTest, KeyLengths) {
+    EXPECT_EQ(RecordKeyLength(0x81), 0u);
+    EXPECT_EQ(RecordKeyLength(0x8B), 1u);
+    EXPECT_EQ(RecordKeyLength(0x90), 2u);
+}
+
+TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {
+    std::vector<DumpLine> a = {{"GPRS", "apn", "\"a\"", false}, {"GPRS", "apn-password", "\"one\"", true}};
+    std::vector<DumpLine> b = {{"GPRS", "apn", "\"a\"", false}, {"GPRS", "apn-password", "\"two\"", true},
+                               {"GPRS", "extra", "1", false}};
+    const auto d = DiffDumps(a, b, false);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].key, "apn-password");
+    EXPECT_EQ(d[0].a, "\"********\"");
+    EXPECT_EQ(d[0].b, "\"********\" (differs)");
+    EXPECT_EQ(d[1].key, "extra");
+    EXPECT_EQ(d[1].a, "(none)");
+    EXPECT_EQ(DiffDumps(a, b, true)[0].b, "\"two\"");
+}
+
+TEST(OptionsTest, FirmwareForms) {
+    struct Case {
+        const char* text;
+        int version;
+        char letter;
+        bool ok;
+    };
+    for (const Case& c : {Case{"150m", 150, 'm', true}, Case{"1.50m", 150, 'm', true}, Case{"111", 111, 0, true},
+                          Case{"15", 0, 0, false}, Case{"150mm", 0, 0, false}, Case{"150M", 0, 0, false}}) {
+        const auto spec = ParseFirmware(c.text);
+        EXPECT_EQ(spec.has_value(), c.ok) << c.text;
+        if (spec && c.ok) {
+            EXPECT_EQ(spec->firmwareVersion, c.version) << c.text;
+            EXPECT_EQ(spec->firmwareLetter, c.letter) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace krd5::cli
