@@ -257,7 +257,7 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
     b.Page("Zone voice indexes");
     for (int z = 0; z < kZoneCount; ++z) {
         std::string row;
-        for (std::uint16_t slot : cfg.zoneVoice.slots[static_cast<std::size_t>(z)]) row += (row.empty() ? "" : " ") + Num(slot);
+        for (std::uint16_t slot : cfg.zoneVoice.rows[static_cast<std::size_t>(z)]) row += (row.empty() ? "" : " ") + Num(slot);
         b.Add("zone" + Num(z + 1), row);
     }
     return out;
