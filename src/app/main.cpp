@@ -13,10 +13,10 @@
 #include "app/main_window.h"
 #include "app/program_info.h"
 #include "app/prompts.h"
-#include "app/qt_timer_service.h"
 #include "app/simulator_option.h"
 #include "app/single_instance.h"
-#include "app/ui_language.h"
+#include "hid/hid_transport.h"
+#include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
 
 int main(int argc, char** argv) {
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     SingleInstance instance(QApplication::applicationFilePath());
     if (!instance.claim()) return 0;
 
-    QtTimerService timers;
+    krd5::qtlink::QtTimerService timers;
     TForm1* window = nullptr;
-    QtPrompts prompts([](int n) { return Phrase(n); }, [&window]() -> QWidget* { return window; });
+    QtPrompts prompts([&window]() -> QWidget* { return window; });
     MainWindowServices services;
     services.timers = &timers;
     services.prompts = &prompts;
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
 
     // The module outlives the window, which stops it when it closes.
     std::unique_ptr<krd5::sim::ModuleSimulator> module;
+    std::unique_ptr<krd5::hid::HidTransport> usb;
     TForm1 form1(services);
     window = &form1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &form1, [&form1] {
@@ -65,6 +66,15 @@ int main(int argc, char** argv) {
         module->unplug();
         form1.AttachTransport(*module);
         QTimer::singleShot(1500, &form1, [&module] { module->plug(); });
+    } else {
+        usb = std::make_unique<krd5::hid::HidTransport>();
+        usb->setErrorHandler([&form1](const std::string& message) {
+            // Told from the transport's watcher thread: shown on the window's thread.
+            QMetaObject::invokeMethod(&form1, [&form1, text = QString::fromStdString(message)] {
+                form1.ShowTransportError(text);
+            }, Qt::QueuedConnection);
+        });
+        form1.AttachTransport(*usb, TForm1::TransportThreads::Own);
     }
     const int code = application.exec();
     form1.close();

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLinearGradient>
@@ -26,6 +28,9 @@
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "app/wizard_page.h"
+#include "langqt/apply_language.h"
+#include "config/config_templates.h"
+#include "config/link_binding.h"
 #include "lang/language.h"
 
 namespace krd5::app {
@@ -49,6 +54,10 @@ constexpr int kPhrasePasswordPrompt = 316;
 constexpr int kPhraseDescriptionCommunicator = 54;
 constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
+constexpr int kPhraseFactoryDefaultQuestion = 24;
+constexpr int kPhraseFileExists = 35;
+constexpr int kPhraseReplaceFile = 36;
+constexpr int kPhraseRecordedTemplates = 416;
 
 // Wizard pages: component name, title phrase, subtitle phrase (0: none), designed caption.
 struct PageSpec {
@@ -142,18 +151,6 @@ QPixmap BackgroundPicture(QSize size) {
 
 }  // namespace
 
-ModuleKindFlags ModuleKindFlags::From(const std::string& typeText, int version) {
-    std::string t;
-    for (char c : typeText) t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    auto has = [&](const char* s) { return t.find(s) != std::string::npos; };
-    ModuleKindFlags k;
-    k.basic = has("krd3m") || (has("krd4m") && version < 3000);
-    k.krd3 = has("krd3");
-    k.noRelays = (has("krd4m") && version >= 3000) || has("krd5");
-    k.advanced = (has("krd4m") && version >= 4000) || has("krd5");
-    return k;
-}
-
 TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
@@ -174,6 +171,8 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
 
     // The custom Contact ID SMS list comes first; the pages that use it come later.
     customSms_ = LoadCustomCidSms(QDir(services_.programFolder).filePath("CustomCIDSMS.txt").toStdString());
+    ctx_.customSms = customSms_;
+    ctx_.phrases = config::PhrasesOf(Languages());
     BuildWindow();
     FitToScreen(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
                                                  : QSize(1280, 1024));
@@ -193,14 +192,26 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
 
 TForm1::~TForm1() {
     link_->SetClosing();
-    if (driver_) driver_->transport().stop();
+    if (transport_) transport_->stop();
+    qtDriver_.reset();
     driver_.reset();
 }
 
-void TForm1::AttachTransport(ModuleTransport& transport) {
-    driver_ = std::make_unique<LinkDriver>(*link_, transport);
-    driver_->Attach();
+void TForm1::AttachTransport(ModuleTransport& transport, TransportThreads threads) {
+    transport_ = &transport;
+    if (threads == TransportThreads::Own) {
+        qtDriver_ = std::make_unique<qtlink::QtLinkDriver>(*link_, transport);
+    } else {
+        driver_ = std::make_unique<LinkDriver>(*link_, transport);
+        driver_->Attach();
+    }
     transport.start();
+}
+
+void TForm1::ShowTransportError(const QString& text) {
+    StatusPanels[1]->setText(text);
+    StatusPanels[1]->setToolTip(text);
+    services_.prompts->Message(text, DialogKind::Error, kButtonOk);
 }
 
 QList<QWidget*> TForm1::Windows() const { return {const_cast<TForm1*>(this), form5_}; }
@@ -261,6 +272,7 @@ void TForm1::BuildWindow() {
 
     ButtonLoadTemplate = Button(ClientArea, "ButtonLoadTemplate", QStringLiteral("Load Template"),
                                 QRect(20, kPageAreaHeight - 40, 170, 30));
+    connect(ButtonLoadTemplate, &QPushButton::clicked, this, &TForm1::LoadTemplate);
     PageControl1->setCurrentWidget(TabMainScreen);
 }
 
@@ -327,6 +339,7 @@ void TForm1::BuildMainScreen() {
         ButtonManualConfiguration->setFont(f);
     }
     connect(ButtonManualConfiguration, &QPushButton::clicked, this, &TForm1::EnterWizard);
+    connect(ButtonFactoryDefault, &QPushButton::clicked, this, &TForm1::FactoryDefault);
     connect(ButtonConfigurationWizard, &QPushButton::clicked, this, &TForm1::EnterWizard);
 
     GroupBoxTemplates = new QGroupBox(QStringLiteral("Templates"), page);
@@ -377,6 +390,8 @@ void TForm1::BuildWizard() {
                                 QRect(6, below + 34, 190, 30));
     ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"), QRect(6, below + 68, 190, 30));
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
+    connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
+    connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
 
     Wizard1 = new QStackedWidget(page);
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
@@ -434,57 +449,8 @@ void TForm1::BindLink() {
         applyTimer_.start();
     };
     link_->USBCommandNotDescribedEvent = [this](TKRD2&, const std::string& code) { CommandNotDescribed(code); };
-    // Every setting report has a handler: the read-all walk steps on from each one. The
-    // configuration core stores the payloads; until it is wired in, the reports are counted.
-    link_->OnNetworkNames = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnConnectionString = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnAPN = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnUserName = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnPassword = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnTCPCR = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnConnectionString2 = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnConnectionString3 = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnUSBPassword = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnReserveAccount = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnKRDOwnerName = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnKRD2CR = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnPhoneNumber = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnSMSPSTNCR = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnSMSPhrase = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnHelpText = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnInputSetting = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnItemName = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnPGMPhoneNumber = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnOutputSetting = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnInputSMSText = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnAccessPIN = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnSMSBackupPhoneNumber = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnAdditionalSMSText = [this](TKRD2&, int, const std::string&) { ++settingReports_; };
-    link_->OnModemData = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnSIMpin = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnHeartBeatEventId = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnPhoneNumberAdditionalCR = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnCPCR = [this](TKRD2&, std::uint32_t) { ++settingReports_; };
-    link_->OnAES128Key = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnZoneVoiceIndex = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnPSTNKissOff = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnAlarmSettings = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnVoiceLanguageName = [this](TKRD2&, const std::string&) { ++settingReports_; };
-    link_->OnMagellanPCPassword = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnKeybusData = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnDSCUsedUsers = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnASStatus = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnSysBI = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnDSCUsedModules = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnDSCUsedZones = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnTCPUser = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnSelectedNetwork = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnUnicodePhrase = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnDSCUsedPgms = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnDSCUsedPartitions = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnCustomCIDSMS = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnCustomCIDSMSPhoneNumberCR = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
-    link_->OnTCPUser2 = [this](TKRD2&, const tduomenys&) { ++settingReports_; };
+    // The configuration core stores every setting report; the read-all walk steps on from each.
+    config::BindReportHandlers(*link_, cfg_, ctx_);
 }
 
 void TForm1::FitToScreen(const QSize& screen) {
@@ -618,7 +584,7 @@ bool TForm1::WorkModeChangeAllowed() {
 }
 
 void TForm1::ApplyWorkMode(WorkModeValue mode) {
-    workMode_ = mode;
+    if (mode != cfg_.workMode) config::ApplyWorkMode(cfg_, mode);
     QRadioButton* selected = mode == WorkModeValue::Magellan   ? RadioMagellan
                              : mode == WorkModeValue::Advanced ? RadioAdvanced
                              : mode == WorkModeValue::AlarmSystem ? RadioAlarmSystem
@@ -660,14 +626,15 @@ void TForm1::UpdateTemplateButtons() {
     ButtonFactoryDefault->setVisible(!gprsLockShown_);
 }
 
-void TForm1::ApplyModuleKind(const std::string& typeText, int version) {
-    kind_ = ModuleKindFlags::From(typeText, version);
+void TForm1::ApplyModuleKind() {
+    config::ApplyModuleKind(cfg_);
+    const bool basic = cfg_.kind.basic;
     for (int page : {kPageOutputs, kPageOutputsControl}) {
-        StepButton(page)->setVisible(!kind_.basic);
-        StepButton(page)->setEnabled(!kind_.basic);
-        pages[static_cast<std::size_t>(page)]->setEnabled(!kind_.basic);
+        StepButton(page)->setVisible(!basic);
+        StepButton(page)->setEnabled(!basic);
+        pages[static_cast<std::size_t>(page)]->setEnabled(!basic);
     }
-    RadioAdvanced->setVisible(kind_.advanced);
+    RadioAdvanced->setVisible(cfg_.kind.advanced);
     ReStackSteps();
 }
 
@@ -695,7 +662,7 @@ void TForm1::LoadLanguages() {
         services_.terminate(1);
         return;
     }
-    cidCatalogue_ = catalogue.entries;
+    ctx_.catalogue = catalogue.entries;
 
     {
         const QSignalBlocker block(ComboBoxLanguage);
@@ -726,7 +693,8 @@ void TForm1::LanguageChange(bool byUser) {
     std::string name;
     if (index >= 0 && static_cast<std::size_t>(index) < table.kalbos.size())
         name = table.kalbos[static_cast<std::size_t>(index)].name;
-    ApplyLanguage(name, Windows());
+    ApplyLanguageToWindows(Languages(), name, Windows());
+    ApplyCidDisplayNames(ctx_.catalogue, Languages());
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
     settings_.WriteSetting(kSettingsSection, QStringLiteral("Language"), ComboBoxLanguage->currentText());
     if (link_->Connected())
@@ -753,7 +721,7 @@ void TForm1::DeriveRunTimeTexts() {
         StepButton(i)->setText(title);
     }
     if (!openedFile_.isEmpty()) LabelOpenedFile->setText(openedFile_);
-    ApplyWorkMode(workMode_);
+    ApplyWorkMode(cfg_.workMode);
 }
 
 void TForm1::UpdateManualButtons() {
@@ -790,7 +758,12 @@ void TForm1::ConnectReaction() {
         UpdateTemplateButtons();
     }
     timeSyncTimer_.start();
-    ApplyModuleKind(link_->ProductName(), link_->FirmwareVersion());
+    cfg_.identity.typeText = link_->ProductName();
+    cfg_.identity.serialNumber = link_->SerialNumber();
+    cfg_.identity.firmwareVersion = link_->FirmwareVersion();
+    cfg_.identity.firmwareLetter = link_->FirmwareLetter();
+    RefreshContext();
+    ApplyModuleKind();
     readStartTimer_.start();
     lockCheckPending_ = true;
     lockPollTimer_.start();
@@ -798,6 +771,8 @@ void TForm1::ConnectReaction() {
 
 void TForm1::DisconnectReaction() {
     templateLoaded_ = false;
+    openedFile_.clear();
+    LabelOpenedFile->setText(QStringLiteral("None"));
     StatusPanels[3]->clear();
     ShowPages(start_.showPagesWithoutModule);
     StatusPanels[0]->setText(Phrase(kPhraseNoModule).isEmpty() ? QStringLiteral("No Module") : Phrase(kPhraseNoModule));
@@ -854,7 +829,10 @@ void TForm1::ReadWatchTimer() {
     readWatchTimer_.start();
 }
 
-void TForm1::RefreshPages() { ApplyWorkMode(workMode_); }
+void TForm1::RefreshPages() {
+    ApplyWorkMode(cfg_.workMode);
+    // The pages rebuild their controls from the configuration here as they are added.
+}
 
 void TForm1::CommandNotDescribed(const std::string& code) {
     // Shown from a timer, outside the module link's call chain, and never twice at once.
@@ -901,13 +879,126 @@ void TForm1::LampTimerTimer() {
     LedError->setStyleSheet(link_->Connected() && link_->Error() ? QStringLiteral("color: red;") : QString());
 }
 
+void TForm1::RefreshContext() { ctx_.link = config::FactsOf(*link_); }
+
+std::string TForm1::CurrentLanguageName() const {
+    const LanguageTable& table = Languages();
+    const int index = ComboBoxLanguage->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= table.kalbos.size()) return {};
+    return table.kalbos[static_cast<std::size_t>(index)].name;
+}
+
+void TForm1::ShowPlanError(const config::PlanError& error) {
+    const QString text = error.phrase ? Phrase(error.phrase) : CurrentLanguageText(error.message);
+    services_.prompts->Message(text, DialogKind::Error, kButtonOk);
+    if (error.page == config::WizardPage::None) return;
+    if (!inWizard_) EnterWizard();
+    StepClick(error.page == config::WizardPage::Users ? kPageUsers : kPageGprs);
+}
+
+void TForm1::RunPlan(const config::WritePlan& plan) {
+    const bool verify = plan.verifyingRead;
+    // The verifying read starts 100 ms after the plan's last request was handed over to the
+    // module; a plan whose last request was dropped (no module, unplugged) ends here.
+    config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed, [this, verify](bool written) {
+        if (closing_) return;
+        if (written && verify)
+            readStartTimer_.start();
+        else
+            form5_->CloseWindow();
+    });
+}
+
+void TForm1::SendAllSettings() {
+    RefreshContext();
+    config::PlanResult result = config::SendAllSettings(cfg_, ctx_);
+    if (!result.ok()) {
+        ShowPlanError(result.error);
+        return;
+    }
+    form5_->ShowWriting();
+    RunPlan(*result.plan);
+}
+
+void TForm1::FactoryDefault() {
+    if (services_.prompts->Message(Phrase(kPhraseFactoryDefaultQuestion), DialogKind::Confirmation,
+                                   kButtonYes | kButtonNo) != kButtonYes)
+        return;
+    RefreshContext();
+    form5_->ShowWriting();
+    config::PlanResult result = config::FactoryDefault(cfg_, ctx_);
+    if (!result.ok()) {
+        form5_->CloseWindow();
+        ShowPlanError(result.error);
+        return;
+    }
+    ApplyWorkMode(cfg_.workMode);
+    RunPlan(*result.plan);
+}
+
+void TForm1::SaveTemplate() {
+    const QString file = services_.prompts->SaveFileName(
+        ButtonSaveTemplate->text(), services_.programFolder,
+        QtFileFilter(Phrase(kPhraseRecordedTemplates) + QStringLiteral(" (*.mpf)|*.mpf")), QStringLiteral("mpf"));
+    if (file.isEmpty()) return;
+    if (QFileInfo::exists(file) &&
+        services_.prompts->Message(Phrase(kPhraseFileExists) + file + Phrase(kPhraseReplaceFile),
+                                   DialogKind::Confirmation, kButtonYes | kButtonNo) != kButtonYes)
+        return;
+    RefreshContext();
+    const char separator = QLocale().decimalPoint().at(0).toLatin1();
+    if (!config::SaveTemplateFile(file.toStdString(), cfg_, ctx_, CurrentLanguageName(), separator ? separator : '.')) {
+        services_.prompts->Message(QStringLiteral("Could not write ") + file, DialogKind::Error, kButtonOk);
+        return;
+    }
+    services_.prompts->Message(Phrase(config::kPhraseTemplateSaved) + QLatin1Char(' ') + file, DialogKind::Information,
+                               kButtonOk);
+}
+
+void TForm1::LoadTemplate() {
+    const QString file = services_.prompts->OpenFileName(
+        ButtonLoadTemplate->text(), services_.programFolder,
+        QtFileFilter(QStringLiteral("Templates (*.tpl, *.mpf)|*.tpl; *.mpf")));
+    if (file.isEmpty()) return;
+    ShowPages(true);
+    RefreshContext();
+    std::vector<std::string> names;
+    for (const tkalba& k : Languages().kalbos) names.push_back(k.name);
+    const config::TemplateOutcome outcome = config::LoadTemplateFile(file.toStdString(), cfg_, ctx_, names);
+    if (outcome.messagePhrase)
+        services_.prompts->Message(Phrase(outcome.messagePhrase) + CurrentLanguageText(outcome.messageSuffix),
+                                   outcome.ok ? DialogKind::Information : DialogKind::Error, kButtonOk);
+    if (!outcome.messageText.empty())
+        services_.prompts->Message(CurrentLanguageText(outcome.messageText), DialogKind::Error, kButtonOk);
+    if (!outcome.ok) {
+        if (!link_->Connected()) ShowPages(start_.showPagesWithoutModule);
+        services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Error, kButtonOk);
+        return;
+    }
+    if (outcome.languageIndex >= 0 && outcome.languageIndex != ComboBoxLanguage->currentIndex())
+        ComboBoxLanguage->setCurrentIndex(outcome.languageIndex);
+    templateLoaded_ = true;
+    openedFile_ = QFileInfo(file).fileName();
+    LabelOpenedFile->setText(openedFile_);
+    if (!start_.serviceMode) {
+        PageControl1->setCurrentWidget(TabMainScreen);
+        inWizard_ = false;
+    }
+    // A recorded template names its module: kind and lock presentation follow it.
+    config::ApplyModuleKind(cfg_);
+    ApplyModuleKind();
+    ApplyLockPresentation();
+    refreshTimer_.start();
+    services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     link_->SetClosing();
     lampTimer_.stop();
     link_->OnState = nullptr;
     link_->OnUsart = nullptr;
-    if (driver_) driver_->transport().stop();
+    if (transport_) transport_->stop();
     form5_->CloseWindow();
     event->accept();
 }

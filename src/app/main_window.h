@@ -13,9 +13,13 @@
 
 #include "app/app_timer.h"
 #include "app/local_settings.h"
+#include "config/config_context.h"
+#include "config/module_configuration.h"
+#include "config/write_plan.h"
 #include "lang/data_files.h"
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
+#include "qtlink/qt_link_driver.h"
 
 class QComboBox;
 class QGroupBox;
@@ -41,14 +45,6 @@ struct MainWindowServices {
     std::function<void(int)> terminate;
 };
 
-// The four flags a module's type text and version give.
-struct ModuleKindFlags {
-    bool basic = false;
-    bool krd3 = false;
-    bool noRelays = false;
-    bool advanced = false;
-    static ModuleKindFlags From(const std::string& typeText, int version);
-};
 
 // Wizard pages in page order.
 enum WizardPageIndex {
@@ -59,7 +55,7 @@ enum WizardPageIndex {
 // The number in the step button's name (fstepN) for each page index.
 inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1, 2, 3, 4, 5, 6, 10, 7, 11, 9, 8};
 
-enum class WorkModeValue : int { Communicator = 0, AlarmSystem = 1, Advanced = 2, Magellan = 3 };
+using WorkModeValue = config::WorkMode;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -69,8 +65,14 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
-    // Connects a transport that reports on the window's thread (the simulator) and starts it.
-    void AttachTransport(ModuleTransport& transport);
+    // Connects a transport and starts it. A transport that reports on the window's thread (the
+    // simulator) is attached directly; one with threads of its own (USB) through the Qt driver,
+    // which hands its calls to the window's thread in order.
+    enum class TransportThreads { Window, Own };
+    void AttachTransport(ModuleTransport& transport, TransportThreads threads = TransportThreads::Window);
+    // A module that is present but cannot be opened (permissions): told once, in the status bar
+    // and a message box.
+    void ShowTransportError(const QString& text);
     // The windows a language is applied to.
     QList<QWidget*> Windows() const;
 
@@ -82,10 +84,11 @@ class TForm1 : public QMainWindow {
     QString StatusPanelText(int panel) const;
     bool StatusLampOn() const { return statusLampOn_; }
     bool GprsLockShown() const { return gprsLockShown_; }
-    WorkModeValue WorkMode() const { return workMode_; }
-    const ModuleKindFlags& ModuleKind() const { return kind_; }
+    WorkModeValue WorkMode() const { return cfg_.workMode; }
+    const config::ModuleKind& Kind() const { return cfg_.kind; }
+    const config::ModuleConfiguration& Configuration() const { return cfg_; }
+    const QString& OpenedTemplate() const { return openedFile_; }
     bool StartupDone() const { return languagesTried_; }
-    int SettingReports() const { return settingReports_; }
     // Reads whose watch has ended (done or failed).
     int ReadsWatched() const { return readsWatched_; }
 
@@ -103,6 +106,11 @@ class TForm1 : public QMainWindow {
     void FitToScreen(const QSize& screen);
     // Starts a read as the service button does (100 ms later).
     void ReadSettings();
+    // "Send data to Module", "Set settings to factory default", "Save New Template", "Load Template".
+    void SendAllSettings();
+    void FactoryDefault();
+    void SaveTemplate();
+    void LoadTemplate();
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -192,7 +200,11 @@ class TForm1 : public QMainWindow {
     void ApplyLockPresentation();
     void LampTimerTimer();
     void BlinkTimer();
-    void ApplyModuleKind(const std::string& typeText, int version);
+    void ApplyModuleKind();
+    void RunPlan(const config::WritePlan& plan);
+    void ShowPlanError(const config::PlanError& error);
+    void RefreshContext();
+    std::string CurrentLanguageName() const;
     void ShowPages(bool show);
     void UpdateTemplateButtons();
     bool WorkModeChangeAllowed();
@@ -202,9 +214,12 @@ class TForm1 : public QMainWindow {
     StartSettings start_;
     std::unique_ptr<TKRD2> link_;
     std::unique_ptr<LinkDriver> driver_;
+    std::unique_ptr<qtlink::QtLinkDriver> qtDriver_;
+    ModuleTransport* transport_ = nullptr;
     TForm5* form5_ = nullptr;
     std::vector<TCustomCIDSMS> customSms_;
-    std::vector<TCIDDescription> cidCatalogue_;
+    config::ModuleConfiguration cfg_;
+    config::ConfigContext ctx_;
 
     AppTimer languageTimer_;
     AppTimer applyTimer_;
@@ -232,12 +247,9 @@ class TForm1 : public QMainWindow {
     bool customSmsChecked_ = false;
     bool statusLampOn_ = false;
     bool closing_ = false;
-    WorkModeValue workMode_ = WorkModeValue::Communicator;
-    ModuleKindFlags kind_;
     QString openedFile_;
     QList<QPointer<QWidget>> blinking_;
     int blinkCount_ = 0;
-    int settingReports_ = 0;
     int readsWatched_ = 0;
 };
 

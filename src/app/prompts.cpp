@@ -1,65 +1,34 @@
 #include "app/prompts.h"
 
 #include <QFileDialog>
+
+#include "langqt/message_dialog.h"
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStringList>
 
 namespace krd5::app {
 
-namespace {
-int TitlePhrase(DialogKind kind) {
-    switch (kind) {
-        case DialogKind::Warning: return 29;
-        case DialogKind::Error: return 26;
-        case DialogKind::Information: return 27;
-        case DialogKind::Confirmation: return 28;
-        case DialogKind::Custom: break;
-    }
-    return 0;
-}
-
-QMessageBox::Icon IconOf(DialogKind kind) {
-    switch (kind) {
-        case DialogKind::Warning: return QMessageBox::Warning;
-        case DialogKind::Error: return QMessageBox::Critical;
-        case DialogKind::Information: return QMessageBox::Information;
-        case DialogKind::Confirmation: return QMessageBox::Question;
-        case DialogKind::Custom: break;
-    }
-    return QMessageBox::NoIcon;
-}
-}  // namespace
 
 DialogButton QtPrompts::Message(const QString& text, DialogKind kind, DialogButtons buttons) {
-    QMessageBox box(parent_ ? parent_() : nullptr);
-    box.setIcon(IconOf(kind));
-    box.setText(text);
-    const int titlePhrase = TitlePhrase(kind);
-    const QString title = titlePhrase && phrase_ ? phrase_(titlePhrase) : QString();
-    box.setWindowTitle(title.isEmpty() ? QStringLiteral("KRD5 Loader") : title);
-    struct Choice {
-        DialogButton button;
-        QMessageBox::StandardButton standard;
-        int phrase;
-    };
-    const Choice choices[] = {{kButtonYes, QMessageBox::Yes, 30},
-                              {kButtonNo, QMessageBox::No, 31},
-                              {kButtonOk, QMessageBox::Ok, 0},
-                              {kButtonCancel, QMessageBox::Cancel, 32}};
-    for (const Choice& c : choices) {
-        if (!(buttons & c.button)) continue;
-        QAbstractButton* b = box.addButton(c.standard);
-        const QString caption = c.phrase && phrase_ ? phrase_(c.phrase) : QString();
-        if (!caption.isEmpty()) b->setText(caption);
+    const MsgDlgType type = kind == DialogKind::Warning        ? MsgDlgType::warning
+                            : kind == DialogKind::Error        ? MsgDlgType::error
+                            : kind == DialogKind::Information  ? MsgDlgType::information
+                            : kind == DialogKind::Confirmation ? MsgDlgType::confirmation
+                                                               : MsgDlgType::custom;
+    unsigned set = 0;
+    if (buttons & kButtonYes) set |= mbYes;
+    if (buttons & kButtonNo) set |= mbNo;
+    if (buttons & kButtonOk) set |= mbOK;
+    if (buttons & kButtonCancel) set |= mbCancel;
+    if (set == 0) set = mbOK;
+    switch (WideMessagedlg(text.toStdU16String(), type, set)) {
+        case mrYes: return kButtonYes;
+        case mrNo: return kButtonNo;
+        case mrOk: return kButtonOk;
+        case mrCancel: return kButtonCancel;
+        default: break;
     }
-    if (buttons == kButtonNone) box.addButton(QMessageBox::Ok);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (const Choice& c : choices)
-        if ((buttons & c.button) && clicked == box.button(c.standard)) return c.button;
     if (buttons & kButtonCancel) return kButtonCancel;
     if (buttons & kButtonNo) return kButtonNo;
     return kButtonOk;

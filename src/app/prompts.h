@@ -37,14 +37,10 @@ class Prompts {
                                  const QString& defaultSuffix) = 0;
 };
 
-// The dialogs of the program. Titles and button captions come from the current language's
-// phrases (warning 29, error 26, information 27, confirmation 28; Yes 30, No 31, Cancel 32);
-// an empty phrase leaves Qt's own text.
+// The dialogs of the program. Message boxes are the translated WideMessagedlg.
 class QtPrompts : public Prompts {
   public:
-    using PhraseLookup = std::function<QString(int)>;
-    QtPrompts(PhraseLookup phrase, std::function<QWidget*()> parent)
-        : phrase_(std::move(phrase)), parent_(std::move(parent)) {}
+    explicit QtPrompts(std::function<QWidget*()> parent) : parent_(std::move(parent)) {}
 
     DialogButton Message(const QString& text, DialogKind kind, DialogButtons buttons) override;
     std::optional<QString> InputText(const QString& title, const QString& prompt,
@@ -54,7 +50,6 @@ class QtPrompts : public Prompts {
                          const QString& defaultSuffix) override;
 
   private:
-    PhraseLookup phrase_;
     std::function<QWidget*()> parent_;
 };
 

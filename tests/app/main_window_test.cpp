@@ -17,6 +17,8 @@ namespace {
 
 using Type = ScriptedPrompts::Asked::Type;
 
+tduomenys Bytes(const std::string& s) { return tduomenys(s.begin(), s.end()); }
+
 TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     Start(false);
     EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
@@ -86,6 +88,7 @@ TEST_F(WindowTest, ContactIdCatalogueFaultsEndTheProgram) {
 }
 
 TEST_F(WindowTest, PlugReadsTheModuleAndShowsTheMainScreen) {
+    ASSERT_TRUE(module.storeRecord(0x09, Bytes("Owner Ann       ")));
     Start(false);
     Run(200);
     module.plug();
@@ -100,7 +103,8 @@ TEST_F(WindowTest, PlugReadsTheModuleAndShowsTheMainScreen) {
     EXPECT_TRUE(window->progressWindow().Label2->isVisible());
     EXPECT_FALSE(window->progressWindow().Label1->isVisible());
     RunUntilRead();
-    EXPECT_GT(window->SettingReports(), 400);
+    EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+    EXPECT_EQ(window->Configuration().identity.serialNumber, "SIM0042");
     EXPECT_FALSE(window->link().Reading());
     EXPECT_FALSE(window->progressWindow().Showing());
     EXPECT_TRUE(window->ScrollBox->isEnabled());
@@ -234,7 +238,7 @@ TEST_F(WindowTest, StepsCloseUpWhenABasicModuleHidesTheOutputSteps) {
         StartAndRead();
         window->EnterWizard();
         QCoreApplication::processEvents();
-        EXPECT_EQ(window->ModuleKind().basic, c.basic) << c.product;
+        EXPECT_EQ(window->Kind().basic, c.basic) << c.product;
         EXPECT_EQ(window->StepButton(kPageOutputs)->isVisible(), !c.basic);
         EXPECT_EQ(window->StepButton(kPageOutputsControl)->isVisible(), !c.basic);
         // Visible steps follow each other in page order, 1 pixel apart.

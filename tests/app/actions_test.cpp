@@ -1,0 +1,170 @@
+// Writing, factory default and templates from the main window.
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "window_fixture.h"
+
+namespace krd5::app::testing {
+namespace {
+
+using Type = ScriptedPrompts::Asked::Type;
+
+tduomenys Bytes(const std::string& s) { return tduomenys(s.begin(), s.end()); }
+
+// The requests from `from` on: how many came before the first request of a read-all, and whether
+// all of those were writes (codes below 0x80).
+struct AfterAction {
+    std::size_t writes = 0;
+    bool onlyWrites = true;
+    bool readFollowed = false;
+};
+AfterAction Split(const std::vector<tduomenys>& requests, std::size_t from) {
+    AfterAction a;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        if (requests[i][0] == 0x80) {
+            a.readFollowed = true;
+            break;
+        }
+        ++a.writes;
+        a.onlyWrites = a.onlyWrites && requests[i][0] < 0x80;
+    }
+    return a;
+}
+
+TEST_F(WindowTest, SendDataWritesEverythingThenReadsBack) {
+    ASSERT_TRUE(module.storeRecord(0x09, Bytes("Owner Ann       ")));
+    StartAndRead();
+    window->EnterWizard();
+    const std::size_t before = module.requests().size();
+    const int reads = window->ReadsWatched();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    EXPECT_TRUE(window->progressWindow().Showing());
+    EXPECT_TRUE(window->progressWindow().Writing());
+    RunUntilRead();
+    EXPECT_EQ(window->ReadsWatched(), reads + 1);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(prompts.asked.empty());
+    const AfterAction a = Split(module.requests(), before);
+    EXPECT_GT(a.writes, 100u);
+    EXPECT_TRUE(a.onlyWrites);
+    EXPECT_TRUE(a.readFollowed);  // the verifying read came after the whole plan
+    EXPECT_EQ(module.storedRecord(0x09).value_or(tduomenys{}), Bytes("Owner Ann       "));
+    EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+}
+
+TEST_F(WindowTest, UnplugDuringAWriteClosesTheProgressWindowWithoutARead) {
+    StartAndRead();
+    window->EnterWizard();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    Run(40);
+    ASSERT_TRUE(window->progressWindow().Showing());
+    module.unplug();
+    Run(2);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    const std::size_t after = module.requests().size();
+    Run(5000);
+    EXPECT_EQ(module.requests().size(), after);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(WindowTest, FactoryDefaultAsksFirstAndWritesTheFactoryValues) {
+    ASSERT_TRUE(module.storeRecord(0x09, Bytes("Owner Ann       ")));
+    StartAndRead();
+    const std::size_t before = module.requests().size();
+    prompts.messageAnswers = {kButtonNo};
+    QTest::mouseClick(window->ButtonFactoryDefault, Qt::LeftButton);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E24"});
+    Run(1000);
+    EXPECT_EQ(module.requests().size(), before);
+    EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+
+    QTest::mouseClick(window->ButtonFactoryDefault, Qt::LeftButton);
+    EXPECT_TRUE(window->progressWindow().Writing());
+    RunUntilRead();
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_EQ(window->Configuration().ownerName, "");
+    EXPECT_EQ(window->Configuration().accessPin, "5820");
+    const AfterAction a = Split(module.requests(), before);
+    EXPECT_GT(a.writes, 100u);
+    EXPECT_TRUE(a.onlyWrites);
+    EXPECT_TRUE(a.readFollowed);
+}
+
+TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
+    ASSERT_TRUE(module.storeRecord(0x09, Bytes("Owner Ann       ")));
+    StartAndRead();
+    window->EnterWizard();
+    const QString file = folder.filePath("site.mpf");
+    prompts.fileAnswers = {file};
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E104 " + file});
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const qint64 size = QFileInfo(file).size();
+
+    // Saving over it asks first; No leaves the file alone.
+    prompts.asked.clear();
+    prompts.fileAnswers = {file};
+    prompts.messageAnswers = {kButtonNo};
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E35" + file + "E36"});
+
+    // A new run without a module opens it.
+    window.reset();
+    Languages().Clear();
+    module.unplug();
+    prompts.asked.clear();
+    Start(false);
+    Run(100);
+    ASSERT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    prompts.fileAnswers = {file};
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages(), std::vector<QString>{"E313"});
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+    EXPECT_EQ(window->LabelOpenedFile->text(), "site.mpf");
+    EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+    EXPECT_EQ(window->Configuration().identity.typeText.empty(), false);
+    EXPECT_EQ(QFileInfo(file).size(), size);
+
+    // The configuration template form round-trips too, and a module plugged in and pulled out
+    // clears "Opened:".
+    const QString tpl = folder.filePath("site.tpl");
+    prompts.asked.clear();
+    prompts.fileAnswers = {tpl, tpl};
+    window->EnterWizard();
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    window->LeaveWizard();
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages(),
+              (std::vector<QString>{"E104 " + tpl, "E105 " + tpl, "E313"}));
+    EXPECT_EQ(window->LabelOpenedFile->text(), "site.tpl");
+    module.plug();
+    RunUntilRead();
+    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
+}
+
+TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {
+    const QString file = folder.filePath("broken.mpf");
+    WriteFile("broken.mpf", QByteArray("TORVEL\x01") + QByteArray(40, '\x55'));
+    Start(false);
+    Run(100);
+    prompts.fileAnswers = {file};
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    const std::vector<QString> messages = prompts.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "E314");
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
+    // Cancelling the dialog does nothing.
+    prompts.asked.clear();
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    EXPECT_EQ(prompts.Count(Type::OpenFile), 1);
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
+}  // namespace
+}  // namespace krd5::app::testing
