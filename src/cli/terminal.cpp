@@ -86,11 +86,13 @@ void Progress::Step(int done) {
                      std::string(kWidth - filled, ' ').c_str(), percent);
         std::fflush(stderr);
     } else {
-        // Plain lines: one every 25 %.
+        // Plain lines: one for every 25 % reached.
         const int quarter = percent / 25;
-        if (quarter == lastShown_) return;
-        std::fprintf(stderr, "%s: %d%%\n", label_.c_str(), quarter * 25);
-        lastShown_ = quarter;
+        while (lastShown_ < quarter) {
+            ++lastShown_;
+            std::fprintf(stderr, "%s: %d%%\n", label_.c_str(), lastShown_ * 25);
+        }
+        std::fflush(stderr);
         return;
     }
     lastShown_ = percent;
