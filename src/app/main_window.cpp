@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -45,6 +46,7 @@ constexpr int kStepTop = 40;
 constexpr int kStepHeight = 34;
 constexpr int kStepPanelHeight = kStepTop + kWizardPageCount * (kStepHeight + 1) + 4;
 constexpr int kWheelStep = 30;
+constexpr int kStepPanelWidth = 230;
 
 // Phrases of this window.
 constexpr int kPhraseReadFailed = 39;
@@ -353,14 +355,14 @@ void TForm1::BuildWizard() {
     QWidget* page = TabWizard;
     StepPanel = new QWidget(page);
     StepPanel->setObjectName(QStringLiteral("StepPanel"));
-    StepPanel->setGeometry(6, 6, 190, kStepPanelHeight);
+    StepPanel->setGeometry(6, 6, kStepPanelWidth, kStepPanelHeight);
     StepPanel->setAutoFillBackground(true);
     {
         QPalette p = StepPanel->palette();
         p.setColor(QPalette::Window, QColor(70, 70, 70));
         StepPanel->setPalette(p);
     }
-    LabelWizardTitle = Label(StepPanel, "LabelWizardTitle", QStringLiteral("Communicator"), QRect(8, 6, 174, 28));
+    LabelWizardTitle = Label(StepPanel, "LabelWizardTitle", QStringLiteral("Communicator"), QRect(8, 6, kStepPanelWidth - 16, 28));
     LabelWizardTitle->setAlignment(Qt::AlignCenter);
     LabelWizardTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     for (int i = 0; i < kWizardPageCount; ++i) {
@@ -374,6 +376,7 @@ void TForm1::BuildWizard() {
             "QPushButton { background: rgb(%1, %2, %3); color: white; text-align: left; padding-left: 10px;"
             " border: none; }"
             "QPushButton:hover { background: rgb(250, 140, 30); }"
+            "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(200, 90, 0); }"
             "QPushButton:disabled { background: rgb(150, 110, 80); color: rgb(200, 200, 200); }")
                              .arg(kStepColour.red()).arg(kStepColour.green()).arg(kStepColour.blue()));
         connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
@@ -385,17 +388,18 @@ void TForm1::BuildWizard() {
                                   .arg(kStepColour.red()).arg(kStepColour.green()).arg(kStepColour.blue()));
 
     const int below = StepPanel->geometry().bottom() + 1 + 10;
-    ButtonSendData = Button(page, "ButtonSendData", QStringLiteral("Send data to Module"), QRect(6, below, 190, 30));
+    ButtonSendData = Button(page, "ButtonSendData", QStringLiteral("Send data to Module"),
+                            QRect(6, below, kStepPanelWidth, 30));
     ButtonSaveTemplate = Button(page, "ButtonSaveTemplate", QStringLiteral("Save New Template"),
-                                QRect(6, below + 34, 190, 30));
-    ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"), QRect(6, below + 68, 190, 30));
+                                QRect(6, below + 34, kStepPanelWidth, 30));
+    ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"), QRect(6, below + 68, kStepPanelWidth, 30));
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
     connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
     connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
 
     Wizard1 = new QStackedWidget(page);
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
-    Wizard1->setGeometry(216, 6, 780, kPageAreaHeight - 56);
+    Wizard1->setGeometry(kStepPanelWidth + 26, 6, kClientWidth - kStepPanelWidth - 30, kPageAreaHeight - 56);
     Wizard1->setFrameShape(QFrame::StyledPanel);
     for (int i = 0; i < kWizardPageCount; ++i) {
         const PageSpec& spec = kPages[static_cast<std::size_t>(i)];
@@ -527,9 +531,10 @@ void TForm1::GoToStep(int page) {
     Wizard1->setCurrentIndex(page);
     for (int i = 0; i < kWizardPageCount; ++i) {
         QPushButton* b = StepButton(i);
-        QFont f = b->font();
-        f.setBold(i == page);
-        b->setFont(f);
+        if (b->property("current").toBool() == (i == page)) continue;
+        b->setProperty("current", i == page);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
     }
     const QRect r = button->geometry().translated(StepPanel->pos());
     StepMarker->move(r.right() + 2, r.top());

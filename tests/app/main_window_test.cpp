@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +11,7 @@
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/wizard_page.h"
+#include "langqt/apply_language.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {
@@ -339,6 +341,40 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
     Run(100);
     EXPECT_EQ(window->ComboBoxLanguage->currentText(), "Testish");
     EXPECT_EQ(window->ButtonManualConfiguration->text(), "Rankinis nustatymas");
+}
+
+TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
+    for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt"})
+        ASSERT_TRUE(QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name, folder.filePath(QString(name) + ".new")));
+    for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt"}) {
+        QFile::remove(folder.filePath(name));
+        QFile::rename(folder.filePath(QString(name) + ".new"), folder.filePath(name));
+    }
+    Start(false);
+    Run(100);
+    ASSERT_TRUE(prompts.asked.empty());
+    ASSERT_GE(Languages().kalbos.size(), 2u);
+    for (const tkalba& language : Languages().kalbos) {
+        int forms = 0;
+        for (const tforma& form : language.forms) {
+            QWidget* window = form.name == "Form1" ? static_cast<QWidget*>(this->window.get())
+                              : form.name == "Form5" ? static_cast<QWidget*>(&this->window->progressWindow())
+                                                     : nullptr;
+            if (!window) continue;
+            ++forms;
+            for (const tkomponentas& c : form.components)
+                EXPECT_NE(FindComponent(window, QString::fromLatin1(c.name.c_str())), nullptr)
+                    << language.name << " " << form.name << " " << c.name;
+        }
+        EXPECT_EQ(forms, 2) << language.name;
+    }
+    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server") << window->StepButton(kPageAlarmServer)->objectName().toStdString();
+    EXPECT_EQ(window->pages[kPageAlarmServer]->title()->text(), "Alarm server");
+    window->ComboBoxLanguage->setCurrentIndex(1);
+    EXPECT_EQ(window->LabelPleaseConnect->text(), QString::fromUtf8("Prijunkite KRD modulį..."));
+    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text(), QString::fromUtf8("Signalizacijos serveris"));
+    EXPECT_EQ(window->progressWindow().TntButton1->text(), QString::fromUtf8("Uždaryti"));
+    EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
 }
 
 TEST_F(WindowTest, BlinkTogglesBoldSixTimes) {
