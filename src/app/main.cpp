@@ -1,10 +1,13 @@
 // KRD5Loader: the configurator of the KRD5 module.
 //
 //   KRD5Loader                      the module on USB
-//   KRD5Loader --simulator[=150m]   a simulated module instead, plugged in shortly after start
+//   KRD5Loader --simulator[=150m] [--simulator-state FILE]
+//                                   a simulated module instead, plugged in shortly after start;
+//                                   its settings kept in FILE across runs
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -61,6 +64,11 @@ int main(int argc, char** argv) {
         module = std::make_unique<krd5::sim::ModuleSimulator>(timers);
         module->setFirmware(simulator->firmwareVersion, simulator->firmwareLetter);
         module->setSerialNumber("000123456");
+        if (!simulator->stateFile.isEmpty() && QFileInfo::exists(simulator->stateFile)) {
+            std::string error;
+            if (!module->loadStateFile(simulator->stateFile.toStdString(), &error))
+                std::fprintf(stderr, "%s: %s\n", qPrintable(simulator->stateFile), error.c_str());
+        }
         // The simulated module is plugged in a moment after start, so the waiting screen shows
         // first and the connection runs as for a real module.
         module->unplug();
@@ -78,5 +86,10 @@ int main(int argc, char** argv) {
     }
     const int code = application.exec();
     form1.close();
+    if (module && simulator && !simulator->stateFile.isEmpty()) {
+        std::string error;
+        if (!module->saveStateFile(simulator->stateFile.toStdString(), &error))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(simulator->stateFile), error.c_str());
+    }
     return code;
 }

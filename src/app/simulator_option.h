@@ -1,7 +1,10 @@
 #pragma once
-// The command-line option that attaches the simulated module: "--simulator" or
-// "--simulator=FIRMWARE" with FIRMWARE like "150m" or "1.50m".
+// The command-line options that attach the simulated module: "--simulator" or
+// "--simulator=FIRMWARE" with FIRMWARE like "150m" or "1.50m", and "--simulator-state FILE"
+// (or "--simulator-state=FILE"): the simulated module's stored settings, loaded at start when
+// the file exists and saved when the program ends (the same file krd5 uses).
 
+#include <QString>
 #include <QStringList>
 #include <optional>
 
@@ -10,6 +13,7 @@ namespace krd5::app {
 struct SimulatorOption {
     int firmwareVersion = 150;
     char firmwareLetter = 'm';
+    QString stateFile;  // empty: the module starts at its factory values and forgets on exit
 };
 
 // nullopt when the arguments do not ask for the simulator; error set when the option is malformed.

@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QSettings>
 #include <QtTest/QTest>
 
 #include "app/program_info.h"
+#include "app/simulator_option.h"
 #include "app/progress_window.h"
 #include "app/wizard_page.h"
 #include "langqt/apply_language.h"
@@ -53,6 +56,39 @@ TEST_F(WindowTest, SmallScreensGetScrollBars) {
     EXPECT_EQ(window->size(), QSize(1020, 450));
     window->FitToScreen(QSize(800, 1024));
     EXPECT_EQ(window->size(), QSize(780, 664));
+}
+
+TEST_F(WindowTest, TheWheelScrollsThirtyPixelsANotchAndSidewaysWithShiftOrCtrl) {
+    Start(false);
+    window->FitToScreen(QSize(800, 600));
+    QCoreApplication::processEvents();
+    QWidget* viewport = window->ScrollBox->viewport();
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(window->ScrollBox->verticalScrollBar()->value(), 30);
+    EXPECT_EQ(window->ScrollBox->horizontalScrollBar()->value(), 0);
+    wheel(Qt::ShiftModifier);
+    wheel(Qt::ControlModifier);
+    EXPECT_EQ(window->ScrollBox->horizontalScrollBar()->value(), 60);
+    EXPECT_EQ(window->ScrollBox->verticalScrollBar()->value(), 30);
+}
+
+TEST_F(WindowTest, ConnectAndDisconnectInTheSameMillisecondEndOnTheWaitingScreen) {
+    Start(false);
+    Run(150);
+    module.plug();
+    clock.advance(std::chrono::microseconds(100));  // the module is claimed
+    module.unplug();
+    Run(5);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
+    EXPECT_EQ(window->ModuleLabel(), "E25");
+    Run(1000);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 TEST_F(WindowTest, MissingLanguageFileIsReportedAndStartGoesOn) {
@@ -399,6 +435,43 @@ TEST_F(WindowTest, ServiceModeShowsItsTabsAndThePagesWithoutModule) {
     EXPECT_NE(window->CurrentScreen(), TForm1::Screen::Waiting);
     EXPECT_TRUE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabLog)));
     EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabWizard)));
+}
+
+}  // namespace
+}  // namespace krd5::app::testing
+
+namespace krd5::app::testing {
+namespace {
+
+TEST(SimulatorOption, ParsesFirmwareAndStateFile) {
+    struct Case {
+        QStringList args;
+        bool simulator;
+        int version;
+        char letter;
+        QString state;
+        bool error;
+    };
+    const Case cases[] = {
+        {{"KRD5Loader"}, false, 0, 0, {}, false},
+        {{"KRD5Loader", "--simulator"}, true, 150, 'm', {}, false},
+        {{"KRD5Loader", "--simulator=111g"}, true, 111, 'g', {}, false},
+        {{"KRD5Loader", "--simulator=1.08"}, true, 108, 0, {}, false},
+        {{"KRD5Loader", "--simulator=1.5"}, false, 0, 0, {}, true},
+        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"}, true, 150, 'm', "m.txt", false},
+        {{"KRD5Loader", "--simulator-state=s.txt"}, true, 150, 'm', "s.txt", false},
+        {{"KRD5Loader", "--simulator-state"}, false, 0, 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<SimulatorOption> o = ParseSimulatorOption(c.args, &error);
+        EXPECT_EQ(o.has_value(), c.simulator) << c.args.join(' ').toStdString();
+        EXPECT_EQ(!error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+        if (!o) continue;
+        EXPECT_EQ(o->firmwareVersion, c.version);
+        EXPECT_EQ(o->firmwareLetter, c.letter);
+        EXPECT_EQ(o->stateFile, c.state);
+    }
 }
 
 }  // namespace
