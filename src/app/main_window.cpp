@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -269,6 +270,7 @@ void TForm1::BuildWindow() {
 
     BuildMainScreen();
     BuildWizard();
+    BuildGprsLockPanel();
     BuildLogPage();
     BuildStatusBar();
 
@@ -409,6 +411,28 @@ void TForm1::BuildWizard() {
         pages[static_cast<std::size_t>(i)] = w;
     }
     ReStackSteps();
+}
+
+void TForm1::BuildGprsLockPanel() {
+    QWidget* body = pages[kPageGprs]->body();
+    PanelGprsLock = new QWidget(body);
+    PanelGprsLock->setObjectName(QStringLiteral("PanelGprsLock"));
+    PanelGprsLock->setGeometry(10, 6, 700, 64);
+    LabelGprsLock = Label(PanelGprsLock, "LabelGprsLock",
+                          QStringLiteral("Enter password to be able to change GPRS Reporting settings"),
+                          QRect(0, 0, 700, 20));
+    EditGprsPassword = new QLineEdit(PanelGprsLock);
+    EditGprsPassword->setObjectName(QStringLiteral("EditGprsPassword"));
+    EditGprsPassword->setGeometry(0, 26, 200, 26);
+    EditGprsPassword->setMaxLength(16);
+    EditGprsPassword->setEchoMode(QLineEdit::Password);
+    ButtonGprsUnlock = Button(PanelGprsLock, "ButtonGprsUnlock", QStringLiteral("Unlock"), QRect(210, 25, 100, 28));
+    LabelGprsWrongPassword = Label(PanelGprsLock, "LabelGprsWrongPassword",
+                                   QStringLiteral("Password you entered is incorrect"), QRect(320, 30, 380, 20));
+    LabelGprsWrongPassword->setStyleSheet(QStringLiteral("color: red;"));
+    LabelGprsWrongPassword->hide();
+    PanelGprsLock->hide();
+    connect(ButtonGprsUnlock, &QPushButton::clicked, this, &TForm1::UnlockGprsSettings);
 }
 
 void TForm1::BuildLogPage() {
@@ -859,17 +883,44 @@ void TForm1::ShowCommandNotDescribed() {
 void TForm1::LockPollTimer() {
     if (!link_->Connected()) {
         lockPollTimer_.stop();
+        unlockPending_ = false;
         return;
     }
     if (lockCheckPending_) {
         lockPollTimer_.stop();
         lockCheckPending_ = false;
         ApplyLockPresentation();
+        return;
     }
+    if (!unlockPending_) {
+        lockPollTimer_.stop();
+        return;
+    }
+    if (link_->Locked()) {
+        if (link_->Error()) {
+            lockPollTimer_.stop();
+            unlockPending_ = false;
+            LabelGprsWrongPassword->show();
+        }
+        return;
+    }
+    lockPollTimer_.stop();
+    unlockPending_ = false;
+    ApplyLockPresentation();
+    link_->ReadUsbPassword();
+}
+
+void TForm1::UnlockGprsSettings() {
+    LabelGprsWrongPassword->hide();
+    link_->Unlock(EditGprsPassword->text().toLatin1().toStdString());
+    unlockPending_ = true;
+    lockPollTimer_.start();
 }
 
 void TForm1::ApplyLockPresentation() {
     gprsLockShown_ = link_->Locked();
+    PanelGprsLock->setVisible(gprsLockShown_);
+    if (gprsLockShown_) LabelGprsWrongPassword->hide();
     UpdateTemplateButtons();
 }
 

@@ -24,6 +24,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -106,6 +107,8 @@ class TForm1 : public QMainWindow {
     void FitToScreen(const QSize& screen);
     // Starts a read as the service button does (100 ms later).
     void ReadSettings();
+    // "Unlock" on the GPRS page: sends the typed password and watches the lock.
+    void UnlockGprsSettings();
     // "Send data to Module", "Set settings to factory default", "Save New Template", "Load Template".
     void SendAllSettings();
     void FactoryDefault();
@@ -154,6 +157,12 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonCancel2 = nullptr;
     QStackedWidget* Wizard1 = nullptr;
     std::array<WizardPage*, kWizardPageCount> pages{};
+    // GPRS page: the lock panel shown while the module keeps its GPRS settings locked
+    QWidget* PanelGprsLock = nullptr;
+    QLabel* LabelGprsLock = nullptr;
+    QLineEdit* EditGprsPassword = nullptr;
+    QPushButton* ButtonGprsUnlock = nullptr;
+    QLabel* LabelGprsWrongPassword = nullptr;
     // Log page (service)
     QLabel* LedBusy = nullptr;
     QLabel* LedMonitoring = nullptr;
@@ -176,6 +185,7 @@ class TForm1 : public QMainWindow {
     void BuildWindow();
     void BuildMainScreen();
     void BuildWizard();
+    void BuildGprsLockPanel();
     void BuildLogPage();
     void BuildStatusBar();
     void BindLink();
@@ -235,6 +245,7 @@ class TForm1 : public QMainWindow {
     bool connectPending_ = false;
     bool disconnectPending_ = false;
     bool lockCheckPending_ = false;
+    bool unlockPending_ = false;
     bool gprsLockShown_ = false;
     bool templateLoaded_ = false;
     bool inWizard_ = false;

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -254,11 +255,43 @@ TEST_F(WindowTest, LockedModuleHidesTemplateAndFactoryDefaultButtons) {
     EXPECT_FALSE(window->ButtonFactoryDefault->isVisible());
 }
 
+TEST_F(WindowTest, UnlockingTheGprsSettingsWithTheWrongThenTheRightPassword) {
+    module.setPassword("4321");
+    module.setSettingsProtected(true);
+    StartAndRead();
+    Run(600);
+    window->EnterWizard();
+    window->StepClick(kPageGprs);
+    ASSERT_TRUE(window->PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->LabelGprsWrongPassword->isVisible());
+    EXPECT_EQ(window->Configuration().usbPassword, "");  // a locked module does not tell it
+
+    QTest::keyClicks(window->EditGprsPassword, "1111");
+    QTest::mouseClick(window->ButtonGprsUnlock, Qt::LeftButton);
+    Run(1100);
+    EXPECT_TRUE(window->LabelGprsWrongPassword->isVisible());
+    EXPECT_TRUE(window->GprsLockShown());
+
+    window->EditGprsPassword->clear();
+    QTest::keyClicks(window->EditGprsPassword, "4321");
+    QTest::mouseClick(window->ButtonGprsUnlock, Qt::LeftButton);
+    EXPECT_FALSE(window->LabelGprsWrongPassword->isVisible());
+    Run(1100);
+    EXPECT_FALSE(window->link().Locked());
+    EXPECT_FALSE(window->GprsLockShown());
+    EXPECT_FALSE(window->PanelGprsLock->isVisible());
+    EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
+    EXPECT_EQ(window->Configuration().usbPassword, "4321");  // read once unlocked
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
 TEST_F(WindowTest, UnlockedModuleShowsThem) {
     StartAndRead();
     Run(600);
     EXPECT_FALSE(window->GprsLockShown());
     window->EnterWizard();
+    window->StepClick(kPageGprs);
+    EXPECT_FALSE(window->PanelGprsLock->isVisible());
     EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());  // not on the wizard page
     window->LeaveWizard();
