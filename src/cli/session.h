@@ -93,6 +93,8 @@ public:
     bool PlugNextSimulated();
 
     TKRD2& Link() { return *link_; }
+    // The simulated module (its knobs, for tests); nullptr with the real module.
+    sim::ModuleSimulator* Simulator() { return simulator_.get(); }
     bool PasswordAskedOnConnect() const { return passwordAsked_; }
     bool LockedOnConnect() const { return lockedOnConnect_; }
     int RequestsWritten() const { return requestsWritten_; }

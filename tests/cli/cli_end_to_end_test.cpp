@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_app.h"
+
 namespace {
 
 struct Outcome {
@@ -20,14 +22,7 @@ struct Outcome {
     std::string out, err;
 };
 
-// One QCoreApplication for QProcess.
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "cli_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using krd5::cli::test::App;
 
 Outcome Krd5(const QStringList& args, const QString& folder) {
     App();

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "cli/dump.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "config/link_binding.h"
 #include "config/write_plan.h"
 #include "link/link_driver.h"
 #include "sim/module_simulator.h"
+#include "test_app.h"
 
 namespace krd5::cli {
 namespace {
@@ -90,6 +93,62 @@ TEST(ExpectedRecordsTest, KeyLengths) {
     EXPECT_EQ(RecordKeyLength(0x81), 0u);
     EXPECT_EQ(RecordKeyLength(0x8B), 1u);
     EXPECT_EQ(RecordKeyLength(0x90), 2u);
+}
+
+// The session on a simulated module in real time, zero latency.
+struct LiveSession {
+    LiveSession() {
+        test::App();
+        options.simulator = SimulatorSpec{};
+        options.quiet = true;
+        session = std::make_unique<ModuleSession>(options, ctx, progress);
+    }
+    Options options;
+    config::ConfigContext ctx;
+    Progress progress{true};
+    std::unique_ptr<ModuleSession> session;
+};
+
+constexpr std::uint32_t kSendMask =
+    config::ModuleControlWord::kWriteMask | config::ModuleControlWord::kModeAdvanced | config::ModuleControlWord::kModeMagellan;
+
+TEST(WriteVerificationTest, TheModulesOwnSimPinReportIsNoDifference) {
+    LiveSession live;
+    live.session->Simulator()->setSimPinRefused(true);
+    live.session->Connect(false, true);
+    config::ModuleConfiguration cfg = config::NewConfiguration();
+    live.session->ReadAll(cfg);
+    EXPECT_TRUE(cfg.control.SimPinRefused());
+    cfg.apn = "internet.changed";
+    live.ctx.link = config::FactsOf(live.session->Link());
+    config::PlanResult plan = config::SendAllSettings(cfg, live.ctx);
+    ASSERT_TRUE(plan.ok());
+    std::size_t compared = 0;
+    const auto mismatches = live.session->WriteAndVerify(*plan.plan, cfg, kSendMask, &compared);
+    EXPECT_TRUE(mismatches.empty()) << RecordName(mismatches.front().writeCode, mismatches.front().key);
+    EXPECT_GT(compared, 300u);
+    EXPECT_EQ(cfg.apn, "internet.changed");  // the verifying read refreshed the configuration
+}
+
+TEST(WriteVerificationTest, RecordsTheModuleKeptAreListed) {
+    LiveSession live;
+    // Locked GPRS settings: the module keeps its protected records whatever is written.
+    live.session->Simulator()->setSettingsProtected(true);
+    live.session->Connect(false, false);
+    ASSERT_TRUE(live.session->Link().Locked());
+    config::ModuleConfiguration cfg = config::NewConfiguration();
+    live.session->ReadAll(cfg);
+    cfg.apn = "internet.changed";
+    cfg.ownerName = "Owner";  // not protected: stored
+    live.ctx.link = config::FactsOf(live.session->Link());
+    config::PlanResult plan = config::SendAllSettings(cfg, live.ctx);
+    ASSERT_TRUE(plan.ok());
+    const auto mismatches = live.session->WriteAndVerify(*plan.plan, cfg, kSendMask);
+    ASSERT_EQ(mismatches.size(), 1u);
+    EXPECT_EQ(mismatches[0].writeCode, 0x01);
+    ASSERT_TRUE(mismatches[0].read.has_value());
+    EXPECT_EQ(mismatches[0].read->at(0), ' ');
+    EXPECT_EQ(cfg.ownerName, "Owner");
 }
 
 TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {
