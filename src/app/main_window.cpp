@@ -48,6 +48,7 @@ constexpr int kStepHeight = 34;
 constexpr int kStepPanelHeight = kStepTop + kWizardPageCount * (kStepHeight + 1) + 4;
 constexpr int kWheelStep = 30;
 constexpr int kStepPanelWidth = 230;
+constexpr int kHintDurationMs = 30000;
 
 // Phrases of this window.
 constexpr int kPhraseReadFailed = 39;
@@ -276,6 +277,8 @@ void TForm1::BuildWindow() {
 
     ButtonLoadTemplate = Button(ClientArea, "ButtonLoadTemplate", QStringLiteral("Load Template"),
                                 QRect(20, kPageAreaHeight - 40, 170, 30));
+    // Hints show at once and stay for 30 seconds.
+    for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(kHintDurationMs);
     connect(ButtonLoadTemplate, &QPushButton::clicked, this, &TForm1::LoadTemplate);
     PageControl1->setCurrentWidget(TabMainScreen);
 }
@@ -1052,6 +1055,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     link_->SetClosing();
     lampTimer_.stop();
+    // Nothing of the window's own reacts any more either (a read's watch, the lock poll...).
+    for (AppTimer* t : {&languageTimer_, &applyTimer_, &timeSyncTimer_, &readStartTimer_, &readWatchTimer_,
+                        &refreshTimer_, &lockPollTimer_, &blinkTimer_, &notDescribedTimer_})
+        t->stop();
     link_->OnState = nullptr;
     link_->OnUsart = nullptr;
     if (transport_) transport_->stop();

@@ -446,6 +446,47 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
 }
 
+TEST_F(WindowTest, CommandNotDescribedIsShownOnceAtATime) {
+    Start(false);
+    Run(100);
+    int raisedWhileOpen = 0;
+    prompts.whileOpen = [&](const ScriptedPrompts::Asked&) {
+        // More undescribed commands while the box is open: none gets a box of its own.
+        for (const char* code : {"3F", "40"}) {
+            window->link().USBCommandNotDescribedEvent(window->link(), code);
+            ++raisedWhileOpen;
+        }
+        Run(10);
+    };
+    window->link().USBCommandNotDescribedEvent(window->link(), "3E");
+    window->link().USBCommandNotDescribedEvent(window->link(), "3D");  // before the box opened
+    EXPECT_TRUE(prompts.asked.empty());  // shown from a timer, outside the link's call chain
+    Run(1);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"USB command (3E) not described in template file!)"});
+    EXPECT_EQ(raisedWhileOpen, 2);
+    EXPECT_EQ(prompts.mostOpenAtOnce, 1);
+    Run(100);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    // Once closed, the next one is shown again.
+    prompts.whileOpen = nullptr;
+    window->link().USBCommandNotDescribedEvent(window->link(), "41");
+    Run(1);
+    EXPECT_EQ(prompts.asked.size(), 2u);
+}
+
+TEST_F(WindowTest, ClosingStopsTheLinkAtOnce) {
+    module.setAnswerLatency(std::chrono::milliseconds(2));
+    Start(true);
+    Run(500);
+    ASSERT_TRUE(window->link().Reading());
+    window->close();
+    EXPECT_TRUE(window->link().Closing());
+    const std::size_t written = module.requests().size();
+    Run(20000);
+    EXPECT_EQ(module.requests().size(), written);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
 TEST_F(WindowTest, BlinkTogglesBoldSixTimes) {
     Start(false);
     QLabel* label = window->LabelOpened;
