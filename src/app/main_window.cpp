@@ -725,6 +725,8 @@ void TForm1::LanguageChange(bool byUser) {
     std::string name;
     if (index >= 0 && static_cast<std::size_t>(index) < table.kalbos.size())
         name = table.kalbos[static_cast<std::size_t>(index)].name;
+    // The caption the language gives, or the designed one when no language applies.
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
     ApplyLanguageToWindows(Languages(), name, Windows());
     ApplyCidDisplayNames(ctx_.catalogue, Languages());
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));

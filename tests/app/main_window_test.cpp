@@ -103,6 +103,33 @@ TEST_F(WindowTest, MissingLanguageFileIsReportedAndStartGoesOn) {
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
 }
 
+TEST_F(WindowTest, ABadLanguageFileLineIsReportedAndNothingIsApplied) {
+    WriteFile("comps.txt", "%English\t0\t0\r\n$One\r\n$\r\n");
+    Start(false);
+    Run(100);
+    EXPECT_EQ(prompts.Messages(), std::vector<QString>{"3 bloga eilute QTMcomps.txt"});
+    EXPECT_EQ(window->ComboBoxLanguage->count(), 0);
+    EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
+    EXPECT_EQ(terminated, -1);
+}
+
+TEST_F(WindowTest, ASavedLanguageTheFileDoesNotHaveLeavesTheBuiltInTexts) {
+    QSettings ini(folder.filePath("Settings.ini"), QSettings::IniFormat);
+    ini.setValue("Settings/Language", "Klingon");
+    ini.sync();
+    Start(false);
+    Run(100);
+    EXPECT_EQ(window->ComboBoxLanguage->currentIndex(), -1);
+    EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
+    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Manual Configuration");
+    EXPECT_EQ(window->ModuleLabel(), "E25");  // phrases come from the first language
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+              "");
+    // Choosing a language then applies it.
+    window->ChooseLanguage("Testish");
+    EXPECT_EQ(window->windowTitle(), "KRD5 Programa v.1.41");
+}
+
 TEST_F(WindowTest, ContactIdCatalogueFaultsEndTheProgram) {
     struct Case {
         const char* file;  // nullptr: no file
