@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <filesystem>
 #include <QFileInfo>
 #include <QLocale>
 #include <QGroupBox>
@@ -445,6 +446,10 @@ void TForm1::BuildLogPage() {
     LedError = Label(page, "LedError", QStringLiteral("Error"), QRect(20, 68, 120, 20));
     ButtonReadSettings = Button(page, "ButtonReadSettings", QStringLiteral("Read KRD5 Settings"), QRect(20, 100, 180, 30));
     connect(ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
+    ButtonCompsOk = Button(page, "ButtonCompsOk", QStringLiteral("Comps OK?"), QRect(20, 140, 180, 30));
+    ButtonAddPhrase = Button(page, "ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"), QRect(20, 174, 180, 30));
+    connect(ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
+    connect(ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
 }
 
 void TForm1::BuildStatusBar() {
@@ -938,6 +943,24 @@ void TForm1::LampTimerTimer() {
     LedBusy->setStyleSheet(link_->Connected() && link_->Busy() ? QStringLiteral("color: rgb(200, 120, 0);") : QString());
     LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 150, 0);") : QString());
     LedError->setStyleSheet(link_->Connected() && link_->Error() ? QStringLiteral("color: red;") : QString());
+}
+
+void TForm1::CompsOk() {
+    // Works on the table loaded at start, not on the file as it is now.
+    for (const std::string& message : CheckLanguageCounts(Languages().kalbos))
+        services_.prompts->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom, kButtonOk);
+}
+
+void TForm1::AddPhrase() {
+    const std::optional<QString> text =
+        services_.prompts->InputText(QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
+    if (!text) return;
+    const std::filesystem::path comps = QDir(services_.programFolder).filePath("comps.txt").toStdString();
+    if (!std::filesystem::exists(comps)) return;
+    int index = 0;
+    if (!AddPhraseToFile(comps, WideToLanguageText(text->toStdU16String()), index)) return;
+    services_.prompts->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom, kButtonOk);
+    CompsOk();
 }
 
 void TForm1::RefreshContext() { ctx_.link = config::FactsOf(*link_); }

@@ -109,6 +109,9 @@ class TForm1 : public QMainWindow {
     void ReadSettings();
     // "Unlock" on the GPRS page: sends the typed password and watches the lock.
     void UnlockGprsSettings();
+    // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
+    void CompsOk();
+    void AddPhrase();
     // "Send data to Module", "Set settings to factory default", "Save New Template", "Load Template".
     void SendAllSettings();
     void FactoryDefault();
@@ -168,6 +171,8 @@ class TForm1 : public QMainWindow {
     QLabel* LedMonitoring = nullptr;
     QLabel* LedError = nullptr;
     QPushButton* ButtonReadSettings = nullptr;
+    QPushButton* ButtonCompsOk = nullptr;
+    QPushButton* ButtonAddPhrase = nullptr;
     // Status bar
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;

@@ -514,6 +514,29 @@ TEST_F(WindowTest, ClosingStopsTheLinkAtOnce) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
+TEST_F(WindowTest, ServicePageChecksAndExtendsTheLanguageFile) {
+    Start(false);
+    Run(100);
+    QTest::mouseClick(window->ButtonCompsOk, Qt::LeftButton);
+    EXPECT_EQ(prompts.Messages(), std::vector<QString>{"comps.txt sizeo OK"});
+
+    prompts.asked.clear();
+    prompts.inputAnswers = {QString("New phrase")};
+    QTest::mouseClick(window->ButtonAddPhrase, Qt::LeftButton);
+    ASSERT_EQ(prompts.Count(Type::Input), 1);
+    EXPECT_EQ(prompts.asked[0].text, "Phrase");
+    const QString index = QString("PhraseIndex: %1").arg(kProgramPhraseCount + 1);
+    EXPECT_EQ(prompts.Messages(), (std::vector<QString>{index, "comps.txt sizeo OK"}));
+    TKalbos reread;
+    ASSERT_TRUE(LoadLanguageFile(folder.filePath("comps.txt").toStdString(), reread).ok);
+    ASSERT_EQ(reread.size(), 2u);
+    for (const tkalba& k : reread) EXPECT_EQ(k.phrases.back(), "New phrase");
+    // Cancel adds nothing.
+    prompts.asked.clear();
+    QTest::mouseClick(window->ButtonAddPhrase, Qt::LeftButton);
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
 TEST_F(WindowTest, BlinkTogglesBoldSixTimes) {
     Start(false);
     QLabel* label = window->LabelOpened;
