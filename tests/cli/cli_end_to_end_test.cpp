@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/template_files.h"
+#include "lang/language.h"
+#include "link/secrets.h"
 #include "test_app.h"
 
 namespace {
@@ -231,6 +234,34 @@ TEST_F(CliTest, DamagedTemplatesAreRefusedAndTheModuleIsUntouched) {
         EXPECT_EQ(ReadFile("module.txt"), before) << name;
         EXPECT_EQ(Krd5({"dump", name}).exitCode, 1) << name;
     }
+}
+
+TEST_F(CliTest, SettingsRefusedByTheChecksShowThePhraseAndWriteNothing) {
+    // A configuration template whose access PIN is too short.
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    ASSERT_EQ(Krd5({"convert", known, "k.tpl", "--quiet"}).exitCode, 0);
+    const QByteArray file = ReadFile("k.tpl");
+    const auto keys = krd5::DecodeConfigurationTemplate(krd5::tduomenys(file.begin(), file.end()),
+                                                        krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(keys.has_value());
+    krd5::TemplateKeyList shortPin;
+    for (const auto& [key, value] : keys->entries()) shortPin.add(key, key == "AccessPIN" ? "123" : value);
+    const auto bytes = krd5::EncodeConfigurationTemplate(shortPin, krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile("short-pin.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+
+    krd5::TKalbos languages;
+    ASSERT_TRUE(krd5::LoadLanguageFile(KRD5_SOURCE_DATA_DIR "/comps.txt", languages).ok);
+    ASSERT_FALSE(languages.empty());
+    const std::string phrase92 = krd5::PhraseText(languages[0].phrases.at(91));
+    ASSERT_FALSE(phrase92.empty());
+
+    const QByteArray before = QByteArray::fromStdString(SeededState());
+    WriteFile("module.txt", before);
+    const Outcome r = OnModule("module.txt", {"write", "short-pin.tpl"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "krd5: Settings refused by the checks: " + phrase92 + "\n");
+    EXPECT_EQ(ReadFile("module.txt"), before);
 }
 
 TEST_F(CliTest, PasswordProtectedModule) {
