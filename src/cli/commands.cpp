@@ -202,8 +202,6 @@ std::size_t WriteTemplate(ModuleSession& session, const std::string& file, Modul
     return compared;
 }
 
-std::string ReleaseText(const std::string& r) { return r; }
-
 int Info(const Options& o, Environment& env, Progress& progress) {
     ModuleSession s(o, env.ctx, progress);
     s.Connect(false, false);
@@ -212,7 +210,7 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     TKRD2& l = s.Link();
     std::printf("Module type: %s\n", l.ProductName().c_str());
     std::printf("Serial number: %s\n", l.SerialNumber().c_str());
-    std::printf("Release number: %s\n", ReleaseText(l.ReleaseNumber()).c_str());
+    std::printf("Release number: %s\n", l.ReleaseNumber().c_str());
     std::printf("Firmware version: %d\n", l.FirmwareVersion());
     std::printf("Firmware letter: %s\n", l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
     std::printf("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");

@@ -59,7 +59,9 @@ const std::map<std::string, CommandInfo>& Commands() {
          {"krd5 diff A B [--show-secrets] [options]",
           "Prints the settings that differ between two templates; - for A or B stands for the\n"
           "connected module (the template is then opened on top of what was read, so the list is\n"
-          "what a write of it would change). Exit code 0 when nothing differs, 1 when something does.\n",
+          "what a write of it would change). Settings a configuration template does not carry are\n"
+          "compared as a fresh configuration holds them. Exit code 0 when nothing differs, 1 when\n"
+          "something does.\n",
           true}},
         {"convert",
          {"krd5 convert IN OUT",
