@@ -377,9 +377,6 @@ int Convert(const Options& o, Environment& env) {
     CheckOutputName(out);
     ModuleConfiguration cfg = NewConfiguration();
     OpenTemplate(in, cfg, env);
-    // The alarm-server controls are written into the block the module last reported; without a
-    // module there is none, and the controls would be lost on the way into a recorded template.
-    if (cfg.alarm.block.size() < static_cast<std::size_t>(kAlarmBlockLength)) cfg.alarm.block.assign(kAlarmBlockLength, 0);
     env.ctx.link = LinkFacts{};
     SaveTemplate(out, cfg, env, o.quiet);
     return kExitOk;

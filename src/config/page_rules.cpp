@@ -250,6 +250,10 @@ void ShowAlarmSettings(AlarmSettingsBlock& a, const tduomenys& block) {
 }
 
 void BuildAlarmSettings(AlarmSettingsBlock& a, bool defaults) {
+    // A block the module never reported (no read yet: a template opened or made without a
+    // module) would otherwise drop the controls' values and be written as zeros anyway; it
+    // starts as 16 zero bytes instead. A short block that a module did report stays as it came.
+    if (a.block.empty()) a.block.assign(kAlarmBlockLength, 0);
     if (a.block.size() < kAlarmBlockLength) return;
     tduomenys b = a.block;
     auto setBit = [&](std::size_t i, std::uint8_t m, bool on) {

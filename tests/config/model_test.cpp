@@ -251,6 +251,28 @@ TEST(AlarmSettingsTest, FactoryBuildAndShortBlock) {
     EXPECT_FALSE(s.changed);
 }
 
+TEST(AlarmSettingsTest, ABlockNeverReportedKeepsTheControlsValues) {
+    // A configuration made from a template without a module: the controls hold the values and
+    // there is no block; building must not lose them on the way into a write or a recording.
+    AlarmSettingsBlock a;
+    a.technicalInfo = 2;
+    a.reportUserNames = false;
+    a.reportZoneNames = false;
+    a.saveEventLog = true;
+    BuildAlarmSettings(a, false);
+    ASSERT_EQ(a.block.size(), 16u);
+    EXPECT_EQ(a.block[12] >> 5, 2);
+    EXPECT_EQ(a.block[7] & 0x80, 0);
+    EXPECT_EQ(a.block[6] & 0x03, 0x02);
+
+    AlarmSettingsBlock shown;
+    ShowAlarmSettings(shown, a.block);
+    EXPECT_EQ(shown.technicalInfo, 2);
+    EXPECT_FALSE(shown.reportUserNames);
+    EXPECT_FALSE(shown.reportZoneNames);
+    EXPECT_TRUE(shown.saveEventLog);
+}
+
 TEST(AlarmSettingsTest, RegisterRequestFollowsUntilClicked) {
     AlarmSettingsBlock a;
     a.everyEvent = true;
