@@ -120,112 +120,112 @@ std::optional<std::size_t> TemplateLength(std::uint8_t code) {
 
 // ---- Writes ----
 
-void TKRD2::WriteConnectionString1(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteConnectionString1(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteConnectionString1);
     PutText(r, kArg1, TextSP(text, kConnectionStringWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteApn(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteApn(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteApn);
     PutText(r, kArg1, TextSP(text, kApnWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteApnUserName(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteApnUserName(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteApnUserName);
     PutText(r, kArg1, TextSP(text, kApnUserNameWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteApnPassword(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteApnPassword(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteApnPassword);
     PutText(r, kArg1, TextSP(text, kApnPasswordWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteTCPCR(std::uint32_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteTCPCR(std::uint32_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteTCPCR);
     PutU32BE(r, kRegisterPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteConnectionString2(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteConnectionString2(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteConnectionString2);
     PutText(r, kArg1, TextSP(text, kConnectionStringWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteUsbPassword(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteUsbPassword(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteUsbPassword);
     PutText(r, kArg1, TextSP(text, kUsbPasswordWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteAccount(int index, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteAccount(int index, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteAccount);
     PutU8(r, kAccountIndexPos, U8Of(index));
     PutText(r, kAccountDigitsPos, DigitsZ(text, kAccountDigitsWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteOwnerName(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteOwnerName(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteOwnerName);
     PutText(r, kArg1, TextSP(text, kOwnerNameWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteKRD2CR(std::uint32_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteKRD2CR(std::uint32_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteKRD2CR);
     PutU32BE(r, kRegisterPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WritePhoneNumber(int index, std::uint8_t control, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WritePhoneNumber(int index, std::uint8_t control, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWritePhoneNumber);
     PutU8(r, kPhoneIndexPos, U8Of(index));
     PutU8(r, kPhoneControlPos, control);
     PutText(r, kPhoneTextPos, TextSP(text, kPhoneWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteSMSPSTNCR(std::uint32_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteSMSPSTNCR(std::uint32_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteSMSPSTNCR);
     PutU32BE(r, kRegisterPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteSmsPhrase(int index, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteSmsPhrase(int index, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteSmsPhrase);
     PutU8(r, kPhraseIndexPos, U8Of(index));
     PutText(r, kPhraseTextPos, TextSP(text, kPhraseWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteHelpText(int index, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteHelpText(int index, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteHelpText);
     PutU8(r, kHelpIndexPos, U8Of(index));
     PutText(r, kHelpTextPos, TextSP(text, kHelpWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
+TKRD2::Ticket TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
                               std::uint16_t noReactionSeconds, const tduomenys& event) {
-    if (!CanSend()) return;
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteInputSetting);
     PutU8(r, kInputIndexPos, U8Of(index));
     PutU8(r, kInputFlagsPos, flags);
@@ -233,133 +233,133 @@ void TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxVio
     PutU8(r, kInputSensitivityPos, U8Of(sensitivityMs / kSensitivityUnitMs));
     PutU16BE(r, kInputNoReactionPos, noReactionSeconds);
     PutBytes(r, kInputEventPos, Prefix(event, kInputEventLength));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteItemName(int category, int number, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteItemName(int category, int number, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteItemName);
     PutU8(r, kItemCategoryPos, U8Of(category));
     PutU8(r, kItemNumberPos, U8Of(number));
     PutText(r, kItemTextPos, TextSP(text, kItemWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWritePgmPhoneNumber);
     PutU8(r, kPgmIndexPos, U8Of(index));
     PutU8(r, kPgmMaskPos, mask);
     PutText(r, kPgmTextPos, TextSP(text, kPgmWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteOutputSetting);
     PutU8(r, kOutputIndexPos, U8Of(index));
     PutU8(r, kOutputFlagsPos, flags);
     PutU16BE(r, kOutputDurationPos, duration);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteInputSmsText(int index, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteInputSmsText(int index, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteInputSmsText);
     PutU8(r, kSmsTextIndexPos, U8Of(index));
     PutText(r, kSmsTextPos, TextSP(text, kSmsTextWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteAccessPin(const std::string& digits) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteAccessPin(const std::string& digits) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteAccessPin);
     PutU32BE(r, kAccessPinPos, PackNibblesF(digits, kAccessPinDigits));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteSmsBackupPhoneNumber(std::uint8_t flag, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteSmsBackupPhoneNumber(std::uint8_t flag, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteSmsBackupPhoneNumber);
     PutU8(r, kBackupFlagPos, flag);
     PutText(r, kBackupTextPos, TextSP(text, kBackupWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteAdditionalSmsText(int index, const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteAdditionalSmsText(int index, const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteAdditionalSmsText);
     PutU8(r, kSmsTextIndexPos, U8Of(index));
     PutText(r, kSmsTextPos, TextSP(text, kSmsTextWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteSimPin(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteSimPin(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteSimPin);
     PutText(r, kArg1, TextSP(text, kSimPinWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteHeartBeatEventId(bool enabled, std::uint16_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteHeartBeatEventId(bool enabled, std::uint16_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteHeartBeatEventId);
     std::uint8_t high = static_cast<std::uint8_t>((value >> 8) & kHeartbeatHighMask);
     if (enabled) high |= kHeartbeatEnabledBit;
     PutU8(r, kHeartbeatHighPos, high);
     PutU8(r, kHeartbeatLowPos, static_cast<std::uint8_t>(value & 0xFF));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WritePhoneNumberAdditionalCR(int index, std::uint8_t control) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WritePhoneNumberAdditionalCR(int index, std::uint8_t control) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWritePhoneNumberAdditionalCR);
     PutU8(r, kAdditionalIndexPos, U8Of(index));
     PutU8(r, kAdditionalControlPos, control);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteCPCR(std::uint32_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteCPCR(std::uint32_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteCPCR);
     PutU32BE(r, kRegisterPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteAes128Key(int index, const std::string& key) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteAes128Key(int index, const std::string& key) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteAes128Key);
     PutU8(r, kAesIndexPos, U8Of(index));
     PutText(r, kAesKeyPos, TextNUL(key, kAesKeyWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteZoneVoiceIndex(const tduomenys& record) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteZoneVoiceIndex(const tduomenys& record) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteZoneVoiceIndex);
     PutBytes(r, kZoneVoicePos, Prefix(record, kZoneVoiceLength));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WritePstnKissOff(std::uint16_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WritePstnKissOff(std::uint16_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWritePstnKissOff);
     PutU16BE(r, kKissOffPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteAlarmSettings(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteAlarmSettings(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteAlarmSettings);
     PutBytes(r, kAlarmSettingsPos, Prefix(bytes, kAlarmSettingsMax));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteMagellanPcPassword(const std::string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteMagellanPcPassword(const std::string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteMagellanPcPassword);
     PutU16BE(r, kMagellanPos, static_cast<std::uint16_t>(PackNibblesA(text, kMagellanDigits)));
-    Send(r);
+    return Send(r);
 }
 
 namespace {
@@ -376,133 +376,133 @@ void PutTcpUser(tduomenys& r, int index, const std::u16string& name) {
 }
 }  // namespace
 
-void TKRD2::WriteDscUsedUsers(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteDscUsedUsers(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteDscUsedUsers);
-    if (DscBitmapRequest(r, bytes, kDscUsersLength)) Send(r);
+    return DscBitmapRequest(r, bytes, kDscUsersLength) ? Send(r) : 0;
 }
 
-void TKRD2::WriteDscUsedModules(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteDscUsedModules(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteDscUsedModules);
-    if (DscBitmapRequest(r, bytes, kDscModulesLength)) Send(r);
+    return DscBitmapRequest(r, bytes, kDscModulesLength) ? Send(r) : 0;
 }
 
-void TKRD2::WriteDscUsedZones(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteDscUsedZones(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteDscUsedZones);
-    if (DscBitmapRequest(r, bytes, kDscZonesLength)) Send(r);
+    return DscBitmapRequest(r, bytes, kDscZonesLength) ? Send(r) : 0;
 }
 
-void TKRD2::WriteDscUsedPgms(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteDscUsedPgms(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteDscUsedPgms);
-    if (DscBitmapRequest(r, bytes, kDscPgmsLength)) Send(r);
+    return DscBitmapRequest(r, bytes, kDscPgmsLength) ? Send(r) : 0;
 }
 
-void TKRD2::WriteDscUsedPartitions(const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteDscUsedPartitions(const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteDscUsedPartitions);
-    if (DscBitmapRequest(r, bytes, kDscPartitionsLength)) Send(r);
+    return DscBitmapRequest(r, bytes, kDscPartitionsLength) ? Send(r) : 0;
 }
 
-void TKRD2::WriteTcpUser(int index, const std::u16string& name) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteTcpUser(int index, const std::u16string& name) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteTcpUser);
     PutTcpUser(r, index, name);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteTcpUser2(int index, const std::u16string& name) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteTcpUser2(int index, const std::u16string& name) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteTcpUser2);
     PutTcpUser(r, index, name);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteSelectedNetwork(const std::string& code) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteSelectedNetwork(const std::string& code) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteSelectedNetwork);
     PutText(r, kNetworkCodePos, TextNUL(code, kNetworkCodeWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteUnicodePhrase(int index, const std::u16string& text) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteUnicodePhrase(int index, const std::u16string& text) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteUnicodePhrase);
     PutU8(r, kWidePhraseIndexPos, U8Of(index));
     PutBytes(r, kWidePhraseTextPos, WideBE(text, kWidePhraseChars));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteCustomCidSms(int index, const tduomenys& bytes) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteCustomCidSms(int index, const tduomenys& bytes) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteCustomCidSms);
     PutU8(r, kCustomSmsIndexPos, U8Of(index));
     PutBytes(r, kCustomSmsBodyPos, Prefix(bytes, kCustomSmsBodyMax));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::WriteCustomCidSmsPhoneNumberCR(int index, std::uint32_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::WriteCustomCidSmsPhoneNumberCR(int index, std::uint32_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteCustomCidSmsPhoneNumberCR);
     PutU8(r, kCustomMaskIndexPos, U8Of(index));
     PutU32LE(r, kCustomMaskPos, value);
-    Send(r);
+    return Send(r);
 }
 
 // ---- Commands ----
 
-void TKRD2::AlarmServerCommand(std::uint8_t value) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::AlarmServerCommand(std::uint8_t value) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kAlarmServerCommand);
     PutU8(r, kCommandArgPos, value);
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::EndOfExchange() {
-    if (!CanSend()) return;
-    Send(NewRequest(cmd::kEndOfExchange));
+TKRD2::Ticket TKRD2::EndOfExchange() {
+    if (!CanSend()) return 0;
+    return Send(NewRequest(cmd::kEndOfExchange));
 }
 
-void TKRD2::Unlock(const std::string& password) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::Unlock(const std::string& password) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kUnlock);
     PutText(r, kArg1, TextSP(password, kUnlockWidth));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::SendHour() {
+TKRD2::Ticket TKRD2::SendHour() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    SendHour(local.tm_hour);
+    return SendHour(local.tm_hour);
 }
 
-void TKRD2::SendHour(int hour) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::SendHour(int hour) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kSendHour);
     PutU8(r, kCommandArgPos, U8Of(hour));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::ReadNetworkNames(int page) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::ReadNetworkNames(int page) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kNetworkNames);
     PutU8(r, kCommandArgPos, U8Of(page));
-    Send(r);
+    return Send(r);
 }
 
-void TKRD2::StartNetworkScan() {
-    if (!CanSend()) return;
-    Send(NewRequest(cmd::kStartNetworkScan));
+TKRD2::Ticket TKRD2::StartNetworkScan() {
+    if (!CanSend()) return 0;
+    return Send(NewRequest(cmd::kStartNetworkScan));
 }
 
-void TKRD2::RequestEventLog(std::uint8_t mode) {
-    if (!CanSend()) return;
+TKRD2::Ticket TKRD2::RequestEventLog(std::uint8_t mode) {
+    if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kRequestEventLog);
     PutU8(r, kCommandArgPos, mode);
-    Send(r);
+    return Send(r);
 }
 
 // ---- Reads with their own method ----
@@ -516,45 +516,45 @@ tduomenys ReadRequest(std::uint8_t code, int index = 0, int sub = 0) {
 }
 }  // namespace
 
-void TKRD2::ReadConnectionString1() {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadConnectionString1));
+TKRD2::Ticket TKRD2::ReadConnectionString1() {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadConnectionString1));
 }
-void TKRD2::ReadUsbPassword() {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadUsbPassword));
+TKRD2::Ticket TKRD2::ReadUsbPassword() {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadUsbPassword));
 }
-void TKRD2::ReadSmsPhrase(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadSmsPhrase, index));
+TKRD2::Ticket TKRD2::ReadSmsPhrase(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadSmsPhrase, index));
 }
-void TKRD2::ReadHelpText(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadHelpText, index));
+TKRD2::Ticket TKRD2::ReadHelpText(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadHelpText, index));
 }
-void TKRD2::ReadInputSetting(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadInputSetting, index));
+TKRD2::Ticket TKRD2::ReadInputSetting(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadInputSetting, index));
 }
-void TKRD2::ReadItemName(int category, int number) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadItemName, category, number));
+TKRD2::Ticket TKRD2::ReadItemName(int category, int number) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadItemName, category, number));
 }
-void TKRD2::ReadPgmPhoneNumber(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadPgmPhoneNumber, index));
+TKRD2::Ticket TKRD2::ReadPgmPhoneNumber(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadPgmPhoneNumber, index));
 }
-void TKRD2::ReadOutputSetting(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadOutputSetting, index));
+TKRD2::Ticket TKRD2::ReadOutputSetting(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadOutputSetting, index));
 }
-void TKRD2::ReadAdditionalSmsText(int index) {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadAdditionalSmsText, index));
+TKRD2::Ticket TKRD2::ReadAdditionalSmsText(int index) {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadAdditionalSmsText, index));
 }
-void TKRD2::ReadSelectedNetwork() {
-    if (!CanSend()) return;
-    Send(ReadRequest(cmd::kReadSelectedNetwork));
+TKRD2::Ticket TKRD2::ReadSelectedNetwork() {
+    if (!CanSend()) return 0;
+    return Send(ReadRequest(cmd::kReadSelectedNetwork));
 }
 
 }  // namespace krd5

@@ -132,6 +132,8 @@ void TKRD2::StepReadAll(std::uint8_t code, std::uint8_t index, std::uint8_t sub)
         readFailed_ = false;
         readFailureTimer_.Stop();
         resendTimer_.Stop();
+        // A first-answer timer still running would re-arm the watch of a finished walk.
+        firstAnswerTimer_.Stop();
         EndOfExchange();
         return;
     }

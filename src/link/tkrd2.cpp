@@ -261,6 +261,22 @@ TKRD2::Ticket TKRD2::Enqueue(QueueItem item) {
     return t;
 }
 
+bool TKRD2::WhenWritten(Ticket ticket, Completion done) {
+    for (auto& item : queue_)
+        if (item.ticket == ticket) {
+            if (!item.done) {
+                item.done = std::move(done);
+            } else {
+                item.done = [first = std::move(item.done), second = std::move(done)](bool written) {
+                    first(written);
+                    second(written);
+                };
+            }
+            return true;
+        }
+    return false;
+}
+
 void TKRD2::Pump() {
     if (running_) {
         PumpNow();

@@ -184,6 +184,11 @@ public:
     // A pause in the outgoing queue; it starts once everything before it has been written and
     // the pacing period after that write has passed. Nothing is queued while recording.
     Ticket Delay(int milliseconds, Completion done = {});
+    // Adds a completion to a request or pause still waiting in the queue; false when the ticket
+    // is no longer queued (already written, dropped, or never queued).
+    bool WhenWritten(Ticket ticket, Completion done);
+    // The ticket of the item queued last (0 before the first one).
+    Ticket LastTicket() const { return lastTicket_; }
     std::size_t QueueLength() const { return queue_.size(); }
     bool QueueIdle() const { return queue_.empty() && !pacing_; }
 
@@ -225,72 +230,74 @@ public:
     std::uint8_t ReadAllLastCode() const;
 
     // ---- Write requests (codes below 0x80) ----
-    void WriteConnectionString1(const std::string& text);
-    void WriteApn(const std::string& text);
-    void WriteApnUserName(const std::string& text);
-    void WriteApnPassword(const std::string& text);
-    void WriteTCPCR(std::uint32_t value);
-    void WriteConnectionString2(const std::string& text);
-    void WriteUsbPassword(const std::string& text);
-    void WriteAccount(int index, const std::string& text);
-    void WriteOwnerName(const std::string& text);
-    void WriteKRD2CR(std::uint32_t value);
-    void WritePhoneNumber(int index, std::uint8_t control, const std::string& text);
-    void WriteSMSPSTNCR(std::uint32_t value);
-    void WriteSmsPhrase(int index, const std::string& text);
-    void WriteHelpText(int index, const std::string& text);
+    // Every request method returns the ticket of the queued request (0 when nothing was queued:
+    // no module, recording, or a buffer too short to send).
+    Ticket WriteConnectionString1(const std::string& text);
+    Ticket WriteApn(const std::string& text);
+    Ticket WriteApnUserName(const std::string& text);
+    Ticket WriteApnPassword(const std::string& text);
+    Ticket WriteTCPCR(std::uint32_t value);
+    Ticket WriteConnectionString2(const std::string& text);
+    Ticket WriteUsbPassword(const std::string& text);
+    Ticket WriteAccount(int index, const std::string& text);
+    Ticket WriteOwnerName(const std::string& text);
+    Ticket WriteKRD2CR(std::uint32_t value);
+    Ticket WritePhoneNumber(int index, std::uint8_t control, const std::string& text);
+    Ticket WriteSMSPSTNCR(std::uint32_t value);
+    Ticket WriteSmsPhrase(int index, const std::string& text);
+    Ticket WriteHelpText(int index, const std::string& text);
     // sensitivityMs is sent in units of 100 ms; event is the 5-byte Contact ID event.
-    void WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
+    Ticket WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
                            std::uint16_t noReactionSeconds, const tduomenys& event);
-    void WriteItemName(int category, int number, const std::string& text);
-    void WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text);
-    void WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration);
-    void WriteInputSmsText(int index, const std::string& text);
-    void WriteAccessPin(const std::string& digits);  // raises ConversionError on a non-digit
-    void WriteSmsBackupPhoneNumber(std::uint8_t flag, const std::string& text);
-    void WriteAdditionalSmsText(int index, const std::string& text);
-    void WriteSimPin(const std::string& text);
-    void WriteHeartBeatEventId(bool enabled, std::uint16_t value);
-    void WritePhoneNumberAdditionalCR(int index, std::uint8_t control);
-    void WriteCPCR(std::uint32_t value);
-    void WriteAes128Key(int index, const std::string& key);
-    void WriteZoneVoiceIndex(const tduomenys& record);  // zone, eight phrase bytes
-    void WritePstnKissOff(std::uint16_t value);
-    void WriteAlarmSettings(const tduomenys& bytes);
-    void WriteMagellanPcPassword(const std::string& text);
-    void WriteDscUsedUsers(const tduomenys& bytes);
-    void WriteDscUsedModules(const tduomenys& bytes);
-    void WriteDscUsedZones(const tduomenys& bytes);
-    void WriteTcpUser(int index, const std::u16string& name);
-    void WriteSelectedNetwork(const std::string& code);
-    void WriteUnicodePhrase(int index, const std::u16string& text);
-    void WriteDscUsedPgms(const tduomenys& bytes);
-    void WriteDscUsedPartitions(const tduomenys& bytes);
-    void WriteCustomCidSms(int index, const tduomenys& bytes);
-    void WriteCustomCidSmsPhoneNumberCR(int index, std::uint32_t value);
-    void WriteTcpUser2(int index, const std::u16string& name);
+    Ticket WriteItemName(int category, int number, const std::string& text);
+    Ticket WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text);
+    Ticket WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration);
+    Ticket WriteInputSmsText(int index, const std::string& text);
+    Ticket WriteAccessPin(const std::string& digits);  // raises ConversionError on a non-digit
+    Ticket WriteSmsBackupPhoneNumber(std::uint8_t flag, const std::string& text);
+    Ticket WriteAdditionalSmsText(int index, const std::string& text);
+    Ticket WriteSimPin(const std::string& text);
+    Ticket WriteHeartBeatEventId(bool enabled, std::uint16_t value);
+    Ticket WritePhoneNumberAdditionalCR(int index, std::uint8_t control);
+    Ticket WriteCPCR(std::uint32_t value);
+    Ticket WriteAes128Key(int index, const std::string& key);
+    Ticket WriteZoneVoiceIndex(const tduomenys& record);  // zone, eight phrase bytes
+    Ticket WritePstnKissOff(std::uint16_t value);
+    Ticket WriteAlarmSettings(const tduomenys& bytes);
+    Ticket WriteMagellanPcPassword(const std::string& text);
+    Ticket WriteDscUsedUsers(const tduomenys& bytes);
+    Ticket WriteDscUsedModules(const tduomenys& bytes);
+    Ticket WriteDscUsedZones(const tduomenys& bytes);
+    Ticket WriteTcpUser(int index, const std::u16string& name);
+    Ticket WriteSelectedNetwork(const std::string& code);
+    Ticket WriteUnicodePhrase(int index, const std::u16string& text);
+    Ticket WriteDscUsedPgms(const tduomenys& bytes);
+    Ticket WriteDscUsedPartitions(const tduomenys& bytes);
+    Ticket WriteCustomCidSms(int index, const tduomenys& bytes);
+    Ticket WriteCustomCidSmsPhoneNumberCR(int index, std::uint32_t value);
+    Ticket WriteTcpUser2(int index, const std::u16string& name);
 
     // ---- Commands ----
-    void AlarmServerCommand(std::uint8_t value);
-    void EndOfExchange();
-    void Unlock(const std::string& password);
-    void SendHour();           // the PC's current local hour
-    void SendHour(int hour);   // 0..23
-    void ReadNetworkNames(int page);
-    void StartNetworkScan();
-    void RequestEventLog(std::uint8_t mode);
+    Ticket AlarmServerCommand(std::uint8_t value);
+    Ticket EndOfExchange();
+    Ticket Unlock(const std::string& password);
+    Ticket SendHour();           // the PC's current local hour
+    Ticket SendHour(int hour);   // 0..23
+    Ticket ReadNetworkNames(int page);
+    Ticket StartNetworkScan();
+    Ticket RequestEventLog(std::uint8_t mode);
 
     // ---- Reads with their own method ----
-    void ReadConnectionString1();
-    void ReadUsbPassword();
-    void ReadSmsPhrase(int index);
-    void ReadHelpText(int index);
-    void ReadInputSetting(int index);
-    void ReadItemName(int category, int number);
-    void ReadPgmPhoneNumber(int index);
-    void ReadOutputSetting(int index);
-    void ReadAdditionalSmsText(int index);
-    void ReadSelectedNetwork();
+    Ticket ReadConnectionString1();
+    Ticket ReadUsbPassword();
+    Ticket ReadSmsPhrase(int index);
+    Ticket ReadHelpText(int index);
+    Ticket ReadInputSetting(int index);
+    Ticket ReadItemName(int category, int number);
+    Ticket ReadPgmPhoneNumber(int index);
+    Ticket ReadOutputSetting(int index);
+    Ticket ReadAdditionalSmsText(int index);
+    Ticket ReadSelectedNetwork();
 
 private:
     struct QueueItem {

@@ -233,6 +233,19 @@ TEST_F(ReadAllTimersTest, AnswerOutsideTheTableEndsTheWalkAsFailed) {
     EXPECT_FALSE(link.ReadFailed());
 }
 
+TEST_F(ReadAllTimersTest, FinishedWalkStaysFinished) {
+    Plug();
+    module.answerFor = [](const tduomenys&) { return Idle(); };
+    link.StartReadAll();
+    // The last record's answer arrives before the first one: the walk is finished.
+    link.FeedSyntheticReport(0xB1, {4});
+    EXPECT_FALSE(link.Reading());
+    EXPECT_FALSE(link.ReadFailed());
+    clock.advance(seconds(30));
+    EXPECT_FALSE(link.Reading());
+    EXPECT_FALSE(link.ReadFailed());
+}
+
 TEST_F(ReadAllTimersTest, HandlerErrorTakesNoStepAndTheResendTakesOver) {
     Plug();
     int calls = 0;

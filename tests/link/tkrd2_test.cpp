@@ -279,6 +279,34 @@ TEST_F(LinkTest, WrittenEventAndCompletionComeAfterTheWrite) {
     EXPECT_EQ(order, (std::vector<int>{7, 8, 100}));
 }
 
+TEST_F(LinkTest, ChainingOnTheLastRequestOfAPlan) {
+    Plug();
+    module.latency = milliseconds(3);
+    link.WriteOwnerName("A");
+    link.Delay(5);
+    const TKRD2::Ticket last = link.WriteApn("apn");
+    EXPECT_EQ(last, link.LastTicket());
+    Duration writtenAt{};
+    EXPECT_TRUE(link.WhenWritten(last, [&](bool ok) {
+        EXPECT_TRUE(ok);
+        writtenAt = clock.now();
+    }));
+    clock.advance(milliseconds(100));
+    ASSERT_EQ(module.writes.size(), 2u);
+    EXPECT_EQ(writtenAt, module.writeTimes[1]);
+    EXPECT_FALSE(link.WhenWritten(last, [](bool) {}));  // already written
+
+    module.answering = false;
+    link.SendHour(1);
+    const TKRD2::Ticket stuck = link.SendHour(2);
+    std::vector<bool> results;
+    EXPECT_TRUE(link.WhenWritten(stuck, [&](bool ok) { results.push_back(ok); }));
+    EXPECT_TRUE(link.WhenWritten(stuck, [&](bool ok) { results.push_back(!ok); }));
+    module.unplug();
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(link.WriteApn("x"), 0u);
+}
+
 // A transport that answers from inside write(): the answer is handled after the write.
 class EagerModule : public ModuleTransport {
 public:
