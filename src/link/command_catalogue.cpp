@@ -30,7 +30,6 @@ std::uint8_t U8Of(int v) { return static_cast<std::uint8_t>(v); }
 // ---- Request layouts ----
 inline constexpr std::size_t kArg1 = 1;  // first byte after the code
 inline constexpr std::size_t kArg2 = 2;
-inline constexpr std::size_t kArg3 = 3;
 
 // Single texts at byte 1.
 inline constexpr std::size_t kConnectionStringWidth = 50;
