@@ -136,13 +136,10 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
 }
 
 // The whole send, built on a copy; raises HexError / ConversionError on a bad key or PIN.
-WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
-    const LinkFacts& link = ctx.link;
-    WritePlan plan;
-    plan.verifyingRead = !link.recording;
-    Steps s{plan.steps};
-
-    s.RequestPause(req::Register(req::kCpcr, 0));
+// The texts both plans write in the same order, each followed by a pause: the two connection
+// texts, the APN with its login, the USB password (never while the module is locked) and the
+// accounts of channel 2 and channel 1.
+void AppendGprsTexts(Steps& s, const ModuleConfiguration& cfg, const LinkFacts& link) {
     s.RequestPause(req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
     s.RequestPause(req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
     s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
@@ -151,6 +148,16 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     if (!link.locked) s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
     s.RequestPause(req::Account(1, cfg.channels[1].account));
     s.RequestPause(req::Account(0, cfg.channels[0].account));
+}
+
+WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    const LinkFacts& link = ctx.link;
+    WritePlan plan;
+    plan.verifyingRead = !link.recording;
+    Steps s{plan.steps};
+
+    s.RequestPause(req::Register(req::kCpcr, 0));
+    AppendGprsTexts(s, cfg, link);
     s.Request(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
     s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg, link)));
     s.RequestPause(req::Register(req::kKrd2cr, ControlWordForWrite(cfg)));
@@ -218,14 +225,7 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
         s.Request(req::AesKey(0, KeyBytes(std::string())));
         s.Request(req::AesKey(1, KeyBytes(std::string())));
     }
-    s.RequestPause(req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
-    s.RequestPause(req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
-    s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
-    s.RequestPause(req::Text(req::kApnUserName, cfg.apnUserName, req::kApnLoginWidth));
-    s.RequestPause(req::Text(req::kApnPassword, cfg.apnPassword, req::kApnLoginWidth));
-    if (!link.locked) s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
-    s.RequestPause(req::Account(1, cfg.channels[1].account));
-    s.RequestPause(req::Account(0, cfg.channels[0].account));
+    AppendGprsTexts(s, cfg, link);
     s.RequestPause(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
     s.RequestPause(req::Register(req::kTcpcr, cfg.connection.value & ConnectionWord::kFactoryMask));
     s.RequestPause(req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
