@@ -67,7 +67,8 @@ Sample WriteOnce(std::size_t* mismatches) {
     config::PlanResult plan = config::SendAllSettings(cfg, ctx);
     if (!plan.ok()) return {};
     *mismatches = s.WriteAndVerify(*plan.plan, cfg, config::ModuleControlWord::kWriteMask).size();
-    return {static_cast<double>(clock.nsecsElapsed()) / 1e9, s.RequestsWritten(), plan.plan->TotalPauseMs()};
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e9, s.RequestsWritten(),
+            plan.plan->TotalPauseMs()};
 }
 
 double ProcessSeconds(const QStringList& args, const QString& folder, int* exitCode) {
@@ -82,16 +83,20 @@ double ProcessSeconds(const QStringList& args, const QString& folder, int* exitC
 }
 
 void Print(const char* what, std::vector<Sample> samples) {
-    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
     const Sample& best = samples.front();
     const Sample& median = samples[samples.size() / 2];
     const double bound = best.requests * kPacingSeconds;
-    std::printf("%-34s %4d requests, bound %.3f s  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)\n", what,
-                best.requests, bound, best.seconds, best.seconds / bound, median.seconds, median.seconds / bound);
+    std::printf(
+        "%-34s %4d requests, bound %.3f s  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)\n",
+        what, best.requests, bound, best.seconds, best.seconds / bound, median.seconds,
+        median.seconds / bound);
     if (best.pauseMs > 0) {
         const double withPauses = bound + best.pauseMs / 1000.0;
-        std::printf("%-34s the plan's pauses add %.3f s: best ratio %.3f to requests x 4 ms + pauses\n", "",
-                    best.pauseMs / 1000.0, best.seconds / withPauses);
+        std::printf(
+            "%-34s the plan's pauses add %.3f s: best ratio %.3f to requests x 4 ms + pauses\n", "",
+            best.pauseMs / 1000.0, best.seconds / withPauses);
     }
 }
 
@@ -101,7 +106,9 @@ void Print(const char* what, std::vector<Sample> samples) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::printf("krd5 against the zero-latency simulator, %d runs; ratio = time / (requests x 4 ms)\n", runs);
+    std::printf(
+        "krd5 against the zero-latency simulator, %d runs; ratio = time / (requests x 4 ms)\n",
+        runs);
     std::vector<Sample> reads, writes;
     std::size_t mismatches = 0;
     try {
@@ -120,13 +127,15 @@ int main(int argc, char** argv) {
     std::vector<Sample> readRuns, writeRuns;
     int code = 0;
     for (int i = 0; i < runs; ++i) {
-        readRuns.push_back({ProcessSeconds({"read", "-o", "b.mpf", "--simulator", "--quiet"}, dir.path(), &code),
-                            reads.front().requests});
+        readRuns.push_back(
+            {ProcessSeconds({"read", "-o", "b.mpf", "--simulator", "--quiet"}, dir.path(), &code),
+             reads.front().requests});
         if (code != 0) std::printf("krd5 read exited with %d\n", code);
     }
     for (int i = 0; i < runs; ++i) {
-        writeRuns.push_back({ProcessSeconds({"write", "b.mpf", "--simulator", "--quiet"}, dir.path(), &code),
-                             writes.front().requests, writes.front().pauseMs});
+        writeRuns.push_back(
+            {ProcessSeconds({"write", "b.mpf", "--simulator", "--quiet"}, dir.path(), &code),
+             writes.front().requests, writes.front().pauseMs});
         if (code != 0) std::printf("krd5 write exited with %d\n", code);
     }
     Print("krd5 read -o FILE (program):", readRuns);

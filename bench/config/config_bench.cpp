@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> languages = {"English"};
     for (TemplateKind kind : {TemplateKind::Configuration, TemplateKind::Recorded}) {
-        const char* name = kind == TemplateKind::Configuration ? "configuration template" : "recorded template";
+        const char* name =
+            kind == TemplateKind::Configuration ? "configuration template" : "recorded template";
         std::optional<tduomenys> bytes;
         double save = Micros(runs, [&] {
             ModuleConfiguration cfg = base;
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
             ModuleConfiguration cfg = base;
             ok = ok && LoadTemplateBytes(kind, cfg, bytes, ctx, languages).ok;
         });
-        std::printf("%s (%zu bytes): save %.1f us, load %.1f us%s\n", name, bytes ? bytes->size() : 0, save, load,
-                    ok ? "" : " (load FAILED)");
+        std::printf("%s (%zu bytes): save %.1f us, load %.1f us%s\n", name,
+                    bytes ? bytes->size() : 0, save, load, ok ? "" : " (load FAILED)");
     }
     return 0;
 }

@@ -95,12 +95,15 @@ void Report(const char* what, PausePolicy policy, int runs) {
         }
         results.push_back(r);
     }
-    std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.totalSeconds < b.totalSeconds; });
+    std::sort(results.begin(), results.end(),
+              [](const Result& a, const Result& b) { return a.totalSeconds < b.totalSeconds; });
     const Result& m = results[results.size() / 2];
     double planBound = m.planRequests * 0.004, allBound = m.written * 0.004;
-    std::printf("%-22s plan %d requests: write %.3f s (ratio %.2f); with verifying read %d requests: %.3f s (ratio %.2f)\n",
-                what, m.planRequests, m.writeSeconds, m.writeSeconds / planBound, m.written, m.totalSeconds,
-                m.totalSeconds / allBound);
+    std::printf(
+        "%-22s plan %d requests: write %.3f s (ratio %.2f); with verifying read %d requests: %.3f "
+        "s (ratio %.2f)\n",
+        what, m.planRequests, m.writeSeconds, m.writeSeconds / planBound, m.written, m.totalSeconds,
+        m.totalSeconds / allBound);
 }
 
 }  // namespace
@@ -109,7 +112,10 @@ void Report(const char* what, PausePolicy policy, int runs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::printf("SendAllSettings + verifying read, Qt driver, zero-latency simulator, firmware 150m, %d runs\n", runs);
+    std::printf(
+        "SendAllSettings + verifying read, Qt driver, zero-latency simulator, firmware 150m, %d "
+        "runs\n",
+        runs);
     Report("fixed pauses:", PausePolicy::Fixed, runs);
     Report("acknowledgement pacing:", PausePolicy::Acknowledgement, runs);
     return 0;

@@ -45,7 +45,8 @@ std::vector<double> Time(int runs, F&& f) {
 int main(int argc, char** argv) {
     // The offscreen platform complains about every window geometry change; the figures matter here.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && type != QtWarningMsg) std::fprintf(stderr, "%s\n", qPrintable(msg));
+        if (type != QtDebugMsg && type != QtWarningMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
     QApplication app(argc, argv);
     const std::filesystem::path file = std::filesystem::path(KRD5_SOURCE_DATA_DIR) / "comps.txt";
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
         phrases = t.size() * t[0].phrases.size();
     });
     std::printf("load comps.txt (%ju bytes, %zu phrases): median %.1f us, min %.1f us\n",
-                static_cast<std::uintmax_t>(std::filesystem::file_size(file)), phrases, MedianMicros(load),
-                *std::min_element(load.begin(), load.end()));
+                static_cast<std::uintmax_t>(std::filesystem::file_size(file)), phrases,
+                MedianMicros(load), *std::min_element(load.begin(), load.end()));
 
     // The shipped languages plus one window entry of 300 controls in each.
     LanguageTable lt;
@@ -82,11 +83,21 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 300; ++i) {
         QWidget* w = nullptr;
         switch (i % 5) {
-            case 0: w = new QLabel; break;
-            case 1: w = new QPushButton; break;
-            case 2: w = new QCheckBox; break;
-            case 3: w = new QComboBox; break;
-            default: w = new RadioGroup; break;
+            case 0:
+                w = new QLabel;
+                break;
+            case 1:
+                w = new QPushButton;
+                break;
+            case 2:
+                w = new QCheckBox;
+                break;
+            case 3:
+                w = new QComboBox;
+                break;
+            default:
+                w = new RadioGroup;
+                break;
         }
         w->setObjectName(QString("control%1").arg(i));
         grid->addWidget(w, i / 10, i % 10);
@@ -105,6 +116,7 @@ int main(int argc, char** argv) {
         ApplyLanguageToWindows(lt, name, windows);
         QApplication::processEvents();
     });
-    std::printf("the same with the repaint and relayout that follow: median %.1f us\n", MedianMicros(applyPaint));
+    std::printf("the same with the repaint and relayout that follow: median %.1f us\n",
+                MedianMicros(applyPaint));
     return 0;
 }

@@ -25,13 +25,17 @@ constexpr double kBoundSeconds = 423 * 0.004;  // 1.692 s
 void CountEveryAnswer(TKRD2& k, int& n) {
     auto text = [&n](TKRD2&, const std::string&) { ++n; };
     auto bytes = [&n](TKRD2&, const tduomenys&) { ++n; };
-    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber = k.OnSMSPSTNCR = bytes;
+    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber =
+        k.OnSMSPSTNCR = bytes;
     k.OnSMSPhrase = k.OnHelpText = k.OnInputSetting = k.OnItemName = k.OnPGMPhoneNumber = bytes;
     k.OnOutputSetting = k.OnInputSMSText = k.OnAccessPIN = k.OnSMSBackupPhoneNumber = bytes;
     k.OnHeartBeatEventId = k.OnPhoneNumberAdditionalCR = k.OnAES128Key = k.OnZoneVoiceIndex = bytes;
-    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI = bytes;
-    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase = bytes;
-    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR = bytes;
+    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI =
+        bytes;
+    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase =
+        bytes;
+    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR =
+        bytes;
     k.OnTCPUser2 = bytes;
     k.OnConnectionString = k.OnAPN = k.OnUserName = k.OnPassword = k.OnConnectionString2 = text;
     k.OnConnectionString3 = k.OnUSBPassword = k.OnKRDOwnerName = k.OnModemData = k.OnSIMpin = text;
@@ -94,17 +98,21 @@ void Report(const char* what, Duration latency, int runs) {
         answers = r.answers;
         if (std::getenv("KRD5_BENCH_GAPS")) {
             std::vector<double> gaps;
-            for (std::size_t k = 1; k < r.writes.size(); ++k) gaps.push_back((r.writes[k] - r.writes[k - 1]) / 1e6);
+            for (std::size_t k = 1; k < r.writes.size(); ++k)
+                gaps.push_back((r.writes[k] - r.writes[k - 1]) / 1e6);
             std::sort(gaps.begin(), gaps.end());
             std::printf("  gaps ms: min %.3f p50 %.3f p90 %.3f p99 %.3f max %.3f\n", gaps.front(),
-                        gaps[gaps.size() / 2], gaps[gaps.size() * 9 / 10], gaps[gaps.size() * 99 / 100], gaps.back());
+                        gaps[gaps.size() / 2], gaps[gaps.size() * 9 / 10],
+                        gaps[gaps.size() * 99 / 100], gaps.back());
         }
         times.push_back(r.seconds);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("%-28s %d answers  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)  worst %.3f s\n", what,
-                answers, times.front(), times.front() / kBoundSeconds, median, median / kBoundSeconds, times.back());
+    std::printf(
+        "%-28s %d answers  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)  worst %.3f s\n",
+        what, answers, times.front(), times.front() / kBoundSeconds, median, median / kBoundSeconds,
+        times.back());
 }
 
 }  // namespace
@@ -113,8 +121,10 @@ void Report(const char* what, Duration latency, int runs) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::printf("read-all through the Qt driver against the simulator, pacing bound 423 x 4 ms = %.3f s, %d runs\n",
-                kBoundSeconds, runs);
+    std::printf(
+        "read-all through the Qt driver against the simulator, pacing bound 423 x 4 ms = %.3f s, "
+        "%d runs\n",
+        kBoundSeconds, runs);
     // Timer wake-ups are what costs time beyond the bound, so a busy machine shows in the ratio.
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         double load = 0;

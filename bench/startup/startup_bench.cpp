@@ -5,6 +5,7 @@
 // Runs on the display it finds; without one, on Qt's offscreen platform. The data files are
 // those beside the built programs; Settings.ini goes to a scratch folder.
 
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/main_window.h"
 #include "app/prompts.h"
@@ -49,17 +49,21 @@ long ResidentKiB() {
 class SilentPrompts : public krd5::app::Prompts {
   public:
     int asked = 0;
-    krd5::app::DialogButton Message(const QString& text, krd5::app::DialogKind, krd5::app::DialogButtons) override {
+    krd5::app::DialogButton Message(const QString& text, krd5::app::DialogKind,
+                                    krd5::app::DialogButtons) override {
         ++asked;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return krd5::app::kButtonOk;
     }
-    std::optional<QString> InputText(const QString&, const QString&, const QString&, bool) override {
+    std::optional<QString> InputText(const QString&, const QString&, const QString&,
+                                     bool) override {
         ++asked;
         return std::nullopt;
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
 };
 
 }  // namespace
@@ -105,13 +109,16 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double readSeconds = static_cast<double>(read.nsecsElapsed()) / 1e9;
 
-    std::printf("platform                                  %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("platform                                  %s\n",
+                qPrintable(QGuiApplication::platformName()));
     std::printf("process start -> window shown, language applied   %.3f s\n", shownAge);
-    std::printf("main() -> window shown, language applied          %.3f s  (of which 0.100 s is the "
-                "language timer)\n", shownSinceMain);
+    std::printf(
+        "main() -> window shown, language applied          %.3f s  (of which 0.100 s is the "
+        "language timer)\n",
+        shownSinceMain);
     std::printf("resident memory with the window shown     %ld KiB\n", rssShown);
-    std::printf("plug -> full read done (connect + 100 ms + read-all)   %.3f s  (%s)\n", readSeconds,
-                window.ReadsWatched() ? "read" : "NOT FINISHED");
+    std::printf("plug -> full read done (connect + 100 ms + read-all)   %.3f s  (%s)\n",
+                readSeconds, window.ReadsWatched() ? "read" : "NOT FINISHED");
     std::printf("resident memory after a full read         %ld KiB\n", ResidentKiB());
     std::printf("messages shown                            %d\n", prompts.asked);
     window.close();

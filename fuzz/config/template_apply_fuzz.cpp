@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace krd5;
     using namespace krd5::config;
     // Every fuzzed text names the one language, so the load goes past the language check.
-    std::string text = "Language=English\r\n" + std::string(reinterpret_cast<const char*>(data), size);
+    std::string text =
+        "Language=English\r\n" + std::string(reinterpret_cast<const char*>(data), size);
     auto file = Rc4Transform(tduomenys(text.begin(), text.end()), "fuzz");
     if (!file) return 0;
     auto keys = DecodeConfigurationTemplate(*file, "fuzz");

@@ -11,7 +11,8 @@ namespace krd5::app {
 
 class AppTimer {
   public:
-    AppTimer(TimerService& service, int intervalMs, std::function<void()> fire, bool periodic = false)
+    AppTimer(TimerService& service, int intervalMs, std::function<void()> fire,
+             bool periodic = false)
         : service_(service), intervalMs_(intervalMs), fire_(std::move(fire)), periodic_(periodic) {}
     ~AppTimer() { stop(); }
     AppTimer(const AppTimer&) = delete;

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 
     QString optionError;
-    const std::optional<SimulatorOption> simulator = ParseSimulatorOption(QApplication::arguments(), &optionError);
+    const std::optional<SimulatorOption> simulator =
+        ParseSimulatorOption(QApplication::arguments(), &optionError);
     if (!optionError.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(optionError));
         return 2;
@@ -78,9 +79,12 @@ int main(int argc, char** argv) {
         usb = std::make_unique<krd5::hid::HidTransport>();
         usb->setErrorHandler([&form1](const std::string& message) {
             // Told from the transport's watcher thread: shown on the window's thread.
-            QMetaObject::invokeMethod(&form1, [&form1, text = QString::fromStdString(message)] {
-                form1.ShowTransportError(text);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &form1,
+                [&form1, text = QString::fromStdString(message)] {
+                    form1.ShowTransportError(text);
+                },
+                Qt::QueuedConnection);
         });
         form1.AttachTransport(*usb, TForm1::TransportThreads::Own);
     }

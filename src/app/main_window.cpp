@@ -4,13 +4,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <filesystem>
 #include <QFileInfo>
-#include <QLocale>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <filesystem>
 
 #include "app/desktop_services.h"
 #include "app/program_info.h"
@@ -31,10 +31,10 @@
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "app/wizard_page.h"
-#include "langqt/apply_language.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
 #include "lang/language.h"
+#include "langqt/apply_language.h"
 
 namespace krd5::app {
 
@@ -141,14 +141,16 @@ QPixmap BackgroundPicture(QSize size) {
     f.setBold(true);
     f.setPixelSize(14);
     p.setFont(f);
-    p.drawText(QRectF(module.left() + 14, module.top() + 14, 60, 22), Qt::AlignCenter, QStringLiteral("KRD5"));
+    p.drawText(QRectF(module.left() + 14, module.top() + 14, 60, 22), Qt::AlignCenter,
+               QStringLiteral("KRD5"));
     p.setBrush(QColor(120, 120, 120));
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(module.right(), c.y() - 8, 14, 16));
     p.setPen(QPen(QColor(160, 160, 160), 4, Qt::SolidLine, Qt::RoundCap));
     QPainterPath cable;
     cable.moveTo(module.right() + 14, c.y());
-    cable.cubicTo(module.right() + 120, c.y(), module.right() + 80, c.y() + 140, module.right() + 200, c.y() + 140);
+    cable.cubicTo(module.right() + 120, c.y(), module.right() + 80, c.y() + 140,
+                  module.right() + 200, c.y() + 140);
     p.setBrush(Qt::NoBrush);
     p.drawPath(cable);
     return pm;
@@ -163,24 +165,32 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       link_(std::make_unique<TKRD2>(*services.timers)),
       languageTimer_(*services.timers, 100, [this] { LoadLanguages(); }),
       applyTimer_(*services.timers, 1, [this] { ApplyTimerTimer(); }),
-      timeSyncTimer_(*services.timers, 1, [this] { if (link_->Connected()) link_->SendHour(); }),
+      timeSyncTimer_(*services.timers, 1,
+                     [this] {
+                         if (link_->Connected()) link_->SendHour();
+                     }),
       readStartTimer_(*services.timers, 100, [this] { ReadStartTimer(); }),
       readWatchTimer_(*services.timers, 1, [this] { ReadWatchTimer(); }),
       refreshTimer_(*services.timers, 1, [this] { RefreshPages(); }),
-      lockPollTimer_(*services.timers, 500, [this] { LockPollTimer(); }, true),
-      lampTimer_(*services.timers, 200, [this] { LampTimerTimer(); }, true),
-      blinkTimer_(*services.timers, 500, [this] { BlinkTimer(); }, true),
+      lockPollTimer_(
+          *services.timers, 500, [this] { LockPollTimer(); }, true),
+      lampTimer_(
+          *services.timers, 200, [this] { LampTimerTimer(); }, true),
+      blinkTimer_(
+          *services.timers, 500, [this] { BlinkTimer(); }, true),
       notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QLatin1String(kVersionText));
 
     // The custom Contact ID SMS list comes first; the pages that use it come later.
-    customSms_ = LoadCustomCidSms(QDir(services_.programFolder).filePath("CustomCIDSMS.txt").toStdString());
+    customSms_ =
+        LoadCustomCidSms(QDir(services_.programFolder).filePath("CustomCIDSMS.txt").toStdString());
     ctx_.customSms = customSms_;
     ctx_.phrases = config::PhrasesOf(Languages());
     BuildWindow();
-    FitToScreen(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
-                                                 : QSize(1280, 1024));
+    FitToScreen(QGuiApplication::primaryScreen()
+                    ? QGuiApplication::primaryScreen()->geometry().size()
+                    : QSize(1280, 1024));
     start_ = ReadStartSettings(settings_);
     if (start_.serviceMode) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabLog), true);
@@ -219,7 +229,9 @@ void TForm1::ShowTransportError(const QString& text) {
     services_.prompts->Message(text, DialogKind::Error, kButtonOk);
 }
 
-QList<QWidget*> TForm1::Windows() const { return {const_cast<TForm1*>(this), form5_}; }
+QList<QWidget*> TForm1::Windows() const {
+    return {const_cast<TForm1*>(this), form5_};
+}
 
 // ------------------------------------------------------------------------------ building
 
@@ -240,8 +252,9 @@ void TForm1::BuildWindow() {
     ImageBackground->setObjectName(QStringLiteral("ImageBackground"));
     ImageBackground->setGeometry(0, 0, kClientWidth, kPageAreaHeight);
     ImageBackground->setPixmap(BackgroundPicture(ImageBackground->size()));
-    LabelPleaseConnect = Label(ClientArea, "LabelPleaseConnect", QStringLiteral("Please connect KRD module..."),
-                               QRect(0, kPageAreaHeight / 2 + 60, kClientWidth, 50));
+    LabelPleaseConnect =
+        Label(ClientArea, "LabelPleaseConnect", QStringLiteral("Please connect KRD module..."),
+              QRect(0, kPageAreaHeight / 2 + 60, kClientWidth, 50));
     LabelPleaseConnect->setAlignment(Qt::AlignCenter);
     {
         QFont f = LabelPleaseConnect->font();
@@ -289,11 +302,15 @@ void TForm1::BuildMainScreen() {
     GroupBoxKrdType = new QGroupBox(QStringLiteral("KRD Type"), page);
     GroupBoxKrdType->setObjectName(QStringLiteral("GroupBoxKrdType"));
     GroupBoxKrdType->setGeometry(20, 20, 470, 330);
-    GroupBoxKrdType->setStyleSheet(QStringLiteral(
-        "QGroupBox#GroupBoxKrdType { background: rgb(%1, %2, %3); border-radius: 6px; margin-top: 22px;"
-        " font-weight: bold; padding-top: 8px; }"
-        "QGroupBox#GroupBoxKrdType::title { subcontrol-origin: margin; left: 8px; padding: 2px 4px; }")
-                                       .arg(kStepColour.red()).arg(kStepColour.green()).arg(kStepColour.blue()));
+    GroupBoxKrdType->setStyleSheet(
+        QStringLiteral("QGroupBox#GroupBoxKrdType { background: rgb(%1, %2, %3); border-radius: "
+                       "6px; margin-top: 22px;"
+                       " font-weight: bold; padding-top: 8px; }"
+                       "QGroupBox#GroupBoxKrdType::title { subcontrol-origin: margin; left: 8px; "
+                       "padding: 2px 4px; }")
+            .arg(kStepColour.red())
+            .arg(kStepColour.green())
+            .arg(kStepColour.blue()));
     auto radio = [this](const char* name, const QString& text, int top) {
         auto* r = new QRadioButton(text, GroupBoxKrdType);
         r->setObjectName(QLatin1String(name));
@@ -308,20 +325,25 @@ void TForm1::BuildMainScreen() {
     RadioAdvanced = radio("RadioAdvanced", QStringLiteral("Advanced communicator"), 64);
     RadioMagellan = radio("RadioMagellan", QStringLiteral("Magellan"), 94);
     RadioCommunicator->setChecked(true);
-    LabelDescription = Label(GroupBoxKrdType, "LabelDescription", QString(), QRect(20, 134, 430, 180));
+    LabelDescription =
+        Label(GroupBoxKrdType, "LabelDescription", QString(), QRect(20, 134, 430, 180));
     LabelDescription->setWordWrap(true);
     LabelDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelDescription->setStyleSheet(QStringLiteral("color: white;"));
 
-    LabelLanguage = Label(page, "LabelLanguage", QStringLiteral("Language:"), QRect(530, 30, 200, 20));
+    LabelLanguage =
+        Label(page, "LabelLanguage", QStringLiteral("Language:"), QRect(530, 30, 200, 20));
     ComboBoxLanguage = new QComboBox(page);
     ComboBoxLanguage->setObjectName(QStringLiteral("ComboBoxLanguage"));
     ComboBoxLanguage->setGeometry(530, 52, 220, 26);
-    connect(ComboBoxLanguage, &QComboBox::currentIndexChanged, this, [this] { LanguageChange(true); });
+    connect(ComboBoxLanguage, &QComboBox::currentIndexChanged, this,
+            [this] { LanguageChange(true); });
 
     LabelManual = Label(page, "LabelManual", QStringLiteral("Manual"), QRect(530, 100, 200, 20));
-    ButtonWiringManual = Button(page, "ButtonWiringManual", QStringLiteral("Wiring manual"), QRect(530, 122, 160, 30));
-    ButtonUserManual = Button(page, "ButtonUserManual", QStringLiteral("User manual"), QRect(700, 122, 160, 30));
+    ButtonWiringManual = Button(page, "ButtonWiringManual", QStringLiteral("Wiring manual"),
+                                QRect(530, 122, 160, 30));
+    ButtonUserManual =
+        Button(page, "ButtonUserManual", QStringLiteral("User manual"), QRect(700, 122, 160, 30));
     LabelManual->hide();
     ButtonWiringManual->hide();
     ButtonUserManual->hide();
@@ -334,13 +356,16 @@ void TForm1::BuildMainScreen() {
         if (!m.userManual.isEmpty()) OpenDocument(m.userManual);
     });
 
-    ButtonFactoryDefault = Button(page, "ButtonFactoryDefault", QStringLiteral("Set settings to factory default"),
-                                  QRect(530, 190, 330, 32));
-    ButtonConfigurationWizard = Button(page, "ButtonConfigurationWizard", QStringLiteral("Configuration Wizard"),
-                                       QRect(530, 240, 330, 44));
+    ButtonFactoryDefault =
+        Button(page, "ButtonFactoryDefault", QStringLiteral("Set settings to factory default"),
+               QRect(530, 190, 330, 32));
+    ButtonConfigurationWizard =
+        Button(page, "ButtonConfigurationWizard", QStringLiteral("Configuration Wizard"),
+               QRect(530, 240, 330, 44));
     ButtonConfigurationWizard->hide();
-    ButtonManualConfiguration = Button(page, "ButtonManualConfiguration", QStringLiteral("Manual Configuration"),
-                                       QRect(530, 240, 330, 44));
+    ButtonManualConfiguration =
+        Button(page, "ButtonManualConfiguration", QStringLiteral("Manual Configuration"),
+               QRect(530, 240, 330, 44));
     {
         QFont f = ButtonManualConfiguration->font();
         f.setBold(true);
@@ -353,8 +378,10 @@ void TForm1::BuildMainScreen() {
     GroupBoxTemplates = new QGroupBox(QStringLiteral("Templates"), page);
     GroupBoxTemplates->setObjectName(QStringLiteral("GroupBoxTemplates"));
     GroupBoxTemplates->setGeometry(20, 370, 470, 70);
-    LabelOpened = Label(GroupBoxTemplates, "LabelOpened", QStringLiteral("Opened:"), QRect(14, 30, 70, 22));
-    LabelOpenedFile = Label(GroupBoxTemplates, "LabelOpenedFile", QStringLiteral("None"), QRect(88, 30, 370, 22));
+    LabelOpened =
+        Label(GroupBoxTemplates, "LabelOpened", QStringLiteral("Opened:"), QRect(14, 30, 70, 22));
+    LabelOpenedFile =
+        Label(GroupBoxTemplates, "LabelOpenedFile", QStringLiteral("None"), QRect(88, 30, 370, 22));
 }
 
 void TForm1::BuildWizard() {
@@ -368,44 +395,56 @@ void TForm1::BuildWizard() {
         p.setColor(QPalette::Window, QColor(70, 70, 70));
         StepPanel->setPalette(p);
     }
-    LabelWizardTitle = Label(StepPanel, "LabelWizardTitle", QStringLiteral("Communicator"), QRect(8, 6, kStepPanelWidth - 16, 28));
+    LabelWizardTitle = Label(StepPanel, "LabelWizardTitle", QStringLiteral("Communicator"),
+                             QRect(8, 6, kStepPanelWidth - 16, 28));
     LabelWizardTitle->setAlignment(Qt::AlignCenter);
     LabelWizardTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     for (int i = 0; i < kWizardPageCount; ++i) {
         const int number = kStepButtonOfPage[static_cast<std::size_t>(i)];
-        auto* b = new QPushButton(QLatin1String(kPages[static_cast<std::size_t>(i)].caption), StepPanel);
+        auto* b =
+            new QPushButton(QLatin1String(kPages[static_cast<std::size_t>(i)].caption), StepPanel);
         b->setObjectName(QStringLiteral("fstep%1").arg(number));
         b->setProperty("Tag", i);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: rgb(%1, %2, %3); color: white; text-align: left; padding-left: 10px;"
-            " border: none; }"
-            "QPushButton:hover { background: rgb(250, 140, 30); }"
-            "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(200, 90, 0); }"
-            "QPushButton:disabled { background: rgb(150, 110, 80); color: rgb(200, 200, 200); }")
-                             .arg(kStepColour.red()).arg(kStepColour.green()).arg(kStepColour.blue()));
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: rgb(%1, %2, %3); color: white; text-align: left; "
+                "padding-left: 10px;"
+                " border: none; }"
+                "QPushButton:hover { background: rgb(250, 140, 30); }"
+                "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(200, 90, 0); }"
+                "QPushButton:disabled { background: rgb(150, 110, 80); color: rgb(200, 200, 200); "
+                "}")
+                .arg(kStepColour.red())
+                .arg(kStepColour.green())
+                .arg(kStepColour.blue()));
         connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
         fstep[static_cast<std::size_t>(number)] = b;
     }
-    StepMarker = Label(page, "StepMarker", QString::fromUtf8("\u25C0"), QRect(0, 0, 16, kStepHeight));
+    StepMarker =
+        Label(page, "StepMarker", QString::fromUtf8("\u25C0"), QRect(0, 0, 16, kStepHeight));
     StepMarker->setAlignment(Qt::AlignCenter);
     StepMarker->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3); font-size: 14pt;")
-                                  .arg(kStepColour.red()).arg(kStepColour.green()).arg(kStepColour.blue()));
+                                  .arg(kStepColour.red())
+                                  .arg(kStepColour.green())
+                                  .arg(kStepColour.blue()));
 
     const int below = StepPanel->geometry().bottom() + 1 + 10;
     ButtonSendData = Button(page, "ButtonSendData", QStringLiteral("Send data to Module"),
                             QRect(6, below, kStepPanelWidth, 30));
     ButtonSaveTemplate = Button(page, "ButtonSaveTemplate", QStringLiteral("Save New Template"),
                                 QRect(6, below + 34, kStepPanelWidth, 30));
-    ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"), QRect(6, below + 68, kStepPanelWidth, 30));
+    ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"),
+                           QRect(6, below + 68, kStepPanelWidth, 30));
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
     connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
     connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
 
     Wizard1 = new QStackedWidget(page);
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
-    Wizard1->setGeometry(kStepPanelWidth + 26, 6, kClientWidth - kStepPanelWidth - 30, kPageAreaHeight - 56);
+    Wizard1->setGeometry(kStepPanelWidth + 26, 6, kClientWidth - kStepPanelWidth - 30,
+                         kPageAreaHeight - 56);
     Wizard1->setFrameShape(QFrame::StyledPanel);
     for (int i = 0; i < kWizardPageCount; ++i) {
         const PageSpec& spec = kPages[static_cast<std::size_t>(i)];
@@ -422,17 +461,20 @@ void TForm1::BuildGprsLockPanel() {
     PanelGprsLock = new QWidget(body);
     PanelGprsLock->setObjectName(QStringLiteral("PanelGprsLock"));
     PanelGprsLock->setGeometry(10, 6, 700, 64);
-    LabelGprsLock = Label(PanelGprsLock, "LabelGprsLock",
-                          QStringLiteral("Enter password to be able to change GPRS Reporting settings"),
-                          QRect(0, 0, 700, 20));
+    LabelGprsLock =
+        Label(PanelGprsLock, "LabelGprsLock",
+              QStringLiteral("Enter password to be able to change GPRS Reporting settings"),
+              QRect(0, 0, 700, 20));
     EditGprsPassword = new QLineEdit(PanelGprsLock);
     EditGprsPassword->setObjectName(QStringLiteral("EditGprsPassword"));
     EditGprsPassword->setGeometry(0, 26, 200, 26);
     EditGprsPassword->setMaxLength(16);
     EditGprsPassword->setEchoMode(QLineEdit::Password);
-    ButtonGprsUnlock = Button(PanelGprsLock, "ButtonGprsUnlock", QStringLiteral("Unlock"), QRect(210, 25, 100, 28));
-    LabelGprsWrongPassword = Label(PanelGprsLock, "LabelGprsWrongPassword",
-                                   QStringLiteral("Password you entered is incorrect"), QRect(320, 30, 380, 20));
+    ButtonGprsUnlock = Button(PanelGprsLock, "ButtonGprsUnlock", QStringLiteral("Unlock"),
+                              QRect(210, 25, 100, 28));
+    LabelGprsWrongPassword =
+        Label(PanelGprsLock, "LabelGprsWrongPassword",
+              QStringLiteral("Password you entered is incorrect"), QRect(320, 30, 380, 20));
     LabelGprsWrongPassword->setStyleSheet(QStringLiteral("color: red;"));
     LabelGprsWrongPassword->hide();
     PanelGprsLock->hide();
@@ -442,12 +484,16 @@ void TForm1::BuildGprsLockPanel() {
 void TForm1::BuildLogPage() {
     QWidget* page = TabLog;
     LedBusy = Label(page, "LedBusy", QStringLiteral("Busy"), QRect(20, 20, 120, 20));
-    LedMonitoring = Label(page, "LedMonitoring", QStringLiteral("Monitoring"), QRect(20, 44, 120, 20));
+    LedMonitoring =
+        Label(page, "LedMonitoring", QStringLiteral("Monitoring"), QRect(20, 44, 120, 20));
     LedError = Label(page, "LedError", QStringLiteral("Error"), QRect(20, 68, 120, 20));
-    ButtonReadSettings = Button(page, "ButtonReadSettings", QStringLiteral("Read KRD5 Settings"), QRect(20, 100, 180, 30));
+    ButtonReadSettings = Button(page, "ButtonReadSettings", QStringLiteral("Read KRD5 Settings"),
+                                QRect(20, 100, 180, 30));
     connect(ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
-    ButtonCompsOk = Button(page, "ButtonCompsOk", QStringLiteral("Comps OK?"), QRect(20, 140, 180, 30));
-    ButtonAddPhrase = Button(page, "ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"), QRect(20, 174, 180, 30));
+    ButtonCompsOk =
+        Button(page, "ButtonCompsOk", QStringLiteral("Comps OK?"), QRect(20, 140, 180, 30));
+    ButtonAddPhrase = Button(page, "ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"),
+                             QRect(20, 174, 180, 30));
     connect(ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
     connect(ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
 }
@@ -484,7 +530,9 @@ void TForm1::BindLink() {
         disconnectPending_ = true;
         applyTimer_.start();
     };
-    link_->USBCommandNotDescribedEvent = [this](TKRD2&, const std::string& code) { CommandNotDescribed(code); };
+    link_->USBCommandNotDescribedEvent = [this](TKRD2&, const std::string& code) {
+        CommandNotDescribed(code);
+    };
     // The configuration core stores every setting report; the read-all walk steps on from each.
     config::BindReportHandlers(*link_, cfg_, ctx_);
 }
@@ -511,7 +559,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const int notches = wheel->angleDelta().y() / 120;
         if (notches == 0) return false;
         const bool sideways = wheel->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-        QScrollBar* bar = sideways ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
+        QScrollBar* bar =
+            sideways ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
         bar->setValue(bar->value() - notches * kWheelStep);
         return true;
     }
@@ -520,7 +569,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
          watched == RadioAlarmSystem)) {
         auto* radio = static_cast<QRadioButton*>(watched);
         if (radio->isChecked() || !radio->isEnabled()) return false;
-        if (!WorkModeChangeAllowed()) return true;  // the click is dropped, the old mode stays checked
+        if (!WorkModeChangeAllowed())
+            return true;  // the click is dropped, the old mode stays checked
         const WorkModeValue mode = radio == RadioMagellan   ? WorkModeValue::Magellan
                                    : radio == RadioAdvanced ? WorkModeValue::Advanced
                                                             : WorkModeValue::Communicator;
@@ -537,9 +587,13 @@ TForm1::Screen TForm1::CurrentScreen() const {
     return PageControl1->currentWidget() == TabWizard ? Screen::Wizard : Screen::MainScreen;
 }
 
-int TForm1::CurrentWizardPage() const { return Wizard1->currentIndex(); }
+int TForm1::CurrentWizardPage() const {
+    return Wizard1->currentIndex();
+}
 
-QString TForm1::ModuleLabel() const { return StatusPanels[0]->text(); }
+QString TForm1::ModuleLabel() const {
+    return StatusPanels[0]->text();
+}
 
 QString TForm1::StatusPanelText(int panel) const {
     return StatusPanels[static_cast<std::size_t>(panel)]->text();
@@ -622,15 +676,16 @@ bool TForm1::WorkModeChangeAllowed() {
 
 void TForm1::ApplyWorkMode(WorkModeValue mode) {
     if (mode != cfg_.workMode) config::ApplyWorkMode(cfg_, mode);
-    QRadioButton* selected = mode == WorkModeValue::Magellan   ? RadioMagellan
-                             : mode == WorkModeValue::Advanced ? RadioAdvanced
+    QRadioButton* selected = mode == WorkModeValue::Magellan      ? RadioMagellan
+                             : mode == WorkModeValue::Advanced    ? RadioAdvanced
                              : mode == WorkModeValue::AlarmSystem ? RadioAlarmSystem
                                                                   : RadioCommunicator;
     selected->setChecked(true);
     for (QRadioButton* r : {RadioAlarmSystem, RadioCommunicator, RadioAdvanced, RadioMagellan}) {
         const bool on = r == selected;
-        r->setStyleSheet(on ? QStringLiteral("color: white; font-weight: bold;")
-                            : QStringLiteral("color: %1; font-weight: normal;").arg(kIdleModeColour.name()));
+        r->setStyleSheet(
+            on ? QStringLiteral("color: white; font-weight: bold;")
+               : QStringLiteral("color: %1; font-weight: normal;").arg(kIdleModeColour.name()));
     }
     LabelWizardTitle->setText(selected->text());
     const int phrase = mode == WorkModeValue::Magellan   ? kPhraseDescriptionMagellan
@@ -680,14 +735,16 @@ void TForm1::ApplyModuleKind() {
 void TForm1::LoadLanguages() {
     languagesTried_ = true;
     LanguageTable& table = Languages();
-    const std::filesystem::path comps = QDir(services_.programFolder).filePath("comps.txt").toStdString();
+    const std::filesystem::path comps =
+        QDir(services_.programFolder).filePath("comps.txt").toStdString();
     const LanguageFileResult loaded = LoadLanguageFile(comps, table.kalbos);
     if (!loaded.ok) {
-        services_.prompts->Message(QString::fromLatin1(loaded.error.c_str()), DialogKind::Error, kButtonOk);
+        services_.prompts->Message(QString::fromLatin1(loaded.error.c_str()), DialogKind::Error,
+                                   kButtonOk);
         return;
     }
-    const CidCatalogue catalogue =
-        LoadCidDescriptions(QDir(services_.programFolder).filePath("CID_Descriptions.txt").toStdString());
+    const CidCatalogue catalogue = LoadCidDescriptions(
+        QDir(services_.programFolder).filePath("CID_Descriptions.txt").toStdString());
     if (!catalogue.fileRead) {
         services_.prompts->Message(Phrase(kPhraseCidFileMissing), DialogKind::Error, kButtonOk);
         services_.terminate(1);
@@ -705,16 +762,19 @@ void TForm1::LoadLanguages() {
         const QSignalBlocker block(ComboBoxLanguage);
         ComboBoxLanguage->clear();
         for (std::size_t i = 0; i < table.kalbos.size(); ++i)
-            ComboBoxLanguage->addItem(FromWide(LanguageTextToWide(table.kalbos[i].name, static_cast<int>(i))));
+            ComboBoxLanguage->addItem(
+                FromWide(LanguageTextToWide(table.kalbos[i].name, static_cast<int>(i))));
         if (!link_->Connected()) StatusPanels[0]->setText(Phrase(kPhraseNoModule));
-        const QString wanted = settings_.ReadSetting(kSettingsSection, QStringLiteral("Language"), QStringLiteral("English"));
+        const QString wanted = settings_.ReadSetting(kSettingsSection, QStringLiteral("Language"),
+                                                     QStringLiteral("English"));
         ComboBoxLanguage->setCurrentIndex(ComboBoxLanguage->findText(wanted, Qt::MatchFixedString));
     }
     LanguageChange(false);
     if (start_.serviceMode && !customSmsChecked_) {
         customSmsChecked_ = true;
         const std::u16string report = CheckCustomCidSmsPhrases(customSms_, table);
-        if (!report.empty()) services_.prompts->Message(FromWide(report), DialogKind::Error, kButtonOk);
+        if (!report.empty())
+            services_.prompts->Message(FromWide(report), DialogKind::Error, kButtonOk);
     }
 }
 
@@ -735,9 +795,11 @@ void TForm1::LanguageChange(bool byUser) {
     ApplyLanguageToWindows(Languages(), name, Windows());
     ApplyCidDisplayNames(ctx_.catalogue, Languages());
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
-    settings_.WriteSetting(kSettingsSection, QStringLiteral("Language"), ComboBoxLanguage->currentText());
+    settings_.WriteSetting(kSettingsSection, QStringLiteral("Language"),
+                           ComboBoxLanguage->currentText());
     if (link_->Connected())
-        StatusPanels[0]->setText(QString::fromLatin1(link_->ProductName().c_str()) + QStringLiteral(" SN: ") +
+        StatusPanels[0]->setText(QString::fromLatin1(link_->ProductName().c_str()) +
+                                 QStringLiteral(" SN: ") +
                                  QString::fromLatin1(link_->SerialNumber().c_str()));
     else
         StatusPanels[0]->setText(Phrase(kPhraseNoModule));
@@ -786,7 +848,8 @@ void TForm1::ApplyTimerTimer() {
 
 void TForm1::ConnectReaction() {
     if (!link_->Connected()) return;  // gone again before the reaction ran
-    StatusPanels[0]->setText(QString::fromLatin1(link_->ProductName().c_str()) + QStringLiteral(" SN: ") +
+    StatusPanels[0]->setText(QString::fromLatin1(link_->ProductName().c_str()) +
+                             QStringLiteral(" SN: ") +
                              QString::fromLatin1(link_->SerialNumber().c_str()));
     ShowPages(true);
     openedFile_.clear();
@@ -814,14 +877,17 @@ void TForm1::DisconnectReaction() {
     LabelOpenedFile->setText(QStringLiteral("None"));
     StatusPanels[3]->clear();
     ShowPages(start_.showPagesWithoutModule);
-    StatusPanels[0]->setText(Phrase(kPhraseNoModule).isEmpty() ? QStringLiteral("No Module") : Phrase(kPhraseNoModule));
+    StatusPanels[0]->setText(Phrase(kPhraseNoModule).isEmpty() ? QStringLiteral("No Module")
+                                                               : Phrase(kPhraseNoModule));
     // A read of the module that went away cannot end well: its watch stops with it.
     readWatchTimer_.stop();
     lockPollTimer_.stop();
     form5_->CloseWindow();
 }
 
-void TForm1::ReadSettings() { readStartTimer_.start(); }
+void TForm1::ReadSettings() {
+    readStartTimer_.start();
+}
 
 void TForm1::ReadStartTimer() {
     if (!link_->Connected()) {
@@ -884,7 +950,8 @@ void TForm1::CommandNotDescribed(const std::string& code) {
 void TForm1::ShowCommandNotDescribed() {
     notDescribedQueued_ = false;
     notDescribedOpen_ = true;
-    services_.prompts->Message(QStringLiteral("USB command (") + QString::fromLatin1(notDescribedCode_.c_str()) +
+    services_.prompts->Message(QStringLiteral("USB command (") +
+                                   QString::fromLatin1(notDescribedCode_.c_str()) +
                                    QStringLiteral(") not described in template file!)"),
                                DialogKind::Error, kButtonOk);
     notDescribedOpen_ = false;
@@ -940,30 +1007,38 @@ void TForm1::LampTimerTimer() {
         statusLampOn_ = monitoring;
         StatusLed->setPixmap(Lamp(monitoring, QColor(0, 220, 0)));
     }
-    LedBusy->setStyleSheet(link_->Connected() && link_->Busy() ? QStringLiteral("color: rgb(200, 120, 0);") : QString());
+    LedBusy->setStyleSheet(link_->Connected() && link_->Busy()
+                               ? QStringLiteral("color: rgb(200, 120, 0);")
+                               : QString());
     LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 150, 0);") : QString());
-    LedError->setStyleSheet(link_->Connected() && link_->Error() ? QStringLiteral("color: red;") : QString());
+    LedError->setStyleSheet(link_->Connected() && link_->Error() ? QStringLiteral("color: red;")
+                                                                 : QString());
 }
 
 void TForm1::CompsOk() {
     // Works on the table loaded at start, not on the file as it is now.
     for (const std::string& message : CheckLanguageCounts(Languages().kalbos))
-        services_.prompts->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom, kButtonOk);
+        services_.prompts->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom,
+                                   kButtonOk);
 }
 
 void TForm1::AddPhrase() {
-    const std::optional<QString> text =
-        services_.prompts->InputText(QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
+    const std::optional<QString> text = services_.prompts->InputText(
+        QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
     if (!text) return;
-    const std::filesystem::path comps = QDir(services_.programFolder).filePath("comps.txt").toStdString();
+    const std::filesystem::path comps =
+        QDir(services_.programFolder).filePath("comps.txt").toStdString();
     if (!std::filesystem::exists(comps)) return;
     int index = 0;
     if (!AddPhraseToFile(comps, WideToLanguageText(text->toStdU16String()), index)) return;
-    services_.prompts->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom, kButtonOk);
+    services_.prompts->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom,
+                               kButtonOk);
     CompsOk();
 }
 
-void TForm1::RefreshContext() { ctx_.link = config::FactsOf(*link_); }
+void TForm1::RefreshContext() {
+    ctx_.link = config::FactsOf(*link_);
+}
 
 std::string TForm1::CurrentLanguageName() const {
     const LanguageTable& table = Languages();
@@ -1023,7 +1098,8 @@ void TForm1::FactoryDefault() {
 void TForm1::SaveTemplate() {
     const QString file = services_.prompts->SaveFileName(
         ButtonSaveTemplate->text(), services_.programFolder,
-        QtFileFilter(Phrase(kPhraseRecordedTemplates) + QStringLiteral(" (*.mpf)|*.mpf")), QStringLiteral("mpf"));
+        QtFileFilter(Phrase(kPhraseRecordedTemplates) + QStringLiteral(" (*.mpf)|*.mpf")),
+        QStringLiteral("mpf"));
     if (file.isEmpty()) return;
     if (QFileInfo::exists(file) &&
         services_.prompts->Message(Phrase(kPhraseFileExists) + file + Phrase(kPhraseReplaceFile),
@@ -1031,12 +1107,14 @@ void TForm1::SaveTemplate() {
         return;
     RefreshContext();
     const char separator = QLocale().decimalPoint().at(0).toLatin1();
-    if (!config::SaveTemplateFile(file.toStdString(), cfg_, ctx_, CurrentLanguageName(), separator ? separator : '.')) {
-        services_.prompts->Message(QStringLiteral("Could not write ") + file, DialogKind::Error, kButtonOk);
+    if (!config::SaveTemplateFile(file.toStdString(), cfg_, ctx_, CurrentLanguageName(),
+                                  separator ? separator : '.')) {
+        services_.prompts->Message(QStringLiteral("Could not write ") + file, DialogKind::Error,
+                                   kButtonOk);
         return;
     }
-    services_.prompts->Message(Phrase(config::kPhraseTemplateSaved) + QLatin1Char(' ') + file, DialogKind::Information,
-                               kButtonOk);
+    services_.prompts->Message(Phrase(config::kPhraseTemplateSaved) + QLatin1Char(' ') + file,
+                               DialogKind::Information, kButtonOk);
 }
 
 void TForm1::LoadTemplate() {
@@ -1048,12 +1126,15 @@ void TForm1::LoadTemplate() {
     RefreshContext();
     std::vector<std::string> names;
     for (const tkalba& k : Languages().kalbos) names.push_back(k.name);
-    const config::TemplateOutcome outcome = config::LoadTemplateFile(file.toStdString(), cfg_, ctx_, names);
+    const config::TemplateOutcome outcome =
+        config::LoadTemplateFile(file.toStdString(), cfg_, ctx_, names);
     if (outcome.messagePhrase)
-        services_.prompts->Message(Phrase(outcome.messagePhrase) + CurrentLanguageText(outcome.messageSuffix),
-                                   outcome.ok ? DialogKind::Information : DialogKind::Error, kButtonOk);
+        services_.prompts->Message(
+            Phrase(outcome.messagePhrase) + CurrentLanguageText(outcome.messageSuffix),
+            outcome.ok ? DialogKind::Information : DialogKind::Error, kButtonOk);
     if (!outcome.messageText.empty())
-        services_.prompts->Message(CurrentLanguageText(outcome.messageText), DialogKind::Error, kButtonOk);
+        services_.prompts->Message(CurrentLanguageText(outcome.messageText), DialogKind::Error,
+                                   kButtonOk);
     if (!outcome.ok) {
         if (!link_->Connected()) ShowPages(start_.showPagesWithoutModule);
         services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Error, kButtonOk);
@@ -1081,8 +1162,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     link_->SetClosing();
     lampTimer_.stop();
     // Nothing of the window's own reacts any more either (a read's watch, the lock poll...).
-    for (AppTimer* t : {&languageTimer_, &applyTimer_, &timeSyncTimer_, &readStartTimer_, &readWatchTimer_,
-                        &refreshTimer_, &lockPollTimer_, &blinkTimer_, &notDescribedTimer_})
+    for (AppTimer* t :
+         {&languageTimer_, &applyTimer_, &timeSyncTimer_, &readStartTimer_, &readWatchTimer_,
+          &refreshTimer_, &lockPollTimer_, &blinkTimer_, &notDescribedTimer_})
         t->stop();
     link_->OnState = nullptr;
     link_->OnUsart = nullptr;

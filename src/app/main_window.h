@@ -40,21 +40,31 @@ class WizardPage;
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
     Prompts* prompts = nullptr;
-    QString programFolder;           // data files and manuals
-    QString settingsPath;            // Settings.ini
+    QString programFolder;  // data files and manuals
+    QString settingsPath;   // Settings.ini
     // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
     std::function<void(int)> terminate;
 };
 
-
 // Wizard pages in page order.
 enum WizardPageIndex {
-    kPageUsers = 0, kPageGprs, kPageInputs, kPageOutputs, kPageOutputsControl, kPageSecurity,
-    kPageGsmModem, kPageAdvanced, kPagePhrases, kPageAlarmServer, kPageZoneVoice, kPageSummary,
+    kPageUsers = 0,
+    kPageGprs,
+    kPageInputs,
+    kPageOutputs,
+    kPageOutputsControl,
+    kPageSecurity,
+    kPageGsmModem,
+    kPageAdvanced,
+    kPagePhrases,
+    kPageAlarmServer,
+    kPageZoneVoice,
+    kPageSummary,
     kWizardPageCount
 };
 // The number in the step button's name (fstepN) for each page index.
-inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1, 2, 3, 4, 5, 6, 10, 7, 11, 9, 8};
+inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1,  2, 3,  4, 5,
+                                                                        6, 10, 7, 11, 9, 8};
 
 using WorkModeValue = config::WorkMode;
 
@@ -70,7 +80,8 @@ class TForm1 : public QMainWindow {
     // simulator) is attached directly; one with threads of its own (USB) through the Qt driver,
     // which hands its calls to the window's thread in order.
     enum class TransportThreads { Window, Own };
-    void AttachTransport(ModuleTransport& transport, TransportThreads threads = TransportThreads::Window);
+    void AttachTransport(ModuleTransport& transport,
+                         TransportThreads threads = TransportThreads::Window);
     // A module that is present but cannot be opened (permissions): told once, in the status bar
     // and a message box.
     void ShowTransportError(const QString& text);
@@ -103,7 +114,8 @@ class TForm1 : public QMainWindow {
     void LeaveWizard();
     // As if the user chose the language in the list on the main screen.
     void ChooseLanguage(const QString& shownName);
-    // The window's size for a screen of this size (client 1000 x 644, scroll bars on small screens).
+    // The window's size for a screen of this size (client 1000 x 644, scroll bars on small
+    // screens).
     void FitToScreen(const QSize& screen);
     // Starts a read as the service button does (100 ms later).
     void ReadSettings();
@@ -112,7 +124,8 @@ class TForm1 : public QMainWindow {
     // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
     void CompsOk();
     void AddPhrase();
-    // "Send data to Module", "Set settings to factory default", "Save New Template", "Load Template".
+    // "Send data to Module", "Set settings to factory default", "Save New Template", "Load
+    // Template".
     void SendAllSettings();
     void FactoryDefault();
     void SaveTemplate();
@@ -239,9 +252,9 @@ class TForm1 : public QMainWindow {
     AppTimer languageTimer_;
     AppTimer applyTimer_;
     AppTimer timeSyncTimer_;
-    AppTimer readStartTimer_;   // Timer2
-    AppTimer readWatchTimer_;   // Timer6
-    AppTimer refreshTimer_;     // ChangeSettingsTimer
+    AppTimer readStartTimer_;  // Timer2
+    AppTimer readWatchTimer_;  // Timer6
+    AppTimer refreshTimer_;    // ChangeSettingsTimer
     AppTimer lockPollTimer_;
     AppTimer lampTimer_;
     AppTimer blinkTimer_;

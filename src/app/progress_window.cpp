@@ -44,9 +44,9 @@ TForm5::TForm5(QWidget* mainWindow, QWidget* blocked)
     MDHProgress1->setGeometry(20, 72, kClientWidth - 40, 16);
     MDHProgress1->setTextVisible(false);
     // The bar's fore colour is TColor 29928 (RGB 232, 116, 0) on white.
-    MDHProgress1->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: white; border: 1px solid #a0a0a0; }"
-        "QProgressBar::chunk { background: rgb(232, 116, 0); }"));
+    MDHProgress1->setStyleSheet(
+        QStringLiteral("QProgressBar { background: white; border: 1px solid #a0a0a0; }"
+                       "QProgressBar::chunk { background: rgb(232, 116, 0); }"));
 
     TntButton1 = new QPushButton(QStringLiteral("Close"), this);
     TntButton1->setObjectName(QStringLiteral("TntButton1"));
@@ -54,10 +54,16 @@ TForm5::TForm5(QWidget* mainWindow, QWidget* blocked)
     connect(TntButton1, &QPushButton::clicked, this, &TForm5::CloseWindow);
 }
 
-bool TForm5::Writing() const { return Label1->isVisibleTo(this); }
+bool TForm5::Writing() const {
+    return Label1->isVisibleTo(this);
+}
 
-void TForm5::ShowReading() { Present(false); }
-void TForm5::ShowWriting() { Present(true); }
+void TForm5::ShowReading() {
+    Present(false);
+}
+void TForm5::ShowWriting() {
+    Present(true);
+}
 
 void TForm5::Present(bool writing) {
     Label1->setVisible(writing);
@@ -95,6 +101,8 @@ void TForm5::closeEvent(QCloseEvent* event) {
     Finish();
 }
 
-void TForm5::reject() { CloseWindow(); }
+void TForm5::reject() {
+    CloseWindow();
+}
 
 }  // namespace krd5::app

@@ -26,9 +26,9 @@ class TForm5 : public QDialog {
     bool Showing() const { return isVisible(); }
     bool Writing() const;
 
-    QLabel* Label1 = nullptr;  // writing caption
-    QLabel* Label2 = nullptr;  // reading caption
-    QLabel* Label3 = nullptr;  // "Please wait..."
+    QLabel* Label1 = nullptr;     // writing caption
+    QLabel* Label2 = nullptr;     // reading caption
+    QLabel* Label3 = nullptr;     // "Please wait..."
     QLabel* TntLabel1 = nullptr;  // result text, stays hidden
     QProgressBar* MDHProgress1 = nullptr;
     QPushButton* TntButton1 = nullptr;  // "Close"

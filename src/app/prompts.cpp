@@ -2,13 +2,12 @@
 
 #include <QFileDialog>
 
-#include "langqt/message_dialog.h"
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QStringList>
+#include "langqt/message_dialog.h"
 
 namespace krd5::app {
-
 
 DialogButton QtPrompts::Message(const QString& text, DialogKind kind, DialogButtons buttons) {
     const MsgDlgType type = kind == DialogKind::Warning        ? MsgDlgType::warning
@@ -23,11 +22,16 @@ DialogButton QtPrompts::Message(const QString& text, DialogKind kind, DialogButt
     if (buttons & kButtonCancel) set |= mbCancel;
     if (set == 0) set = mbOK;
     switch (WideMessagedlg(text.toStdU16String(), type, set)) {
-        case mrYes: return kButtonYes;
-        case mrNo: return kButtonNo;
-        case mrOk: return kButtonOk;
-        case mrCancel: return kButtonCancel;
-        default: break;
+        case mrYes:
+            return kButtonYes;
+        case mrNo:
+            return kButtonNo;
+        case mrOk:
+            return kButtonOk;
+        case mrCancel:
+            return kButtonCancel;
+        default:
+            break;
     }
     if (buttons & kButtonCancel) return kButtonCancel;
     if (buttons & kButtonNo) return kButtonNo;
@@ -44,7 +48,8 @@ std::optional<QString> QtPrompts::InputText(const QString& title, const QString&
     return text;
 }
 
-QString QtPrompts::OpenFileName(const QString& title, const QString& folder, const QString& filter) {
+QString QtPrompts::OpenFileName(const QString& title, const QString& folder,
+                                const QString& filter) {
     return QFileDialog::getOpenFileName(parent_ ? parent_() : nullptr, title, folder, filter);
 }
 
@@ -66,7 +71,8 @@ QString QtFileFilter(const QString& pipeFilter) {
         QStringList masks;
         for (const QString& m : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
             masks << m.trimmed();
-        filters << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -32,7 +32,8 @@ class Prompts {
     virtual std::optional<QString> InputText(const QString& title, const QString& prompt,
                                              const QString& initial, bool secret) = 0;
     // File dialogs; an empty result means cancelled. filter is in Qt's form.
-    virtual QString OpenFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString OpenFileName(const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
     virtual QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
                                  const QString& defaultSuffix) = 0;
 };
@@ -45,7 +46,8 @@ class QtPrompts : public Prompts {
     DialogButton Message(const QString& text, DialogKind kind, DialogButtons buttons) override;
     std::optional<QString> InputText(const QString& title, const QString& prompt,
                                      const QString& initial, bool secret) override;
-    QString OpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& folder,
+                         const QString& filter) override;
     QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
                          const QString& defaultSuffix) override;
 

@@ -31,7 +31,9 @@ std::optional<SimulatorOption> ParseSimulatorOption(const QStringList& arguments
         static const QRegularExpression form(QStringLiteral("^(\\d)\\.?(\\d\\d)([a-z]?)$"));
         const QRegularExpressionMatch m = form.match(value);
         if (!m.hasMatch()) {
-            if (error) *error = QStringLiteral("--simulator: firmware \"%1\" is not like 150m or 1.50m").arg(value);
+            if (error)
+                *error = QStringLiteral("--simulator: firmware \"%1\" is not like 150m or 1.50m")
+                             .arg(value);
             return std::nullopt;
         }
         SimulatorOption option;

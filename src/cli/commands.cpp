@@ -32,9 +32,13 @@ struct Environment {
     std::vector<std::string> languageNames;
 };
 
-std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+std::string ProgramFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
 
-std::string PhraseUtf8(int n) { return LanguageTextToUtf8(PhraseText(GetPhrase(n))); }
+std::string PhraseUtf8(int n) {
+    return LanguageTextToUtf8(PhraseText(GetPhrase(n)));
+}
 
 std::string CurrentLanguageName() {
     const tkalba* l = Languages().Language(kCurrentLanguage);
@@ -50,7 +54,8 @@ Environment LoadEnvironment(const Options& options) {
     const fs::path folder = ProgramFolder();
     const LanguageFileResult loaded = LoadLanguageFile(folder / "comps.txt", table.kalbos);
     if (!loaded.ok && !options.quiet)
-        std::fprintf(stderr, "krd5: language file: %s (messages and module texts are not translated)\n",
+        std::fprintf(stderr,
+                     "krd5: language file: %s (messages and module texts are not translated)\n",
                      loaded.error.c_str());
     for (const tkalba& l : table.kalbos) env.languageNames.push_back(l.name);
     std::string wanted = options.language;
@@ -59,12 +64,15 @@ Environment LoadEnvironment(const Options& options) {
         if (index < 0) {
             std::string known;
             for (const std::string& n : env.languageNames) known += (known.empty() ? "" : ", ") + n;
-            throw CliError("unknown language \"" + wanted + "\" (known: " + known + ")", kExitUsage);
+            throw CliError("unknown language \"" + wanted + "\" (known: " + known + ")",
+                           kExitUsage);
         }
         table.SelectLanguageIndex(index);
     } else if (!table.kalbos.empty()) {
-        wanted = app::LocalSettings().ReadSetting(app::kSettingsSection, QStringLiteral("Language"),
-                                                  QStringLiteral("English")).toStdString();
+        wanted = app::LocalSettings()
+                     .ReadSetting(app::kSettingsSection, QStringLiteral("Language"),
+                                  QStringLiteral("English"))
+                     .toStdString();
         int index = table.FindLanguageNoCase(wanted);
         if (index < 0) index = std::max(0, table.FindLanguageNoCase("English"));
         table.SelectLanguageIndex(index);
@@ -79,7 +87,8 @@ Environment LoadEnvironment(const Options& options) {
 
 bool IsTemplateName(const std::string& file) {
     std::string ext = fs::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".tpl" || ext == ".mpf";
 }
 
@@ -89,7 +98,8 @@ const char* KindName(TemplateKind kind) {
 
 bool Printable(const std::string& s) {
     if (s.empty()) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
 }
 
 // Checks a template file and opens it on top of cfg; throws the one line that refuses it.
@@ -103,22 +113,28 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
     if (!bytes) throw CliError(file + ": cannot be read");
     if (bytes->empty()) throw CliError(file + ": empty file, not a template");
     const TemplateKind kind = KindForFileName(file);
-    const bool magic = bytes->size() >= kRecordedTemplateMagic.size() &&
-                       std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), bytes->begin());
+    const bool magic =
+        bytes->size() >= kRecordedTemplateMagic.size() &&
+        std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), bytes->begin());
     if (kind == TemplateKind::Configuration && magic)
-        throw CliError(file + ": a recorded template under a configuration template's name (.tpl); name it .mpf");
+        throw CliError(
+            file +
+            ": a recorded template under a configuration template's name (.tpl); name it .mpf");
     if (kind == TemplateKind::Recorded && !magic)
         throw CliError(file + ": damaged template: not a recorded template");
     env.ctx.link = LinkFacts{};
-    const TemplateOutcome outcome = LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
+    const TemplateOutcome outcome =
+        LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
     if (!outcome.ok) {
         std::string why;
         if (!outcome.messageText.empty()) {
             const std::string prefix = "Couldn't find ";
             const std::string suffix = " language on loader";
             std::string value;
-            if (outcome.messageText.rfind(prefix, 0) == 0 && outcome.messageText.size() >= prefix.size() + suffix.size())
-                value = outcome.messageText.substr(prefix.size(), outcome.messageText.size() - prefix.size() - suffix.size());
+            if (outcome.messageText.rfind(prefix, 0) == 0 &&
+                outcome.messageText.size() >= prefix.size() + suffix.size())
+                value = outcome.messageText.substr(
+                    prefix.size(), outcome.messageText.size() - prefix.size() - suffix.size());
             if (outcome.messageText.rfind(prefix, 0) == 0 && !Printable(value))
                 why = "damaged template: no readable Language line";
             else if (outcome.messageText.rfind(prefix, 0) == 0)
@@ -126,7 +142,8 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
             else
                 why = "damaged template: " + outcome.messageText;
         } else if (outcome.messagePhrase != 0) {
-            why = "damaged template: " + PhraseUtf8(outcome.messagePhrase) + LanguageTextToUtf8(outcome.messageSuffix);
+            why = "damaged template: " + PhraseUtf8(outcome.messagePhrase) +
+                  LanguageTextToUtf8(outcome.messageSuffix);
         } else {
             why = "damaged template";
         }
@@ -138,17 +155,21 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
 // Refuses an output name before anything happens.
 void CheckOutputName(const std::string& file) {
     if (!IsTemplateName(file))
-        throw CliError(file + ": a template is saved as .mpf (recorded) or .tpl (configuration template)", kExitUsage);
+        throw CliError(
+            file + ": a template is saved as .mpf (recorded) or .tpl (configuration template)",
+            kExitUsage);
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
-    if (!parent.empty() && !fs::is_directory(parent, ec)) throw CliError(file + ": its folder does not exist");
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+        throw CliError(file + ": its folder does not exist");
     if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a file");
 }
 
 void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env, bool quiet) {
     if (!SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName()))
         throw CliError(file + ": cannot be written");
-    if (!quiet) std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)), file.c_str());
+    if (!quiet)
+        std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)), file.c_str());
 }
 
 std::string PlanErrorText(const PlanError& e) {
@@ -169,25 +190,31 @@ std::string HexBytes(const tduomenys& b) {
 }
 
 bool SecretRecord(std::uint8_t code) {
-    return code == 0x03 || code == 0x07 || code == 0x14 || code == 0x18 || code == 0x1C || code == 0x22;
+    return code == 0x03 || code == 0x07 || code == 0x14 || code == 0x18 || code == 0x1C ||
+           code == 0x22;
 }
 
 // Throws the one failure line after listing the records that read back differently.
-void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared, bool showSecrets) {
+void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared,
+                        bool showSecrets) {
     if (mismatches.empty()) return;
     for (const RecordMismatch& m : mismatches) {
         std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
-        if (!m.read) line += "the module gave no answer to its read";
-        else if (SecretRecord(m.writeCode) && !showSecrets) line += "reads back differently (secret; --show-secrets shows it)";
-        else line += "wrote " + HexBytes(m.written) + ", reads back " + HexBytes(*m.read);
+        if (!m.read)
+            line += "the module gave no answer to its read";
+        else if (SecretRecord(m.writeCode) && !showSecrets)
+            line += "reads back differently (secret; --show-secrets shows it)";
+        else
+            line += "wrote " + HexBytes(m.written) + ", reads back " + HexBytes(*m.read);
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    throw CliError("Verification failed: " + std::to_string(mismatches.size()) + " of " + std::to_string(compared) +
-                   " written records read back differently");
+    throw CliError("Verification failed: " + std::to_string(mismatches.size()) + " of " +
+                   std::to_string(compared) + " written records read back differently");
 }
 
-constexpr std::uint32_t kSendControlMask =
-    ModuleControlWord::kWriteMask | ModuleControlWord::kModeAdvanced | ModuleControlWord::kModeMagellan;
+constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
+                                           ModuleControlWord::kModeAdvanced |
+                                           ModuleControlWord::kModeMagellan;
 
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
 std::size_t WriteTemplate(ModuleSession& session, const std::string& file, ModuleConfiguration& cfg,
@@ -212,9 +239,12 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     std::printf("Serial number: %s\n", l.SerialNumber().c_str());
     std::printf("Release number: %s\n", l.ReleaseNumber().c_str());
     std::printf("Firmware version: %d\n", l.FirmwareVersion());
-    std::printf("Firmware letter: %s\n", l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
+    std::printf("Firmware letter: %s\n",
+                l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
     std::printf("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");
-    std::printf("GPRS settings locked: %s\n", l.Locked() ? "yes" : s.LockedOnConnect() ? "no (unlocked)" : "no");
+    std::printf("GPRS settings locked: %s\n", l.Locked()            ? "yes"
+                                              : s.LockedOnConnect() ? "no (unlocked)"
+                                                                    : "no");
     s.SaveSimulatorState();
     return kExitOk;
 }
@@ -233,7 +263,8 @@ int Read(const Options& o, Environment& env, Progress& progress) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return kExitOk;
     }
-    if (s.Link().Locked()) throw CliError("Module locked: its GPRS settings are locked, no template is saved");
+    if (s.Link().Locked())
+        throw CliError("Module locked: its GPRS settings are locked, no template is saved");
     env.ctx.link = FactsOf(s.Link());
     SaveTemplate(out, cfg, env, o.quiet);
     return kExitOk;
@@ -256,7 +287,8 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
             std::printf("%s: written and verified (%zu records)\n", serial.c_str(), compared);
         } catch (const CliError& e) {
             ++failed;
-            std::printf("%s: FAILED: %s\n", serial.empty() ? "(unknown module)" : serial.c_str(), e.what());
+            std::printf("%s: FAILED: %s\n", serial.empty() ? "(unknown module)" : serial.c_str(),
+                        e.what());
         } catch (const Interrupted&) {
             break;
         }
@@ -274,7 +306,8 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
             std::fprintf(stderr, "krd5: %s\n", e.what());
         }
     }
-    std::printf("Summary: %d modules, %d written and verified, %d failed\n", verified + failed, verified, failed);
+    std::printf("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
+                verified, failed);
     std::fflush(stdout);
     return failed == 0 ? kExitOk : kExitFailure;
 }
@@ -299,13 +332,15 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         throw;
     }
     s.SaveSimulatorState();
-    std::printf("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
+    std::printf("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(),
+                compared);
     return kExitOk;
 }
 
 int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress) {
     if (!o.yes && !StdinIsTerminal())
-        throw CliError("factory-default asks for confirmation: run it on a terminal or give --yes", kExitUsage);
+        throw CliError("factory-default asks for confirmation: run it on a terminal or give --yes",
+                       kExitUsage);
     ModuleSession s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration cfg = NewConfiguration();
@@ -321,14 +356,16 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
     std::size_t compared = 0;
     try {
-        const auto mismatches = s.WriteAndVerify(*plan.plan, cfg, ModuleControlWord::kFactoryMask, &compared);
+        const auto mismatches =
+            s.WriteAndVerify(*plan.plan, cfg, ModuleControlWord::kFactoryMask, &compared);
         ReportVerification(mismatches, compared, o.showSecrets);
     } catch (const CliError&) {
         s.SaveSimulatorState();
         throw;
     }
     s.SaveSimulatorState();
-    std::printf("%s: factory settings written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
+    std::printf("%s: factory settings written and verified (%zu records)\n",
+                s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
 
@@ -363,7 +400,8 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
         if (f != "-") OpenTemplate(f, cfg, env);
         sides[i] = DumpConfiguration(cfg, env.ctx);
         // The identity is no setting: a recorded template carries a stand-in one.
-        std::erase_if(sides[i], [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
+        std::erase_if(sides[i],
+                      [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
     }
     const auto differences = DiffDumps(sides[0], sides[1], o.showSecrets);
     for (const DumpDifference& d : differences)

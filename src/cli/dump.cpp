@@ -36,10 +36,18 @@ std::string Quote(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string Text(const std::string& eightBit) { return Quote(LanguageTextToUtf8(eightBit)); }
-std::string Wide(const std::u16string& s) { return Quote(QString::fromStdU16String(s).toStdString()); }
-std::string YesNo(bool b) { return b ? "yes" : "no"; }
-std::string Num(long long v) { return std::to_string(v); }
+std::string Text(const std::string& eightBit) {
+    return Quote(LanguageTextToUtf8(eightBit));
+}
+std::string Wide(const std::u16string& s) {
+    return Quote(QString::fromStdU16String(s).toStdString());
+}
+std::string YesNo(bool b) {
+    return b ? "yes" : "no";
+}
+std::string Num(long long v) {
+    return std::to_string(v);
+}
 std::string Hex(const tduomenys& bytes) {
     std::string s;
     char buf[4];
@@ -62,41 +70,56 @@ std::string Bits(std::uint8_t value, const char* const names[8]) {
     return s.empty() ? "none" : s;
 }
 
-const char* const kFlags1[8] = {"arming-sms",    "disarming-sms", "call-on-alarm", "android",
+const char* const kFlags1[8] = {"arming-sms",     "disarming-sms", "call-on-alarm", "android",
                                 "mandatory-call", "periodic-test", "alarm-sms",     "trouble-sms"};
-const char* const kFlags2[8] = {"bypass-reports", "pgm-state-reports", "forward-unknown-sms", "arm-on-short-call",
-                                "sms-backup",     "prohibit-control",  "iphone",              "push"};
+const char* const kFlags2[8] = {"bypass-reports",
+                                "pgm-state-reports",
+                                "forward-unknown-sms",
+                                "arm-on-short-call",
+                                "sms-backup",
+                                "prohibit-control",
+                                "iphone",
+                                "push"};
 
 class Builder {
-public:
+  public:
     explicit Builder(std::vector<DumpLine>& out) : out_(out) {}
     void Page(std::string page) { page_ = std::move(page); }
     void Add(std::string key, std::string value, bool secret = false) {
         out_.push_back({page_, std::move(key), std::move(value), secret});
     }
 
-private:
+  private:
     std::vector<DumpLine>& out_;
     std::string page_;
 };
 
 std::string WorkModeName(WorkMode m) {
     switch (m) {
-        case WorkMode::Communicator: return "communicator";
-        case WorkMode::AlarmSystem: return "alarm-system";
-        case WorkMode::Advanced: return "advanced";
-        case WorkMode::Magellan: return "paradox";
+        case WorkMode::Communicator:
+            return "communicator";
+        case WorkMode::AlarmSystem:
+            return "alarm-system";
+        case WorkMode::Advanced:
+            return "advanced";
+        case WorkMode::Magellan:
+            return "paradox";
     }
     return "?";
 }
 
 const char* CategoryName(int category) {
     switch (category) {
-        case 1: return "zone";
-        case 2: return "module";
-        case 3: return "user";
-        case 4: return "partition";
-        case 5: return "pgm";
+        case 1:
+            return "zone";
+        case 2:
+            return "module";
+        case 3:
+            return "user";
+        case 4:
+            return "partition";
+        case 5:
+            return "pgm";
     }
     return "item";
 }
@@ -128,9 +151,9 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
             b.Add("custom-sms" + Num(i + 1), "none");
             continue;
         }
-        b.Add("custom-sms" + Num(i + 1),
-              "flags " + Num(c.flags) + ", event " + Num(c.eventCode) + ", kinds " + Num(c.kind1) + "/" +
-                  Num(c.kind2) + ", text " + Wide(c.text));
+        b.Add("custom-sms" + Num(i + 1), "flags " + Num(c.flags) + ", event " + Num(c.eventCode) +
+                                             ", kinds " + Num(c.kind1) + "/" + Num(c.kind2) +
+                                             ", text " + Wide(c.text));
     }
 
     b.Page("GPRS");
@@ -167,7 +190,10 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
     for (int i = 0; i < kInputCount; ++i) {
         const tInput& in = cfg.inputs[static_cast<std::size_t>(i)];
         const std::string k = "input" + Num(i + 1) + ".";
-        b.Add(k + "function", in.function == 0 ? "not used" : in.function == 1 ? "contact-id" : in.function == 2 ? "sms" : Num(in.function));
+        b.Add(k + "function", in.function == 0   ? "not used"
+                              : in.function == 1 ? "contact-id"
+                              : in.function == 2 ? "sms"
+                                                 : Num(in.function));
         b.Add(k + "contact", in.contactType == 1 ? "NC" : "NO");
         b.Add(k + "sensitivity-ms", Num(in.sensitivityMs));
         b.Add(k + "no-reaction-s", Num(in.noReactionSeconds));
@@ -233,11 +259,13 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
     for (int c = 1; c <= kItemCategoryCount; ++c) {
         b.Add(std::string(CategoryName(c)) + "s-in-use", Hex(cfg.panel.BuildInUseBitmap(c)));
         for (int i = 0; i < ItemCount(c); ++i)
-            b.Add(std::string(CategoryName(c)) + Num(i + ItemFirstNumber(c)) + ".name", Text(cfg.panel.Name(c, i)));
+            b.Add(std::string(CategoryName(c)) + Num(i + ItemFirstNumber(c)) + ".name",
+                  Text(cfg.panel.Name(c, i)));
     }
 
     b.Page("Phrases");
-    for (std::size_t i = 0; i < cfg.smsPhrases.size(); ++i) b.Add("sms-phrase" + Num(static_cast<long long>(i)), Text(cfg.smsPhrases[i]));
+    for (std::size_t i = 0; i < cfg.smsPhrases.size(); ++i)
+        b.Add("sms-phrase" + Num(static_cast<long long>(i)), Text(cfg.smsPhrases[i]));
     for (std::size_t i = 0; i < cfg.unicodePhrases.size(); ++i)
         b.Add("phrase" + Num(static_cast<long long>(i)), Wide(cfg.unicodePhrases[i]));
     b.Add("help-text", Text(cfg.helpText));
@@ -257,7 +285,8 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
     b.Page("Zone voice indexes");
     for (int z = 0; z < kZoneCount; ++z) {
         std::string row;
-        for (std::uint16_t slot : cfg.zoneVoice.rows[static_cast<std::size_t>(z)]) row += (row.empty() ? "" : " ") + Num(slot);
+        for (std::uint16_t slot : cfg.zoneVoice.rows[static_cast<std::size_t>(z)])
+            row += (row.empty() ? "" : " ") + Num(slot);
         b.Add("zone" + Num(z + 1), row);
     }
     return out;
@@ -280,8 +309,8 @@ std::string FormatDump(const std::vector<DumpLine>& lines, bool showSecrets) {
     return out;
 }
 
-std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a, const std::vector<DumpLine>& b,
-                                      bool showSecrets) {
+std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a,
+                                      const std::vector<DumpLine>& b, bool showSecrets) {
     std::map<std::pair<std::string, std::string>, const DumpLine*> byKey;
     for (const DumpLine& l : b) byKey[{l.page, l.key}] = &l;
     std::vector<DumpDifference> out;
@@ -299,7 +328,8 @@ std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a, const std:
         out.push_back({l.page, l.key, va, vb});
     }
     for (const DumpLine& r : b)
-        if (byKey.count({r.page, r.key})) out.push_back({r.page, r.key, "(none)", ShownValue(r, showSecrets)});
+        if (byKey.count({r.page, r.key}))
+            out.push_back({r.page, r.key, "(none)", ShownValue(r, showSecrets)});
     return out;
 }
 

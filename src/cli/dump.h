@@ -17,7 +17,8 @@ struct DumpLine {
     bool secret = false;  // a password, PIN or key
 };
 
-std::vector<DumpLine> DumpConfiguration(const config::ModuleConfiguration& cfg, const config::ConfigContext& ctx);
+std::vector<DumpLine> DumpConfiguration(const config::ModuleConfiguration& cfg,
+                                        const config::ConfigContext& ctx);
 
 // The value as shown: secrets masked unless showSecrets.
 std::string ShownValue(const DumpLine& line, bool showSecrets);
@@ -32,8 +33,8 @@ struct DumpDifference {
 };
 // Lines whose values differ (compared unmasked), in the order of a; keys only one side has
 // are listed too.
-std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a, const std::vector<DumpLine>& b,
-                                      bool showSecrets);
+std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a,
+                                      const std::vector<DumpLine>& b, bool showSecrets);
 
 // An 8-bit text of the current language as UTF-8.
 std::string LanguageTextToUtf8(const std::string& text);

@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
         return krd5::cli::kExitUsage;
     }
     if (o.help) {
-        const std::string text = o.command.empty() ? krd5::cli::UsageText() : krd5::cli::CommandHelp(o.command);
+        const std::string text =
+            o.command.empty() ? krd5::cli::UsageText() : krd5::cli::CommandHelp(o.command);
         if (text.empty()) {
-            std::fprintf(stderr, "krd5: unknown command \"%s\"\nTry \"krd5 --help\".\n", o.command.c_str());
+            std::fprintf(stderr, "krd5: unknown command \"%s\"\nTry \"krd5 --help\".\n",
+                         o.command.c_str());
             return krd5::cli::kExitUsage;
         }
         std::fputs(text.c_str(), stdout);

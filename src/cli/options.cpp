@@ -9,7 +9,8 @@ namespace {
 
 const char kCommonOptions[] =
     "Module options:\n"
-    "  --simulator[=FIRMWARE]   use the simulated module (firmware like 150m or 1.50m; default 150m)\n"
+    "  --simulator[=FIRMWARE]   use the simulated module (firmware like 150m or 1.50m; default "
+    "150m)\n"
     "  --simulator-state FILE   the simulated module keeps its settings in FILE between runs\n"
     "  --password TEXT          the module's USB password (asked without echo on a terminal when\n"
     "                           needed); also unlocks locked GPRS settings\n"
@@ -30,29 +31,37 @@ const std::map<std::string, CommandInfo>& Commands() {
         {"info",
          {"krd5 info [options]",
           "Connects to the module and prints its type, serial number, release number, firmware\n"
-          "version and letter, and whether it asks for a password and has its GPRS settings locked.\n",
+          "version and letter, and whether it asks for a password and has its GPRS settings "
+          "locked.\n",
           true}},
         {"read",
          {"krd5 read -o FILE|- [options]",
-          "Reads every setting of the module and saves a template: FILE ending in .mpf is a recorded\n"
+          "Reads every setting of the module and saves a template: FILE ending in .mpf is a "
+          "recorded\n"
           "template, FILE ending in .tpl a configuration template. With -o - the readable dump of\n"
           "the settings is printed instead (--show-secrets shows passwords, PINs and keys).\n"
-          "Saving refuses while the module's GPRS settings are locked, unless --password unlocks them.\n",
+          "Saving refuses while the module's GPRS settings are locked, unless --password unlocks "
+          "them.\n",
           true}},
         {"write",
          {"krd5 write FILE [--each] [options]",
-          "Reads the module, opens the template FILE on top of what was read, writes every setting\n"
-          "as \"Send data to Module\" does, then reads the module back and compares every record the\n"
+          "Reads the module, opens the template FILE on top of what was read, writes every "
+          "setting\n"
+          "as \"Send data to Module\" does, then reads the module back and compares every record "
+          "the\n"
           "write sent with the module's answer. Exit code 0 only when every compared record reads\n"
           "back the same; the records that differ are listed.\n"
-          "  --each   provisioning: write and verify every module plugged in, one after another, until\n"
+          "  --each   provisioning: write and verify every module plugged in, one after another, "
+          "until\n"
           "           interrupted (Ctrl+C); a line per module and a summary at the end\n"
-          "  --simulator-modules N   with --each and --simulator: N simulated modules are plugged in\n"
+          "  --simulator-modules N   with --each and --simulator: N simulated modules are plugged "
+          "in\n"
           "           one after another\n",
           true}},
         {"dump",
          {"krd5 dump FILE [--show-secrets]",
-          "Prints a template of either kind, one setting per line, grouped by page in wizard order.\n"
+          "Prints a template of either kind, one setting per line, grouped by page in wizard "
+          "order.\n"
           "Passwords, PINs and keys are masked unless --show-secrets.\n",
           false}},
         {"diff",
@@ -70,7 +79,8 @@ const std::map<std::string, CommandInfo>& Commands() {
           false}},
         {"factory-default",
          {"krd5 factory-default [--yes] [options]",
-          "Reads the module, writes the factory settings as \"Set settings to factory default\" does and\n"
+          "Reads the module, writes the factory settings as \"Set settings to factory default\" "
+          "does and\n"
           "verifies them by reading back. Asks for confirmation unless --yes.\n",
           true}},
     };
@@ -78,8 +88,8 @@ const std::map<std::string, CommandInfo>& Commands() {
 }
 
 bool TakesValue(const std::string& name) {
-    return name == "-o" || name == "--output" || name == "--simulator-state" || name == "--password" ||
-           name == "--language" || name == "--simulator-modules";
+    return name == "-o" || name == "--output" || name == "--simulator-state" ||
+           name == "--password" || name == "--language" || name == "--simulator-modules";
 }
 
 }  // namespace
@@ -102,7 +112,8 @@ std::optional<SimulatorSpec> ParseFirmware(const std::string& text) {
     spec.firmwareVersion = std::stoi(digits);
     spec.firmwareLetter = 0;
     if (i < text.size()) {
-        if (i + 1 != text.size() || !std::islower(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        if (i + 1 != text.size() || !std::islower(static_cast<unsigned char>(text[i])))
+            return std::nullopt;
         spec.firmwareLetter = text[i];
     }
     return spec;
@@ -122,8 +133,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
         }
         if (a == "-" || a.empty() || a[0] != '-') {
-            if (o.command.empty() && a != "-") o.command = a;
-            else o.files.push_back(a);
+            if (o.command.empty() && a != "-")
+                o.command = a;
+            else
+                o.files.push_back(a);
             continue;
         }
         if (TakesValue(a) && !value) {
@@ -133,15 +146,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
             value = args[++i];
         }
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "-o" || a == "--output") o.output = *value;
-        else if (a == "--each") o.each = true;
-        else if (a == "--show-secrets") o.showSecrets = true;
-        else if (a == "--yes" || a == "-y") o.yes = true;
-        else if (a == "--quiet" || a == "-q") o.quiet = true;
-        else if (a == "--password") o.password = *value;
-        else if (a == "--language") o.language = *value;
-        else if (a == "--simulator-state") o.simulatorState = *value;
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "-o" || a == "--output")
+            o.output = *value;
+        else if (a == "--each")
+            o.each = true;
+        else if (a == "--show-secrets")
+            o.showSecrets = true;
+        else if (a == "--yes" || a == "-y")
+            o.yes = true;
+        else if (a == "--quiet" || a == "-q")
+            o.quiet = true;
+        else if (a == "--password")
+            o.password = *value;
+        else if (a == "--language")
+            o.language = *value;
+        else if (a == "--simulator-state")
+            o.simulatorState = *value;
         else if (a == "--simulator-modules") {
             try {
                 o.simulatorModules = std::stoi(*value);
@@ -178,24 +200,34 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     auto files = [&](std::size_t n) {
         if (o.files.size() != n)
-            r.error = o.command + " takes " + std::to_string(n) + " file argument" + (n == 1 ? "" : "s") +
-                      ", " + std::to_string(o.files.size()) + " given";
+            r.error = o.command + " takes " + std::to_string(n) + " file argument" +
+                      (n == 1 ? "" : "s") + ", " + std::to_string(o.files.size()) + " given";
     };
     const std::string& c = o.command;
-    if (c == "info" || c == "factory-default") files(0);
+    if (c == "info" || c == "factory-default")
+        files(0);
     else if (c == "read") {
         files(0);
-        if (r.error.empty() && (!o.output || o.output->empty())) r.error = "read needs -o FILE (or -o - to print)";
-    } else if (c == "write" || c == "dump") files(1);
-    else if (c == "diff" || c == "convert") files(2);
+        if (r.error.empty() && (!o.output || o.output->empty()))
+            r.error = "read needs -o FILE (or -o - to print)";
+    } else if (c == "write" || c == "dump")
+        files(1);
+    else if (c == "diff" || c == "convert")
+        files(2);
     if (!r.error.empty()) return r;
     const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
-    if (c == "diff" && o.files[0] == "-" && o.files[1] == "-") r.error = "diff compares at most one module (-)";
-    else if (o.output && c != "read") r.error = "-o is an option of read";
-    else if (o.each && c != "write") r.error = "--each is an option of write";
-    else if (o.yes && c != "factory-default") r.error = "--yes is an option of factory-default";
-    else if (o.simulatorModules > 0 && !(o.each && o.simulator)) r.error = "--simulator-modules needs --each and --simulator";
-    else if (!o.simulatorState.empty() && !o.simulator) r.error = "--simulator-state needs --simulator";
+    if (c == "diff" && o.files[0] == "-" && o.files[1] == "-")
+        r.error = "diff compares at most one module (-)";
+    else if (o.output && c != "read")
+        r.error = "-o is an option of read";
+    else if (o.each && c != "write")
+        r.error = "--each is an option of write";
+    else if (o.yes && c != "factory-default")
+        r.error = "--yes is an option of factory-default";
+    else if (o.simulatorModules > 0 && !(o.each && o.simulator))
+        r.error = "--simulator-modules needs --each and --simulator";
+    else if (!o.simulatorState.empty() && !o.simulator)
+        r.error = "--simulator-state needs --simulator";
     else if ((c == "dump" || c == "convert") && (o.simulator || o.password))
         r.error = c + " works on files only and talks to no module";
     else if (takesFiles && c != "diff")
@@ -220,8 +252,10 @@ std::string CommandHelp(const std::string& command) {
     auto it = commands.find(command);
     if (it == commands.end()) return {};
     std::string s = std::string("Usage: ") + it->second.synopsis + "\n\n" + it->second.text;
-    if (it->second.module) s += "\n" + std::string(kCommonOptions);
-    else s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --help\n";
+    if (it->second.module)
+        s += "\n" + std::string(kCommonOptions);
+    else
+        s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --help\n";
     return s;
 }
 

@@ -17,8 +17,8 @@ struct SimulatorSpec {
 };
 
 struct Options {
-    std::string command;             // info, read, write, dump, diff, convert, factory-default
-    std::vector<std::string> files;  // positional arguments after the command
+    std::string command;                // info, read, write, dump, diff, convert, factory-default
+    std::vector<std::string> files;     // positional arguments after the command
     std::optional<std::string> output;  // read -o
     bool each = false;
     bool showSecrets = false;

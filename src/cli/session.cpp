@@ -25,11 +25,13 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+}
 
-constexpr int kModuleSearchMs = 3000;     // the HID transport scans every 250 ms
-constexpr int kReadStartDelayMs = 100;    // read start after connection and after a write
-constexpr int kStallMs = 8000;            // no request handed over for this long: the module stopped
+constexpr int kModuleSearchMs = 3000;   // the HID transport scans every 250 ms
+constexpr int kReadStartDelayMs = 100;  // read start after connection and after a write
+constexpr int kStallMs = 8000;          // no request handed over for this long: the module stopped
 constexpr std::size_t kUsbPasswordLength = 16;
 
 std::string SimulatedSerial(int n) {
@@ -79,28 +81,58 @@ void InstallInterruptHandler() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool InterruptRequested() { return g_interrupted != 0; }
+bool InterruptRequested() {
+    return g_interrupted != 0;
+}
 
 std::size_t RecordKeyLength(std::uint8_t readCode) {
     std::size_t count = 0;
     const ReadAllEntry* table = ReadAllTable(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (table[i].code == readCode) return table[i].highestSub > 0 ? 2 : table[i].highestIndex > 0 ? 1 : 0;
+        if (table[i].code == readCode)
+            return table[i].highestSub > 0 ? 2 : table[i].highestIndex > 0 ? 1 : 0;
     return 0;
 }
 
 std::string RecordName(std::uint8_t writeCode, const tduomenys& key) {
     static const std::map<std::uint8_t, const char*> names = {
-        {0x00, "channel 1 connection"}, {0x01, "APN"}, {0x02, "APN user name"}, {0x03, "APN password"},
-        {0x04, "connection word"}, {0x05, "channel 2 connection"}, {0x07, "USB password"}, {0x08, "account"},
-        {0x09, "owner name"}, {0x0A, "module control word"}, {0x0B, "user phone"}, {0x0C, "SMS/PSTN word"},
-        {0x0D, "SMS phrase"}, {0x0F, "input settings"}, {0x10, "item name"}, {0x11, "output control phone"},
-        {0x12, "output settings"}, {0x13, "input SMS text"}, {0x14, "access PIN"}, {0x18, "SIM PIN"},
-        {0x19, "heartbeat event ID"}, {0x1A, "user options"}, {0x1C, "encryption key"}, {0x1D, "zone voice indexes"},
-        {0x1E, "PSTN kiss-off"}, {0x1F, "alarm server settings"}, {0x22, "Magellan PC password"},
-        {0x25, "panel users in use"}, {0x28, "panel modules in use"}, {0x29, "panel zones in use"},
-        {0x2A, "registered user"}, {0x2B, "GSM network"}, {0x2C, "phrase"}, {0x2D, "panel PGMs in use"},
-        {0x2E, "panel partitions in use"}, {0x2F, "custom Contact ID SMS"}, {0x30, "user custom SMS mask"},
+        {0x00, "channel 1 connection"},
+        {0x01, "APN"},
+        {0x02, "APN user name"},
+        {0x03, "APN password"},
+        {0x04, "connection word"},
+        {0x05, "channel 2 connection"},
+        {0x07, "USB password"},
+        {0x08, "account"},
+        {0x09, "owner name"},
+        {0x0A, "module control word"},
+        {0x0B, "user phone"},
+        {0x0C, "SMS/PSTN word"},
+        {0x0D, "SMS phrase"},
+        {0x0F, "input settings"},
+        {0x10, "item name"},
+        {0x11, "output control phone"},
+        {0x12, "output settings"},
+        {0x13, "input SMS text"},
+        {0x14, "access PIN"},
+        {0x18, "SIM PIN"},
+        {0x19, "heartbeat event ID"},
+        {0x1A, "user options"},
+        {0x1C, "encryption key"},
+        {0x1D, "zone voice indexes"},
+        {0x1E, "PSTN kiss-off"},
+        {0x1F, "alarm server settings"},
+        {0x22, "Magellan PC password"},
+        {0x25, "panel users in use"},
+        {0x28, "panel modules in use"},
+        {0x29, "panel zones in use"},
+        {0x2A, "registered user"},
+        {0x2B, "GSM network"},
+        {0x2C, "phrase"},
+        {0x2D, "panel PGMs in use"},
+        {0x2E, "panel partitions in use"},
+        {0x2F, "custom Contact ID SMS"},
+        {0x30, "user custom SMS mask"},
         {0x31, "registered user (2)"},
     };
     char code[8];
@@ -132,11 +164,14 @@ std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const
         e.writeCode = c;
         e.bytes.assign(r.begin() + 1, r.begin() + 1 + static_cast<std::ptrdiff_t>(n));
         const std::size_t k = RecordKeyLength(readCode);
-        e.key.assign(e.bytes.begin(), e.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(k, n)));
+        e.key.assign(e.bytes.begin(),
+                     e.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(k, n)));
         if (c == cmd::kWriteKRD2CR) e.compareMask = controlWordMask;
         auto [it, inserted] = position.emplace(std::make_pair(c, e.key), out.size());
-        if (inserted) out.push_back(std::move(e));
-        else out[it->second] = std::move(e);
+        if (inserted)
+            out.push_back(std::move(e));
+        else
+            out[it->second] = std::move(e);
     }
     return out;
 }
@@ -154,13 +189,16 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
         tduomenys payload(data.begin() + 2, data.end());
         const std::size_t k = RecordKeyLength(code);
         if (payload.size() < k) return;
-        answers_[{code, tduomenys(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(k))}] = payload;
+        answers_[{code, tduomenys(payload.begin(),
+                                  payload.begin() + static_cast<std::ptrdiff_t>(k))}] = payload;
     });
     ModuleTransport* transport = nullptr;
     if (options_.simulator) {
         simulator_ = std::make_unique<sim::ModuleSimulator>(*timers_);
-        simulator_->setFirmware(options_.simulator->firmwareVersion, options_.simulator->firmwareLetter);
-        if (options_.simulatorModules > 0) simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
+        simulator_->setFirmware(options_.simulator->firmwareVersion,
+                                options_.simulator->firmwareLetter);
+        if (options_.simulatorModules > 0)
+            simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
         if (!options_.simulatorState.empty() && std::filesystem::exists(options_.simulatorState)) {
             std::string error;
             if (!simulator_->loadStateFile(options_.simulatorState, &error))
@@ -200,14 +238,18 @@ bool ModuleSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-void ModuleSession::Pause(int ms) { WaitFor([] { return false; }, ms); }
+void ModuleSession::Pause(int ms) {
+    WaitFor([] { return false; }, ms);
+}
 
 std::string ModuleSession::ModuleName() const {
-    return "module " + (link_->SerialNumber().empty() ? std::string("(no serial number)") : link_->SerialNumber());
+    return "module " + (link_->SerialNumber().empty() ? std::string("(no serial number)")
+                                                      : link_->SerialNumber());
 }
 
 void ModuleSession::RequireConnected() {
-    if (!link_->Connected()) throw CliError("The module went away (unplugged or no longer answering on USB)");
+    if (!link_->Connected())
+        throw CliError("The module went away (unplugged or no longer answering on USB)");
 }
 
 void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
@@ -250,7 +292,8 @@ void ModuleSession::Login() {
             password = *options_.password;
         } else if (StdinIsTerminal()) {
             if (passwordTried_) progress_.Note("Wrong USB password.");
-            std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
+            std::optional<std::string> typed =
+                AskPassword("USB password of " + ModuleName() + ": ");
             if (!typed) throw CliError("The module asks for its USB password and none was given");
             password = *typed;
         } else if (passwordTried_) {
@@ -267,7 +310,9 @@ void ModuleSession::Login() {
 
 void ModuleSession::UnlockGprs() {
     if (!options_.password)
-        throw CliError("The module's GPRS settings are locked: give their password with --password to unlock them");
+        throw CliError(
+            "The module's GPRS settings are locked: give their password with --password to unlock "
+            "them");
     link_->Unlock(*options_.password);
     WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
     // As the GPRS page's unlock: poll until unlocked, or the module reports an error.
@@ -304,7 +349,8 @@ void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
         },
         -1);
     RequireConnected();
-    if (link_->ReadFailed()) throw CliError("The module stopped answering: the read of every setting failed");
+    if (link_->ReadFailed())
+        throw CliError("The module stopped answering: the read of every setting failed");
     WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
     progress_.Step(ExpectedReadCount(*link_));
     progress_.Finish();
@@ -312,14 +358,16 @@ void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
 
 std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePlan& plan,
                                                           config::ModuleConfiguration& cfg,
-                                                          std::uint32_t controlWordMask, std::size_t* compared) {
+                                                          std::uint32_t controlWordMask,
+                                                          std::size_t* compared) {
     RequireConnected();
     ctx_.link = config::FactsOf(*link_);
     const std::vector<ExpectedRecord> expected = ExpectedRecords(plan, *link_, controlWordMask);
     const int start = requestsWritten_;
     progress_.Begin("Writing settings", static_cast<int>(plan.RequestCount()));
     auto finished = std::make_shared<std::optional<bool>>();
-    config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed, [finished](bool written) { *finished = written; });
+    config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed,
+                        [finished](bool written) { *finished = written; });
     QElapsedTimer sinceWrite;
     sinceWrite.start();
     int seen = requestsWritten_;
@@ -335,7 +383,8 @@ std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePla
             return finished->has_value() || !link_->Connected() || stalled;
         },
         -1);
-    if (stalled && !finished->has_value()) throw CliError("The module stopped answering during the write");
+    if (stalled && !finished->has_value())
+        throw CliError("The module stopped answering during the write");
     RequireConnected();
     if (!**finished) throw CliError("The write was cut off: the module went away");
     progress_.Finish();
@@ -362,8 +411,9 @@ std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePla
         }
         tduomenys got = it->second;
         got.resize(e.bytes.size(), 0);
-        const bool same = e.compareMask != 0xFFFFFFFFu ? (Word(got) & e.compareMask) == (Word(e.bytes) & e.compareMask)
-                                                      : got == e.bytes;
+        const bool same = e.compareMask != 0xFFFFFFFFu
+                              ? (Word(got) & e.compareMask) == (Word(e.bytes) & e.compareMask)
+                              : got == e.bytes;
         if (!same) {
             m.read = got;
             out.push_back(m);
@@ -395,7 +445,8 @@ bool ModuleSession::PlugNextSimulated() {
 void ModuleSession::SaveSimulatorState() {
     if (!simulator_ || options_.simulatorState.empty()) return;
     std::string error;
-    if (!simulator_->saveStateFile(options_.simulatorState, &error)) throw CliError("simulator state: " + error);
+    if (!simulator_->saveStateFile(options_.simulatorState, &error))
+        throw CliError("simulator state: " + error);
 }
 
 }  // namespace krd5::cli

@@ -37,7 +37,8 @@ class QtLinkDriver;
 namespace krd5::cli {
 
 struct CliError : std::runtime_error {
-    explicit CliError(const std::string& line, int code = kExitFailure) : std::runtime_error(line), exitCode(code) {}
+    explicit CliError(const std::string& line, int code = kExitFailure)
+        : std::runtime_error(line), exitCode(code) {}
     int exitCode;
 };
 // Ctrl+C or a termination signal arrived while waiting.
@@ -50,8 +51,8 @@ bool InterruptRequested();
 // One record that read back differently after a write.
 struct RecordMismatch {
     std::uint8_t writeCode = 0;
-    tduomenys key;       // index (and number) bytes of the record
-    tduomenys written;   // the record bytes the write sent
+    tduomenys key;                  // index (and number) bytes of the record
+    tduomenys written;              // the record bytes the write sent
     std::optional<tduomenys> read;  // the module's answer; empty when it gave none
 };
 
@@ -71,7 +72,7 @@ std::size_t RecordKeyLength(std::uint8_t readCode);
 std::string RecordName(std::uint8_t writeCode, const tduomenys& key);
 
 class ModuleSession {
-public:
+  public:
     ModuleSession(const Options& options, config::ConfigContext& ctx, Progress& progress);
     ~ModuleSession();
     ModuleSession(const ModuleSession&) = delete;
@@ -84,8 +85,10 @@ public:
     void ReadAll(config::ModuleConfiguration& cfg);
     // Writes the plan, then reads the module back into cfg and compares. Returns the records
     // that differ.
-    std::vector<RecordMismatch> WriteAndVerify(const config::WritePlan& plan, config::ModuleConfiguration& cfg,
-                                               std::uint32_t controlWordMask, std::size_t* compared = nullptr);
+    std::vector<RecordMismatch> WriteAndVerify(const config::WritePlan& plan,
+                                               config::ModuleConfiguration& cfg,
+                                               std::uint32_t controlWordMask,
+                                               std::size_t* compared = nullptr);
     // Waits until the module is unplugged (provisioning); the simulated one is unplugged now.
     void WaitForRemoval();
     // The simulated module, provisioning: plugs in the next one (fresh, next serial number);
@@ -101,7 +104,7 @@ public:
     // Saves the simulated module's records to --simulator-state (when given).
     void SaveSimulatorState();
 
-private:
+  private:
     // Runs the event loop until done() or the timeout (ms; negative: none); false on timeout.
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
     void Pause(int ms);

@@ -9,8 +9,12 @@
 
 namespace krd5::cli {
 
-bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StdinIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+bool StderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 namespace {
 
@@ -60,7 +64,8 @@ bool AskYesNo(const std::string& question) {
     bool yes = false;
     if (write(fd, prompt.data(), prompt.size()) >= 0) {
         std::optional<std::string> line = ReadLine(fd);
-        yes = line && (*line == "y" || *line == "Y" || *line == "yes" || *line == "Yes" || *line == "YES");
+        yes = line &&
+              (*line == "y" || *line == "Y" || *line == "yes" || *line == "Yes" || *line == "YES");
     }
     close(fd);
     return yes;
@@ -82,8 +87,9 @@ void Progress::Step(int done) {
         if (percent == lastShown_) return;
         constexpr int kWidth = 30;
         const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\r%-24s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, ' ').c_str(), percent);
+        std::fprintf(stderr, "\r%-24s [%s%s] %3d%%", label_.c_str(),
+                     std::string(filled, '#').c_str(), std::string(kWidth - filled, ' ').c_str(),
+                     percent);
         std::fflush(stderr);
     } else {
         // Plain lines: one for every 25 % reached.

@@ -19,7 +19,7 @@ bool AskYesNo(const std::string& question);
 
 // Progress of one phase on standard error.
 class Progress {
-public:
+  public:
     explicit Progress(bool quiet) : quiet_(quiet), bar_(StderrIsTerminal()) {}
     ~Progress() { Finish(); }
     Progress(const Progress&) = delete;
@@ -32,7 +32,7 @@ public:
     // A line of its own (finishes the bar first).
     void Note(const std::string& line);
 
-private:
+  private:
     bool quiet_;
     bool bar_;
     bool active_ = false;

@@ -16,17 +16,21 @@ namespace krd5::config {
 // Phrases and text conversions of the current language. Every member has a usable default:
 // phrases empty, conversions leaving the bytes as they are.
 struct PhraseSource {
-    std::function<std::string(int)> phrase;           // 8-bit phrase n
-    std::function<std::u16string(int)> phraseWide;    // phrase n as UTF-16
-    std::function<std::string(std::string_view)> pcToModule;  // PC text -> module alphabet
-    std::function<std::string(std::string_view)> moduleToPc;  // module alphabet -> PC text
+    std::function<std::string(int)> phrase;                      // 8-bit phrase n
+    std::function<std::u16string(int)> phraseWide;               // phrase n as UTF-16
+    std::function<std::string(std::string_view)> pcToModule;     // PC text -> module alphabet
+    std::function<std::string(std::string_view)> moduleToPc;     // module alphabet -> PC text
     std::function<std::string(std::u16string_view)> wideToAnsi;  // UTF-16 -> 8-bit PC text
     std::function<std::u16string(std::string_view)> ansiToWide;  // 8-bit PC text -> UTF-16
 
     std::string Phrase(int n) const { return phrase ? phrase(n) : std::string(); }
     std::u16string PhraseWide(int n) const;
-    std::string PcToModule(std::string_view s) const { return pcToModule ? pcToModule(s) : std::string(s); }
-    std::string ModuleToPc(std::string_view s) const { return moduleToPc ? moduleToPc(s) : std::string(s); }
+    std::string PcToModule(std::string_view s) const {
+        return pcToModule ? pcToModule(s) : std::string(s);
+    }
+    std::string ModuleToPc(std::string_view s) const {
+        return moduleToPc ? moduleToPc(s) : std::string(s);
+    }
     std::string WideToAnsi(std::u16string_view s) const;
     std::u16string AnsiToWide(std::string_view s) const;
 };

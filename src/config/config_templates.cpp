@@ -31,7 +31,9 @@ std::string Cut(std::string s, std::size_t n) {
     return s;
 }
 
-std::string Num(std::int64_t v) { return std::to_string(v); }
+std::string Num(std::int64_t v) {
+    return std::to_string(v);
+}
 
 // A value that must be an integer and is missing or not one stops the load.
 struct ApplyFailure : std::runtime_error {
@@ -44,13 +46,18 @@ std::int64_t Int(const TemplateKeyList& keys, const std::string& key) {
     return *v;
 }
 
-bool Bool(const TemplateKeyList& keys, const std::string& key) { return ParseTemplateBool(keys.value(key)); }
+bool Bool(const TemplateKeyList& keys, const std::string& key) {
+    return ParseTemplateBool(keys.value(key));
+}
 
 std::string WorkModeWord(WorkMode m) {
     switch (m) {
-        case WorkMode::Advanced: return "advanced";
-        case WorkMode::Magellan: return "paradox";
-        default: return "communicator";
+        case WorkMode::Advanced:
+            return "advanced";
+        case WorkMode::Magellan:
+            return "paradox";
+        default:
+            return "communicator";
     }
 }
 
@@ -74,7 +81,8 @@ void ForEachItemKey(F f) {
 }  // namespace
 
 TemplateKind KindForFileName(const std::filesystem::path& file) {
-    return Lower(file.extension().string()) == ".mpf" ? TemplateKind::Recorded : TemplateKind::Configuration;
+    return Lower(file.extension().string()) == ".mpf" ? TemplateKind::Recorded
+                                                      : TemplateKind::Configuration;
 }
 
 std::string FormatKissOff(double seconds, char decimalSeparator) {
@@ -151,7 +159,8 @@ TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const
         k.add("PGMPnCR" + Num(n), Num(cfg.pgmPhones[n].mask));
         k.add("PGMPhonenumber" + Num(n), cfg.pgmPhones[n].phone);
     }
-    ForEachItemKey([&](int c, int n) { k.add(kCategoryKeys[c - 1] + Num(n), cfg.panel.Name(c, n)); });
+    ForEachItemKey(
+        [&](int c, int n) { k.add(kCategoryKeys[c - 1] + Num(n), cfg.panel.Name(c, n)); });
     for (int s = 15; s <= 18; ++s) k.add("SMSPhrase" + Num(s), cfg.smsPhrases[s]);
     k.add("Help_Text", cfg.helpText);
     k.add("HeartBeat_Event_ID_CB", FormatTemplateBool(cfg.heartbeatEventEnabled));
@@ -161,7 +170,8 @@ TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const
     k.add("SIM_PIN", cfg.simPin);
     k.add("Limited_Trouble_SMS", FormatTemplateBool(cfg.smsPstn.LimitedTroubleSms()));
     k.add("KISS_OFF", FormatKissOff(cfg.kissOffSeconds, decimalSeparator));
-    for (int z = 0; z < kZoneCount; ++z) k.add("ZoneVoiceData" + Num(z), BytesToHex(ZoneVoiceRecord(cfg.zoneVoice, z)));
+    for (int z = 0; z < kZoneCount; ++z)
+        k.add("ZoneVoiceData" + Num(z), BytesToHex(ZoneVoiceRecord(cfg.zoneVoice, z)));
     const AlarmSettingsBlock& a = cfg.alarm;
     k.add("AS_every_event", FormatTemplateBool(a.everyEvent));
     k.add("AS_always_connect_to_as", FormatTemplateBool(a.stayConnected));
@@ -183,7 +193,9 @@ void SplitConnection(GprsChannel& ch, const std::string& text) {
     ch.port = rest;
 }
 
-int ListIndexOrNone(std::int64_t v, int count) { return (v >= 0 && v < count) ? static_cast<int>(v) : -1; }
+int ListIndexOrNone(std::int64_t v, int count) {
+    return (v >= 0 && v < count) ? static_cast<int>(v) : -1;
+}
 
 void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const ConfigContext& ctx) {
     const LinkFacts& link = ctx.link;
@@ -242,15 +254,18 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
         c.pgmPhones[n].mask = static_cast<std::uint8_t>(Int(keys, "PGMPnCR" + Num(n)));
         c.pgmPhones[n].phone = Cut(keys.value("PGMPhonenumber" + Num(n)), kTemplatePhoneWidth);
     }
-    ForEachItemKey([&](int cat, int n) { c.panel.Name(cat, n) = keys.value(kCategoryKeys[cat - 1] + Num(n)); });
+    ForEachItemKey([&](int cat, int n) {
+        c.panel.Name(cat, n) = keys.value(kCategoryKeys[cat - 1] + Num(n));
+    });
     for (int s = 15; s <= 18; ++s) c.smsPhrases[s] = keys.value("SMSPhrase" + Num(s));
     c.helpText = keys.value("Help_Text");
     c.heartbeatEventId = keys.value("HeartBeat_Event_ID");
     c.heartbeatEventEnabled = Bool(keys, "HeartBeat_Event_ID_CB");
 
     std::string mode = Lower(keys.value("WorkMode"));
-    ApplyWorkMode(c, mode == "advanced" ? WorkMode::Advanced : mode == "paradox" ? WorkMode::Magellan
-                                                                                 : WorkMode::Communicator);
+    ApplyWorkMode(c, mode == "advanced"  ? WorkMode::Advanced
+                     : mode == "paradox" ? WorkMode::Magellan
+                                         : WorkMode::Communicator);
 
     for (int n = 0; n < kInputCount; ++n) {
         tduomenys rec(11, 0);
@@ -273,9 +288,10 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
     for (int n = 0; n < kOutputCount; ++n) {
         std::uint8_t flags = static_cast<std::uint8_t>(Int(keys, "OutputSettingsCR" + Num(n)));
         std::uint16_t length = static_cast<std::uint16_t>(Int(keys, "ImpLength" + Num(n)));
-        if (!OutputCodeOffered(flags & outputbits::kFunctionMask, link.FirmwareAtLeast(150))) continue;
-        c.outputs[n].flags =
-            static_cast<std::uint8_t>(flags & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
+        if (!OutputCodeOffered(flags & outputbits::kFunctionMask, link.FirmwareAtLeast(150)))
+            continue;
+        c.outputs[n].flags = static_cast<std::uint8_t>(
+            flags & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
         c.outputs[n].duration = length;
     }
 
@@ -306,7 +322,8 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
 }  // namespace
 
 TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const TemplateKeyList& keys,
-                                           const ConfigContext& ctx, const std::vector<std::string>& languageNames,
+                                           const ConfigContext& ctx,
+                                           const std::vector<std::string>& languageNames,
                                            const std::string& fileName) {
     TemplateOutcome out;
     std::string wanted = keys.value("Language");
@@ -350,7 +367,8 @@ std::optional<tduomenys> RecordConfiguration(ModuleConfiguration& cfg, const Con
     return RecordPlan(*r.plan);
 }
 
-void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records, const ConfigContext& ctx) {
+void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records,
+                   const ConfigContext& ctx) {
     ModuleConfiguration work = cfg;
     VirtualClock clock;
     TKRD2 link(clock);
@@ -373,24 +391,28 @@ void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& 
 
 // ---------------------------------------------------------------- whole files
 
-std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg, const ConfigContext& ctx,
+std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                           const ConfigContext& ctx,
                                            const std::string& languageName, char decimalSeparator) {
     if (kind == TemplateKind::Recorded) {
         auto stream = RecordConfiguration(cfg, ctx);
         if (!stream) return std::nullopt;
         return EncodeRecordedTemplate(*stream, Secrets().recordedTemplateKey);
     }
-    return EncodeConfigurationTemplate(BuildConfigurationTemplate(cfg, ctx, languageName, decimalSeparator),
-                                       Secrets().templatePassPhrase);
+    return EncodeConfigurationTemplate(
+        BuildConfigurationTemplate(cfg, ctx, languageName, decimalSeparator),
+        Secrets().templatePassPhrase);
 }
 
-TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg, const std::optional<tduomenys>& file,
-                                  const ConfigContext& ctx, const std::vector<std::string>& languageNames,
+TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                  const std::optional<tduomenys>& file, const ConfigContext& ctx,
+                                  const std::vector<std::string>& languageNames,
                                   const std::string& fileName) {
     TemplateOutcome out;
     if (kind == TemplateKind::Recorded) {
         if (!file) return out;  // no message of its own
-        RecordedTemplateContents contents = DecodeRecordedTemplate(*file, Secrets().recordedTemplateKey);
+        RecordedTemplateContents contents =
+            DecodeRecordedTemplate(*file, Secrets().recordedTemplateKey);
         if (contents.error == RecordedTemplateError::Corrupted) {
             out.messageText = std::string(kFileCorruptedText);
             return out;
@@ -415,8 +437,9 @@ TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg, c
     return ApplyConfigurationTemplate(cfg, *keys, ctx, languageNames, fileName);
 }
 
-bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg, const ConfigContext& ctx,
-                      const std::string& languageName, char decimalSeparator) {
+bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                      const ConfigContext& ctx, const std::string& languageName,
+                      char decimalSeparator) {
     auto bytes = SaveTemplateBytes(KindForFileName(file), cfg, ctx, languageName, decimalSeparator);
     if (!bytes) return false;
     std::error_code ec;
@@ -424,9 +447,11 @@ bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cf
     return SaveFileBytes(file, *bytes);
 }
 
-TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg, const ConfigContext& ctx,
+TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                                 const ConfigContext& ctx,
                                  const std::vector<std::string>& languageNames) {
-    return LoadTemplateBytes(KindForFileName(file), cfg, LoadFileBytes(file), ctx, languageNames, file.string());
+    return LoadTemplateBytes(KindForFileName(file), cfg, LoadFileBytes(file), ctx, languageNames,
+                             file.string());
 }
 
 }  // namespace krd5::config

@@ -36,18 +36,20 @@ struct TemplateOutcome {
     std::string messageSuffix;  // " " + file name after the phrase
     std::string messageText;    // a fixed text ("File is corrupted", "Couldn't find ...")
     int finalPhrase = kPhraseLoadFailed;
-    int languageIndex = -1;     // configuration template: the interface language to apply
+    int languageIndex = -1;  // configuration template: the interface language to apply
 };
 
 // ---- Configuration template ----
 
 // The key list in file order. decimalSeparator is the locale's, used for the kiss-off time.
 TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const ConfigContext& ctx,
-                                           const std::string& languageName, char decimalSeparator = '.');
+                                           const std::string& languageName,
+                                           char decimalSeparator = '.');
 // Applies a key list to a copy of cfg; cfg is replaced only when everything applied.
 // languageNames: the language list, searched for the first name containing the Language value.
 TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const TemplateKeyList& keys,
-                                           const ConfigContext& ctx, const std::vector<std::string>& languageNames,
+                                           const ConfigContext& ctx,
+                                           const std::vector<std::string>& languageNames,
                                            const std::string& fileName = {});
 
 // ---- Recorded template ----
@@ -57,22 +59,28 @@ TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const Templ
 std::optional<tduomenys> RecordConfiguration(ModuleConfiguration& cfg, const ConfigContext& ctx);
 // Replays records through the report parser into a copy of cfg; the information record sets
 // the module identity and kind. cfg is replaced at the end.
-void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records, const ConfigContext& ctx);
+void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records,
+                   const ConfigContext& ctx);
 
 // ---- Whole files (bytes) ----
 
-std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg, const ConfigContext& ctx,
-                                           const std::string& languageName, char decimalSeparator = '.');
+std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                           const ConfigContext& ctx,
+                                           const std::string& languageName,
+                                           char decimalSeparator = '.');
 // A missing file is an empty optional.
-TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg, const std::optional<tduomenys>& file,
-                                  const ConfigContext& ctx, const std::vector<std::string>& languageNames,
+TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                  const std::optional<tduomenys>& file, const ConfigContext& ctx,
+                                  const std::vector<std::string>& languageNames,
                                   const std::string& fileName = {});
 
 // ---- Files ----
 
-bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg, const ConfigContext& ctx,
-                      const std::string& languageName, char decimalSeparator = '.');
-TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg, const ConfigContext& ctx,
+bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                      const ConfigContext& ctx, const std::string& languageName,
+                      char decimalSeparator = '.');
+TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                                 const ConfigContext& ctx,
                                  const std::vector<std::string>& languageNames);
 
 // The kiss-off time as the template writes it and reads it ("." or "," both accepted).

@@ -18,10 +18,13 @@ void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigConte
     auto bytes = [c](void (*f)(ModuleConfiguration&, const tduomenys&)) {
         return [c, f](TKRD2&, const tduomenys& p) { f(*c, p); };
     };
-    auto bytesCtx = [c, x](void (*f)(ModuleConfiguration&, const ConfigContext&, const tduomenys&)) {
+    auto bytesCtx = [c,
+                     x](void (*f)(ModuleConfiguration&, const ConfigContext&, const tduomenys&)) {
         return [c, x, f](TKRD2&, const tduomenys& p) { f(*c, *x, p); };
     };
-    auto dsc = [c](int category) { return [c, category](TKRD2&, const tduomenys& p) { h::DscUsed(*c, category, p); }; };
+    auto dsc = [c](int category) {
+        return [c, category](TKRD2&, const tduomenys& p) { h::DscUsed(*c, category, p); };
+    };
 
     link.OnNetworkNames = bytes(&h::NetworkNames);
     link.OnConnectionString = [c](TKRD2&, const std::string& s) { h::ConnectionString(*c, 0, s); };
@@ -153,7 +156,8 @@ PhraseSource PhrasesOf(const LanguageTable& languages) {
     return p;
 }
 
-void ExecutePlan(TKRD2& link, const WritePlan& plan, PausePolicy policy, std::function<void(bool)> lastWritten) {
+void ExecutePlan(TKRD2& link, const WritePlan& plan, PausePolicy policy,
+                 std::function<void(bool)> lastWritten) {
     std::size_t last = plan.steps.size();
     for (std::size_t i = plan.steps.size(); i-- > 0;)
         if (!plan.steps[i].IsPause()) {
@@ -177,8 +181,8 @@ void ExecutePlan(TKRD2& link, const WritePlan& plan, PausePolicy policy, std::fu
     if (last == plan.steps.size() && lastWritten) lastWritten(true);
 }
 
-void ExecutePlanWithVerifyingRead(TKRD2& link, TimerService& timers, const WritePlan& plan, PausePolicy policy,
-                                  std::function<void()> readStarted) {
+void ExecutePlanWithVerifyingRead(TKRD2& link, TimerService& timers, const WritePlan& plan,
+                                  PausePolicy policy, std::function<void()> readStarted) {
     if (!plan.verifyingRead) {
         ExecutePlan(link, plan, policy);
         return;

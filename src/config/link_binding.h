@@ -40,8 +40,8 @@ inline constexpr int kVerifyingReadDelayMs = 100;
 // Queues the plan and, when it asks for one, starts the verifying read 100 ms after its last
 // request was handed over to the device (not when the plan was queued). readStarted runs when
 // the read starts; nothing starts when the last request was dropped.
-void ExecutePlanWithVerifyingRead(TKRD2& link, TimerService& timers, const WritePlan& plan, PausePolicy policy,
-                                  std::function<void()> readStarted = {});
+void ExecutePlanWithVerifyingRead(TKRD2& link, TimerService& timers, const WritePlan& plan,
+                                  PausePolicy policy, std::function<void()> readStarted = {});
 
 // The record stream the link's template recording makes of a plan (module-information record
 // first).

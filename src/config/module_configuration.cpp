@@ -37,7 +37,8 @@ bool LinkFacts::FirmwareAtLeast(int version, std::string_view letter) const {
 
 ParameterColumn ColumnForKeyword(std::string_view keyword, int inputIndex) {
     std::string k;
-    for (char c : keyword) k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : keyword)
+        k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     ParameterColumn col;
     if (k == "null") {
         col.known = true;
@@ -57,7 +58,8 @@ ParameterColumn ColumnForKeyword(std::string_view keyword, int inputIndex) {
 
 ModuleKind ModuleKind::From(const std::string& typeText, int version) {
     std::string t;
-    for (char c : typeText) t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : typeText)
+        t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     auto has = [&](const char* s) { return t.find(s) != std::string::npos; };
     ModuleKind k;
     k.basic = has("krd3m") || (has("krd4m") && version < 3000);
@@ -83,9 +85,12 @@ void ConnectionWord::SetProtocolIndex(int channel, int index) {
 
 ConnectionWord::Channel2Mode ConnectionWord::Channel2() const {
     switch ((value >> kChannel2ModeShift) & 3u) {
-        case 0: return Channel2Mode::NotUsed;
-        case 1: return Channel2Mode::Used;
-        default: return Channel2Mode::Reserve;
+        case 0:
+            return Channel2Mode::NotUsed;
+        case 1:
+            return Channel2Mode::Used;
+        default:
+            return Channel2Mode::Reserve;
     }
 }
 
@@ -101,7 +106,8 @@ void ModuleControlWord::SetRestartHours(int hours) {
 
 void ModuleControlWord::SetHeartbeatPeriod(int seconds) {
     seconds = std::clamp(seconds, 0, 0xFFFF);
-    value = (value & ~kHeartbeatPeriodMask) | (static_cast<std::uint32_t>(seconds) << kHeartbeatPeriodShift);
+    value = (value & ~kHeartbeatPeriodMask) |
+            (static_cast<std::uint32_t>(seconds) << kHeartbeatPeriodShift);
 }
 
 WorkMode ModuleControlWord::Mode() const {
@@ -117,32 +123,47 @@ void SmsPstnWord::SetShortCallSeconds(int s) {
 
 void SmsPstnWord::SetTestIntervalDays(int d) {
     d = std::clamp(d, 1, 4);
-    value = (value & ~kTestIntervalMask) | (static_cast<std::uint32_t>(d - 1) << kTestIntervalShift);
+    value =
+        (value & ~kTestIntervalMask) | (static_cast<std::uint32_t>(d - 1) << kTestIntervalShift);
 }
 
 // ---------------------------------------------------------------- alarm panel names
 
 int ItemCount(int category) {
     switch (category) {
-        case 1: return 64;
-        case 2: return 16;
-        case 3: return 64;
-        case 4: return 8;
-        case 5: return 16;
-        default: return 0;
+        case 1:
+            return 64;
+        case 2:
+            return 16;
+        case 3:
+            return 64;
+        case 4:
+            return 8;
+        case 5:
+            return 16;
+        default:
+            return 0;
     }
 }
 
-int ItemFirstNumber(int category) { return (category == 1 || category == 4 || category == 5) ? 1 : 0; }
+int ItemFirstNumber(int category) {
+    return (category == 1 || category == 4 || category == 5) ? 1 : 0;
+}
 
 int InUseBitmapLength(int category) {
     switch (category) {
-        case 1: return 8;
-        case 2: return 2;
-        case 3: return 8;
-        case 4: return 1;
-        case 5: return 2;
-        default: return 0;
+        case 1:
+            return 8;
+        case 2:
+            return 2;
+        case 3:
+            return 8;
+        case 4:
+            return 1;
+        case 5:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -186,12 +207,18 @@ void ApplyWorkMode(ModuleConfiguration& cfg, WorkMode mode) {
 namespace {
 int ItemPhrase(int category) {
     switch (category) {
-        case 1: return 19;
-        case 2: return 21;
-        case 3: return 20;
-        case 4: return 22;
-        case 5: return 155;
-        default: return 0;
+        case 1:
+            return 19;
+        case 2:
+            return 21;
+        case 3:
+            return 20;
+        case 4:
+            return 22;
+        case 5:
+            return 155;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -201,9 +228,9 @@ std::string DefaultItemName(int category, int index, const PhraseSource& phrases
 }
 
 std::u16string DefaultPhrase(int slot, const PhraseSource& phrases) {
-    static constexpr int kSlotPhrase[33] = {1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,
-                                            12,  13,  14,  15,  16,  144, 145, 146, 158, 174, 19,
-                                            21,  20,  22,  155, 175, 176, 177, 313, 314, 468, 469};
+    static constexpr int kSlotPhrase[33] = {1,  2,  3,  4,   5,   6,   7,   8,   9,   10,  11,
+                                            12, 13, 14, 15,  16,  144, 145, 146, 158, 174, 19,
+                                            21, 20, 22, 155, 175, 176, 177, 313, 314, 468, 469};
     if (slot < 0 || slot > 32) return {};
     return phrases.PhraseWide(kSlotPhrase[slot]);
 }
@@ -215,7 +242,8 @@ void SetDefaultPhrases(ModuleConfiguration& cfg, const PhraseSource& phrases) {
 
 void SetDefaultItemNames(ModuleConfiguration& cfg, const PhraseSource& phrases) {
     for (int c = 1; c <= kItemCategoryCount; ++c)
-        for (int i = 0; i < ItemCount(c); ++i) cfg.panel.Name(c, i) = DefaultItemName(c, i, phrases);
+        for (int i = 0; i < ItemCount(c); ++i)
+            cfg.panel.Name(c, i) = DefaultItemName(c, i, phrases);
 }
 
 void SetDefaultInUseMarks(ModuleConfiguration& cfg) {
@@ -227,7 +255,9 @@ void SetDefaultInUseMarks(ModuleConfiguration& cfg) {
     cfg.panel.ApplyInUseBitmap(4, {0x01, 0, 0, 0, 0, 0, 0, 0});
 }
 
-void SetDefaultZoneVoiceIndexes(ModuleConfiguration& cfg) { cfg.zoneVoice = ZoneVoiceIndexes{}; }
+void SetDefaultZoneVoiceIndexes(ModuleConfiguration& cfg) {
+    cfg.zoneVoice = ZoneVoiceIndexes{};
+}
 
 void SetDefaultAlarmSettings(AlarmSettingsBlock& alarm) {
     alarm.technicalInfo = 0;
@@ -241,7 +271,8 @@ void SetDefaultAlarmSettings(AlarmSettingsBlock& alarm) {
     alarm.saveEventLog = true;
 }
 
-void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases, bool gprsLocked) {
+void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases,
+                            bool gprsLocked) {
     cfg.workMode = WorkMode::Communicator;
     if (!gprsLocked) {
         for (auto& ch : cfg.channels) ch = GprsChannel{};

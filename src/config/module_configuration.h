@@ -16,7 +16,7 @@ namespace krd5::config {
 // ---------------------------------------------------------------- module identity and kind
 
 struct ModuleIdentity {
-    std::string typeText;      // product / module type text, e.g. "KRD5 ... v.1.50m"
+    std::string typeText;  // product / module type text, e.g. "KRD5 ... v.1.50m"
     std::string serialNumber;
     int firmwareVersion = 100;
     std::string firmwareLetter;
@@ -34,7 +34,12 @@ struct ModuleKind {
     bool operator==(const ModuleKind&) const = default;
 };
 
-enum class WorkMode : std::uint8_t { Communicator = 0, AlarmSystem = 1, Advanced = 2, Magellan = 3 };
+enum class WorkMode : std::uint8_t {
+    Communicator = 0,
+    AlarmSystem = 1,
+    Advanced = 2,
+    Magellan = 3
+};
 
 // ---------------------------------------------------------------- packed option words
 
@@ -66,8 +71,12 @@ class ConnectionWord {
     void SetChannel2(Channel2Mode mode);
     bool Channel1Used() const { return Bit(kChannel1Used); }
     void SetChannel1Used(bool on) { Set(kChannel1Used, on); }
-    bool SamePstn(int channel) const { return Bit(channel == 0 ? kChannel1SamePstn : kChannel2SamePstn); }
-    void SetSamePstn(int channel, bool on) { Set(channel == 0 ? kChannel1SamePstn : kChannel2SamePstn, on); }
+    bool SamePstn(int channel) const {
+        return Bit(channel == 0 ? kChannel1SamePstn : kChannel2SamePstn);
+    }
+    void SetSamePstn(int channel, bool on) {
+        Set(channel == 0 ? kChannel1SamePstn : kChannel2SamePstn, on);
+    }
     bool Udp(int channel) const { return Bit(channel == 0 ? kChannel1Udp : kChannel2Udp); }
     void SetUdp(int channel, bool on) { Set(channel == 0 ? kChannel1Udp : kChannel2Udp, on); }
     bool KeyInUse(int channel) const { return Bit(channel == 0 ? kChannel1Key : kChannel2Key); }
@@ -110,7 +119,9 @@ class ModuleControlWord {
     void SetUsbPassword(bool on) { Set(kUsbPassword, on); }
     bool Heartbeat() const { return Bit(kHeartbeat); }
     void SetHeartbeat(bool on) { Set(kHeartbeat, on); }
-    int RestartHours() const { return static_cast<int>((value & kRestartMask) >> kRestartShift) + 1; }
+    int RestartHours() const {
+        return static_cast<int>((value & kRestartMask) >> kRestartShift) + 1;
+    }
     void SetRestartHours(int hours);
     bool SimPinInUse() const { return Bit(kSimPinInUse); }
     void SetSimPinInUse(bool on) { Set(kSimPinInUse, on); }
@@ -142,18 +153,23 @@ class SmsPstnWord {
     static constexpr std::uint32_t kRegisteredOnly = 1u << 30;
     static constexpr std::uint32_t kLimitedTroubleSms = 1u << 31;
     // A configuration template keeps 16-18, 19-20 and 30.
-    static constexpr std::uint32_t kTemplateMask = kShortCallMask | kTestIntervalMask | kRegisteredOnly;
+    static constexpr std::uint32_t kTemplateMask =
+        kShortCallMask | kTestIntervalMask | kRegisteredOnly;
 
     std::uint32_t value = 0;
 
-    int ShortCallSeconds() const { return static_cast<int>((value & kShortCallMask) >> kShortCallShift) + 1; }
+    int ShortCallSeconds() const {
+        return static_cast<int>((value & kShortCallMask) >> kShortCallShift) + 1;
+    }
     void SetShortCallSeconds(int s);
     int TestIntervalDays() const {
         return static_cast<int>((value & kTestIntervalMask) >> kTestIntervalShift) + 1;
     }
     void SetTestIntervalDays(int d);
     bool RegisteredOnly() const { return (value & kRegisteredOnly) != 0; }
-    void SetRegisteredOnly(bool on) { value = on ? (value | kRegisteredOnly) : (value & ~kRegisteredOnly); }
+    void SetRegisteredOnly(bool on) {
+        value = on ? (value | kRegisteredOnly) : (value & ~kRegisteredOnly);
+    }
     bool LimitedTroubleSms() const { return (value & kLimitedTroubleSms) != 0; }
     void SetLimitedTroubleSms(bool on) {
         value = on ? (value | kLimitedTroubleSms) : (value & ~kLimitedTroubleSms);
@@ -254,8 +270,8 @@ struct tOutput {
 
 enum class ItemCategory { Zones = 1, Modules = 2, Users = 3, Partitions = 4, Pgms = 5 };
 inline constexpr int kItemCategoryCount = 5;
-int ItemCount(int category);        // 64, 16, 64, 8, 16; 0 outside 1..5
-int ItemFirstNumber(int category);  // numbering shown: zones, partitions, PGMs from 1
+int ItemCount(int category);          // 64, 16, 64, 8, 16; 0 outside 1..5
+int ItemFirstNumber(int category);    // numbering shown: zones, partitions, PGMs from 1
 int InUseBitmapLength(int category);  // 8, 2, 8, 1, 2
 
 struct AlarmPanelNames {
@@ -275,7 +291,8 @@ struct AlarmPanelNames {
 // ---------------------------------------------------------------- alarm server
 
 inline constexpr int kAlarmBlockLength = 16;
-inline constexpr int kPeriodItemCount = 5;  // "No", "10 minutes", "1 hour", "24 hours", "Every week"
+inline constexpr int kPeriodItemCount =
+    5;  // "No", "10 minutes", "1 hour", "24 hours", "Every week"
 inline constexpr int kPingItemCount = 6;
 inline constexpr int kDefaultPingIndex = 4;  // "10 min. (default)"
 
@@ -364,7 +381,7 @@ struct ModuleConfiguration {
     AlarmPanelNames panel;
     std::array<std::string, 20> smsPhrases;  // 8-bit; 15..18 are kept without a page
     std::array<std::u16string, 20> unicodePhrases;
-    std::string helpText;                     // kept without a page; never written by a send
+    std::string helpText;                      // kept without a page; never written by a send
     std::array<std::string, 2> additionalSms;  // sent by the factory default only
 
     AlarmSettingsBlock alarm;
@@ -410,7 +427,8 @@ void SetDefaultAlarmSettings(AlarmSettingsBlock& alarm);
 
 // Resets every setting to its factory value. With gprsLocked the protected GPRS settings
 // (channels, APN, owner name, USB password and their bits) keep their values.
-void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases, bool gprsLocked = false);
+void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases,
+                            bool gprsLocked = false);
 
 // A configuration as the program starts with it: factory values, names and phrases empty.
 ModuleConfiguration NewConfiguration();

@@ -44,7 +44,8 @@ void ApplyNotificationRules(UserRecord& u) {
 namespace {
 // Tree item id of each bit: flags1 bits 0..7, then flags2 bits 0..7; 0 = no item.
 constexpr int kFlags1Items[8] = {7, 8, 5, 0 /* Android: radio item 2 */, 6, 12, 4, 11};
-constexpr int kFlags2Items[8] = {10, 9, 17, 0 /* no row */, 20, 21, 0 /* iPhone: radio item 3 */, 18};
+constexpr int kFlags2Items[8] = {10, 9, 17, 0 /* no row */, 20, 21, 0 /* iPhone: radio item 3 */,
+                                 18};
 constexpr int kItemSimplePhone = 1, kItemAndroid = 2, kItemIPhone = 3, kItemFirstInterval = 13;
 }  // namespace
 
@@ -69,14 +70,18 @@ void StoreNotificationItems(UserRecord& u, const std::vector<int>& checked) {
         NormaliseUser(u);
         return;
     }
-    auto has = [&](int item) { return std::find(checked.begin(), checked.end(), item) != checked.end(); };
+    auto has = [&](int item) {
+        return std::find(checked.begin(), checked.end(), item) != checked.end();
+    };
     std::uint8_t f1 = 0, f2 = 0;
     for (int b = 0; b < 8; ++b) {
         if (kFlags1Items[b] && has(kFlags1Items[b])) f1 = static_cast<std::uint8_t>(f1 | (1u << b));
         if (kFlags2Items[b] && has(kFlags2Items[b])) f2 = static_cast<std::uint8_t>(f2 | (1u << b));
     }
-    if (has(kItemAndroid)) f1 |= userbits::kAndroid;
-    else if (has(kItemIPhone)) f2 |= userbits::kIPhone;
+    if (has(kItemAndroid))
+        f1 |= userbits::kAndroid;
+    else if (has(kItemIPhone))
+        f2 |= userbits::kIPhone;
     u.flags1 = f1;
     u.flags2 = f2;
 }
@@ -118,7 +123,9 @@ WritePlan ClearUserPlan(ModuleConfiguration& cfg, int row) {
     u.phone.clear();
     u.flags1 = 0;
     u.flags2 = 0;
-    auto add = [&](tduomenys r) { plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0}); };
+    auto add = [&](tduomenys r) {
+        plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
+    };
     add(req::PhoneNumber(req::kPhoneNumber, row, 0, ""));
     add(req::PhoneAdditional(row, 0));
     add(NewRequest(0x41));  // EndOfExchange
@@ -129,9 +136,13 @@ WritePlan DeleteRegisteredUserPlan(ModuleConfiguration& cfg, int row, const Conf
     WritePlan plan;
     plan.verifyingRead = false;
     if (row < 0 || row >= kUserCount) return plan;
-    auto add = [&](tduomenys r) { plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0}); };
-    if (row < kTcpUserRows) add(req::TcpUser(req::kTcpUser, row, u""));
-    else if (ctx.link.FirmwareAtLeast(150, "m")) add(req::TcpUser(req::kTcpUser2, row - kTcpUserRows, u""));
+    auto add = [&](tduomenys r) {
+        plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
+    };
+    if (row < kTcpUserRows)
+        add(req::TcpUser(req::kTcpUser, row, u""));
+    else if (ctx.link.FirmwareAtLeast(150, "m"))
+        add(req::TcpUser(req::kTcpUser2, row - kTcpUserRows, u""));
     plan.steps.push_back(PlanStep{PlanStep::Kind::Pause, {}, kPause10});
     cfg.registeredUsers[row].clear();
     add(NewRequest(0x41));  // EndOfExchange

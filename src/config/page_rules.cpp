@@ -15,12 +15,15 @@ constexpr std::size_t kEventLength = 5;
 constexpr std::uint8_t kQualifierRestoreByte = 7;
 
 // Input setting record offsets.
-constexpr std::size_t kInIndex = 0, kInFlags = 1, kInMaxViolations = 2, kInSensitivity = 3, kInNoReaction = 4,
-                      kInEvent = 6, kInRecordLength = 11;
-constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20, kInRestore = 0x40;
+constexpr std::size_t kInIndex = 0, kInFlags = 1, kInMaxViolations = 2, kInSensitivity = 3,
+                      kInNoReaction = 4, kInEvent = 6, kInRecordLength = 11;
+constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20,
+                       kInRestore = 0x40;
 constexpr int kInputFunctionCount = 3;
 
-char Digit(int d) { return static_cast<char>('0' + d); }
+char Digit(int d) {
+    return static_cast<char>('0' + d);
+}
 }  // namespace
 
 DecodedCidEvent DecodeCidEvent(const tduomenys& e) {
@@ -36,7 +39,8 @@ DecodedCidEvent DecodeCidEvent(const tduomenys& e) {
     return d;
 }
 
-tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group, int zone) {
+tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group,
+                         int zone) {
     group = std::clamp(group, 0, 99);
     zone = std::clamp(zone, 0, 999);
     tduomenys e(kEventLength, 0);
@@ -70,7 +74,8 @@ int ColumnValue(const ParameterColumn& col, int index) {
 }
 }  // namespace
 
-void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<TCIDDescription>& catalogue) {
+void SelectInputEvent(tInput& input, int inputIndex, int selected,
+                      const std::vector<TCIDDescription>& catalogue) {
     int c = ControlsEntry(catalogue, selected);
     if (c < 0) {
         input.eventIndex = -1;
@@ -84,7 +89,8 @@ void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::ve
     input.zoneIndex = Column(e.secondKeyword, inputIndex).initialIndex;
 }
 
-InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCIDDescription>& catalogue) {
+InputWire BuildInput(const tInput& input, int inputIndex,
+                     const std::vector<TCIDDescription>& catalogue) {
     InputWire w;
     bool restore = input.restore;
     bool hours24 = input.hours24;
@@ -94,11 +100,12 @@ InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCID
         if (!catalogue[c].restoreAllowed) restore = false;
         hours24 = catalogue[c].twentyFourHour;
     }
-    w.flags = static_cast<std::uint8_t>((input.function & kInFunctionMask) | (input.contactType ? kInContactNC : 0) |
+    w.flags = static_cast<std::uint8_t>((input.function & kInFunctionMask) |
+                                        (input.contactType ? kInContactNC : 0) |
                                         (restore ? kInRestore : 0) | (hours24 ? kIn24Hour : 0));
     w.maxViolations = std::min<std::uint8_t>(input.maxViolations, 1);
-    w.sensitivity100 =
-        static_cast<std::uint8_t>(std::clamp(input.sensitivityMs, kSensitivityMinMs, kSensitivityMaxMs) / 100);
+    w.sensitivity100 = static_cast<std::uint8_t>(
+        std::clamp(input.sensitivityMs, kSensitivityMinMs, kSensitivityMaxMs) / 100);
     w.noReactionSeconds = input.noReactionSeconds;
     if (c >= 0) {
         const TCIDDescription& sel = catalogue[input.eventIndex];
@@ -113,7 +120,8 @@ InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCID
     return w;
 }
 
-bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::vector<TCIDDescription>& catalogue) {
+bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec,
+               const std::vector<TCIDDescription>& catalogue) {
     if (rec.size() < kInRecordLength) return false;
     (void)kInIndex;
     std::uint8_t flags = rec[kInFlags];
@@ -121,7 +129,8 @@ bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::v
     if (function >= kInputFunctionCount) return false;
     input.function = function;
     input.contactType = (flags & kInContactNC) ? 1 : 0;
-    input.sensitivityMs = std::clamp(rec[kInSensitivity] * 100, kSensitivityMinMs, kSensitivityMaxMs);
+    input.sensitivityMs =
+        std::clamp(rec[kInSensitivity] * 100, kSensitivityMinMs, kSensitivityMaxMs);
     input.noReactionSeconds = GetU16BE(rec, kInNoReaction);
     input.maxViolations = std::min<std::uint8_t>(rec[kInMaxViolations], 1);
     input.restore = (flags & kInRestore) != 0;
@@ -140,15 +149,19 @@ bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec, const std::v
     }
     SelectInputEvent(input, inputIndex, found, catalogue);
     const TCIDDescription& ctl = catalogue[ControlsEntry(catalogue, found)];
-    ParameterColumn c1 = Column(ctl.firstKeyword, inputIndex), c2 = Column(ctl.secondKeyword, inputIndex);
-    if (d.group - c1.first >= 0 && d.group - c1.first < c1.count) input.groupIndex = d.group - c1.first;
+    ParameterColumn c1 = Column(ctl.firstKeyword, inputIndex),
+                    c2 = Column(ctl.secondKeyword, inputIndex);
+    if (d.group - c1.first >= 0 && d.group - c1.first < c1.count)
+        input.groupIndex = d.group - c1.first;
     if (d.zone - c2.first >= 0 && d.zone - c2.first < c2.count) input.zoneIndex = d.zone - c2.first;
     return true;
 }
 
 // ---------------------------------------------------------------- outputs
 
-bool OutputCodeOffered(int code, bool firmware150) { return (code >= 0 && code <= 3) || (code == 6 && firmware150); }
+bool OutputCodeOffered(int code, bool firmware150) {
+    return (code >= 0 && code <= 3) || (code == 6 && firmware150);
+}
 
 OutputWire BuildOutput(const tOutput& output) {
     int code = output.flags & outputbits::kFunctionMask;
@@ -164,7 +177,9 @@ OutputWire BuildOutput(const tOutput& output) {
 
 // ---------------------------------------------------------------- option words
 
-int ProtocolListCount(const LinkFacts& link) { return link.FirmwareAtLeast(150) ? 4 : 3; }
+int ProtocolListCount(const LinkFacts& link) {
+    return link.FirmwareAtLeast(150) ? 4 : 3;
+}
 
 std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkFacts& link) {
     ConnectionWord w = cfg.connection;
@@ -181,9 +196,12 @@ std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkF
 
 std::uint32_t WorkModeBits(WorkMode mode) {
     switch (mode) {
-        case WorkMode::Advanced: return ModuleControlWord::kModeAdvanced;
-        case WorkMode::Magellan: return ModuleControlWord::kModeMagellan;
-        default: return 0;
+        case WorkMode::Advanced:
+            return ModuleControlWord::kModeAdvanced;
+        case WorkMode::Magellan:
+            return ModuleControlWord::kModeMagellan;
+        default:
+            return 0;
     }
 }
 
@@ -197,16 +215,21 @@ std::uint16_t HeartbeatEventValue(const std::string& digits) {
         int d = 0;
         if (i < digits.size()) {
             char c = digits[i];
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
         }
         v = static_cast<std::uint16_t>(v << 4 | d);
     }
     return v;
 }
 
-tduomenys KeyBytes(const std::string& keyText) { return HexToBytes(DigitsZ(keyText, 32)); }
+tduomenys KeyBytes(const std::string& keyText) {
+    return HexToBytes(DigitsZ(keyText, 32));
+}
 
 std::uint16_t KissOffWireValue(double seconds) {
     double v = std::round(seconds * 2000.0);
@@ -214,7 +237,9 @@ std::uint16_t KissOffWireValue(double seconds) {
 }
 
 // Divided rather than multiplied by 0.0005, so that 2400 gives exactly the double nearest 1.2.
-double KissOffSeconds(std::uint16_t wire) { return wire / 2000.0; }
+double KissOffSeconds(std::uint16_t wire) {
+    return wire / 2000.0;
+}
 
 // ---------------------------------------------------------------- alarm server
 
@@ -223,7 +248,9 @@ constexpr std::size_t kPrivacyByte = 6, kUserNamesByte = 7, kPeriodsByte = 12, k
 constexpr std::uint8_t kZoneNamesBit = 0x01, kSaveLogBit = 0x02, kUserNamesBit = 0x80;
 constexpr std::uint8_t kEveryEventBit = 0x40, kStayConnectedBit = 0x20, kMotionLowBit = 0x80;
 
-int ListIndex(int v, int count) { return v < count ? v : -1; }
+int ListIndex(int v, int count) {
+    return v < count ? v : -1;
+}
 }  // namespace
 
 void UpdateRegisterRequest(AlarmSettingsBlock& a) {
@@ -269,7 +296,8 @@ void BuildAlarmSettings(AlarmSettingsBlock& a, bool defaults) {
     setBit(kControlByte, kMotionLowBit, (motion & 1) != 0);
     setBit(kControlByte, kStayConnectedBit, defaults ? false : a.stayConnected);
     setBit(kControlByte, kEveryEventBit, defaults ? false : a.everyEvent);
-    unsigned ping = defaults ? 5u : (a.pingIndex >= 0 ? static_cast<unsigned>(a.pingIndex + 1) & 7u : 0u);
+    unsigned ping =
+        defaults ? 5u : (a.pingIndex >= 0 ? static_cast<unsigned>(a.pingIndex + 1) & 7u : 0u);
     b[kControlByte] = static_cast<std::uint8_t>((b[kControlByte] & 0xE3) | ping << 2);
     setBit(kUserNamesByte, kUserNamesBit, defaults ? true : a.reportUserNames);
     setBit(kPrivacyByte, kZoneNamesBit, defaults ? true : a.reportZoneNames);
@@ -296,7 +324,8 @@ void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& rec) {
     if (rec.size() < 1 + kVoiceSlots || rec[0] >= kZoneCount) return;
     for (int s = 0; s < kVoiceSlots; ++s) {
         std::uint8_t b = rec[1 + s];
-        zv.rows[rec[0]][s] = (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
+        zv.rows[rec[0]][s] =
+            (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
     }
 }
 
@@ -308,7 +337,8 @@ std::vector<int> CustomSmsUnion(const ModuleConfiguration& cfg) {
         if (u.phone.empty()) continue;
         for (std::size_t i = 0; i < u.customSms.size() && i < kCustomSmsCount; ++i) {
             if (out.size() >= kCustomSmsCount) return out;
-            if (std::find(out.begin(), out.end(), u.customSms[i]) == out.end()) out.push_back(u.customSms[i]);
+            if (std::find(out.begin(), out.end(), u.customSms[i]) == out.end())
+                out.push_back(u.customSms[i]);
         }
     }
     return out;
@@ -384,7 +414,8 @@ void ApplyCustomSmsMask(ModuleConfiguration& cfg, const std::vector<TCustomCIDSM
         for (std::size_t i = 0; i < list.size(); ++i) {
             const TCustomCIDSMS& e = list[i];
             if (e.code == cur.eventCode && e.restore == restore) {
-                if (std::find(u.customSms.begin(), u.customSms.end(), static_cast<int>(i)) == u.customSms.end())
+                if (std::find(u.customSms.begin(), u.customSms.end(), static_cast<int>(i)) ==
+                    u.customSms.end())
                     u.customSms.push_back(static_cast<int>(i));
                 cfg.customSmsArrived = true;
                 break;

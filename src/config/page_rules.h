@@ -14,21 +14,23 @@ namespace krd5::config {
 // ---------------------------------------------------------------- Contact ID events
 
 struct DecodedCidEvent {
-    int qualifier = 1;   // 1 new event, 3 restore
-    std::string key;     // qualifier digit and three event digits
-    int group = 0;       // 0..99
-    int zone = 0;        // 0..999
+    int qualifier = 1;  // 1 new event, 3 restore
+    std::string key;    // qualifier digit and three event digits
+    int group = 0;      // 0..99
+    int zone = 0;       // 0..999
 };
 // Five bytes of nibbles: qualifier byte, e1e2, e3 g1, g2 z1, z2 z3.
 DecodedCidEvent DecodeCidEvent(const tduomenys& five);
-tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group, int zone);
+tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group,
+                         int zone);
 
 // The catalogue entry the event controls follow for a selection: the first entry with the
 // same display name as the selected one (two entries may share a name).
 int ControlsEntry(const std::vector<TCIDDescription>& catalogue, int selected);
 // Selects a catalogue entry as the event-change procedure does: restore dropped when the entry
 // allows none, the 24-hour value from the entry, both parameter columns reset.
-void SelectInputEvent(tInput& input, int inputIndex, int selected, const std::vector<TCIDDescription>& catalogue);
+void SelectInputEvent(tInput& input, int inputIndex, int selected,
+                      const std::vector<TCIDDescription>& catalogue);
 
 struct InputWire {
     std::uint8_t flags = 0;
@@ -37,7 +39,8 @@ struct InputWire {
     std::uint16_t noReactionSeconds = 0;
     tduomenys event;  // 5 bytes
 };
-InputWire BuildInput(const tInput& input, int inputIndex, const std::vector<TCIDDescription>& catalogue);
+InputWire BuildInput(const tInput& input, int inputIndex,
+                     const std::vector<TCIDDescription>& catalogue);
 
 // Stores an input record the module reported (the ShowInput rules). False when the record is
 // not shown (function 3 or more): the input is then left as it was.

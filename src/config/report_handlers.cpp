@@ -62,13 +62,27 @@ void ConnectionString(ModuleConfiguration& cfg, int channel, const std::string& 
     ch.port = (AllDigits(rest) && rest.size() <= kMaxPortLength) ? rest : std::string();
 }
 
-void Apn(ModuleConfiguration& cfg, const std::string& text) { cfg.apn = text; }
-void ApnUserName(ModuleConfiguration& cfg, const std::string& text) { cfg.apnUserName = text; }
-void ApnPassword(ModuleConfiguration& cfg, const std::string& text) { cfg.apnPassword = text; }
-void UsbPassword(ModuleConfiguration& cfg, const std::string& text) { cfg.usbPassword = text; }
-void OwnerName(ModuleConfiguration& cfg, const std::string& text) { cfg.ownerName = text; }
-void SimPin(ModuleConfiguration& cfg, const std::string& text) { cfg.simPin = text; }
-void ModemData(ModuleConfiguration& cfg, const std::string& text) { cfg.modemData = text; }
+void Apn(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.apn = text;
+}
+void ApnUserName(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.apnUserName = text;
+}
+void ApnPassword(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.apnPassword = text;
+}
+void UsbPassword(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.usbPassword = text;
+}
+void OwnerName(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.ownerName = text;
+}
+void SimPin(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.simPin = text;
+}
+void ModemData(ModuleConfiguration& cfg, const std::string& text) {
+    cfg.modemData = text;
+}
 void VoiceLanguageName(ModuleConfiguration& cfg, const std::string& text) {
     cfg.voiceLanguageName = PrintableText(text, true);
 }
@@ -106,7 +120,8 @@ void PhoneNumberAdditionalCR(ModuleConfiguration& cfg, const tduomenys& p) {
     cfg.users[p[0]].flags2 = p[1];
 }
 
-void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
+void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx,
+                               const tduomenys& p) {
     if (p.size() < 5 || p[0] >= kUserCount) return;
     ApplyCustomSmsMask(cfg, ctx.customSms, p[0], GetU32LE(p, 1));
 }
@@ -149,7 +164,8 @@ void ItemName(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomeny
     if (p.size() < kItemNameMinLength) return;
     int category = p[0], number = p[1];
     if (category < 1 || category > kItemCategoryCount || number >= ItemCount(category)) return;
-    cfg.panel.Name(category, number) = TrimBoth(ctx.phrases.ModuleToPc(Bytes(p, 2, kItemNameWidth)));
+    cfg.panel.Name(category, number) =
+        TrimBoth(ctx.phrases.ModuleToPc(Bytes(p, 2, kItemNameWidth)));
 }
 
 void PgmPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
@@ -165,7 +181,8 @@ void OutputSetting(ModuleConfiguration& cfg, const ConfigContext& ctx, const tdu
     // A code the function list does not offer is not shown: the output stays as it was.
     if (!OutputCodeOffered(code, ctx.link.FirmwareAtLeast(150))) return;
     tOutput& o = cfg.outputs[p[0]];
-    o.flags = static_cast<std::uint8_t>(p[1] & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
+    o.flags = static_cast<std::uint8_t>(
+        p[1] & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
     o.duration = GetU16BE(p, 2);
 }
 
@@ -196,14 +213,18 @@ void Aes128Key(ModuleConfiguration& cfg, const tduomenys& p) {
     cfg.channels[p[0]].key = BytesToHex(p, 1, 16);
 }
 
-void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p) { ApplyZoneVoiceRecord(cfg.zoneVoice, p); }
+void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p) {
+    ApplyZoneVoiceRecord(cfg.zoneVoice, p);
+}
 
 void PstnKissOff(ModuleConfiguration& cfg, const tduomenys& p) {
     if (p.size() < 2) return;
     cfg.kissOffSeconds = KissOffSeconds(GetU16BE(p, 0));
 }
 
-void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p) { ShowAlarmSettings(cfg.alarm, p); }
+void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p) {
+    ShowAlarmSettings(cfg.alarm, p);
+}
 
 void MagellanPcPassword(ModuleConfiguration& cfg, const tduomenys& p) {
     if (p.size() < 2) return;

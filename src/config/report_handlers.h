@@ -30,7 +30,8 @@ void SmsPstncr(ModuleConfiguration& cfg, const tduomenys& p);
 void ReserveAccount(ModuleConfiguration& cfg, const tduomenys& p);
 void PhoneNumber(ModuleConfiguration& cfg, const tduomenys& p);
 void PhoneNumberAdditionalCR(ModuleConfiguration& cfg, const tduomenys& p);
-void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
+void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx,
+                               const tduomenys& p);
 void CustomCidSms(ModuleConfiguration& cfg, const tduomenys& p);
 void SmsPhrase(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
 void UnicodePhrase(ModuleConfiguration& cfg, const tduomenys& p);

@@ -51,8 +51,9 @@ tduomenys ItemName(int category, int number, std::string_view text) {
     return r;
 }
 
-tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, std::uint8_t sensitivity100,
-                       std::uint16_t noReactionSeconds, const tduomenys& event) {
+tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations,
+                       std::uint8_t sensitivity100, std::uint16_t noReactionSeconds,
+                       const tduomenys& event) {
     tduomenys r = NewRequest(kInputSetting);
     PutU8(r, 1, static_cast<std::uint8_t>(index));
     PutU8(r, 2, flags);
@@ -71,7 +72,9 @@ tduomenys OutputSetting(int index, std::uint8_t flags, std::uint16_t duration) {
     return r;
 }
 
-tduomenys AccessPin(std::string_view digits) { return Register(kAccessPin, PackNibblesF(digits, 8)); }
+tduomenys AccessPin(std::string_view digits) {
+    return Register(kAccessPin, PackNibblesF(digits, 8));
+}
 
 tduomenys HeartBeatEventId(bool enabled, std::uint16_t value) {
     tduomenys r = NewRequest(kHeartBeatEventId);
@@ -129,7 +132,8 @@ tduomenys UnicodePhrase(int index, std::u16string_view text) {
 tduomenys CustomCidSms(int index, const tduomenys& bytes) {
     tduomenys r = NewRequest(kCustomCidSms);
     PutU8(r, 1, static_cast<std::uint8_t>(index));
-    for (std::size_t i = 0; i < kCustomCidSmsBytes && i < bytes.size(); ++i) PutU8(r, 2 + i, bytes[i]);
+    for (std::size_t i = 0; i < kCustomCidSmsBytes && i < bytes.size(); ++i)
+        PutU8(r, 2 + i, bytes[i]);
     return r;
 }
 

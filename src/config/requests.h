@@ -73,15 +73,16 @@ inline constexpr std::size_t kTcpUserNameOffset = 10;
 inline constexpr std::size_t kNetworkCodeWidth = 7;
 inline constexpr std::size_t kCustomCidSmsBytes = 60;
 
-tduomenys Register(std::uint8_t code, std::uint32_t value);                    // U32BE
+tduomenys Register(std::uint8_t code, std::uint32_t value);                   // U32BE
 tduomenys Text(std::uint8_t code, std::string_view text, std::size_t width);  // TextSP
 tduomenys IndexedText(std::uint8_t code, int index, std::string_view text, std::size_t width);
 tduomenys Account(int index, std::string_view text);
 tduomenys PhoneNumber(std::uint8_t code, int index, std::uint8_t control, std::string_view phone);
 tduomenys PhoneAdditional(int index, std::uint8_t control);
 tduomenys ItemName(int category, int number, std::string_view text);
-tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, std::uint8_t sensitivity100,
-                       std::uint16_t noReactionSeconds, const tduomenys& event);
+tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations,
+                       std::uint8_t sensitivity100, std::uint16_t noReactionSeconds,
+                       const tduomenys& event);
 tduomenys OutputSetting(int index, std::uint8_t flags, std::uint16_t duration);
 tduomenys AccessPin(std::string_view digits);  // throws ConversionError
 tduomenys HeartBeatEventId(bool enabled, std::uint16_t value);

@@ -74,15 +74,20 @@ std::string ConnectionText(const GprsChannel& ch) {
 
 std::optional<PlanError> CheckBeforeSend(const ModuleConfiguration& cfg, const LinkFacts& link) {
     if (link.recording) return std::nullopt;
-    if (cfg.accessPin.size() < kMinPinLength) return PlanError{kPhrasePinTooShort, WizardPage::Users, {}};
-    auto complete = [&](const GprsChannel& ch) { return !ch.address.empty() && !ch.port.empty() && !cfg.apn.empty(); };
+    if (cfg.accessPin.size() < kMinPinLength)
+        return PlanError{kPhrasePinTooShort, WizardPage::Users, {}};
+    auto complete = [&](const GprsChannel& ch) {
+        return !ch.address.empty() && !ch.port.empty() && !cfg.apn.empty();
+    };
     if ((cfg.connection.Channel1Used() && !complete(cfg.channels[0])) ||
-        (cfg.connection.Channel2() != ConnectionWord::Channel2Mode::NotUsed && !complete(cfg.channels[1])))
+        (cfg.connection.Channel2() != ConnectionWord::Channel2Mode::NotUsed &&
+         !complete(cfg.channels[1])))
         return PlanError{kPhraseChannelIncomplete, WizardPage::Gprs, {}};
     return std::nullopt;
 }
 
-void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
+                     const ConfigContext& ctx) {
     if (!ctx.link.connected && !ctx.link.recording) return;
     Steps s{v};
     for (int c = 1; c <= kItemCategoryCount; ++c)
@@ -90,11 +95,12 @@ void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, c
             s.RequestPause(req::ItemName(c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))));
 }
 
-void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
+                   const ConfigContext& ctx) {
     Steps s{v};
     for (int i = 0; i < 20; ++i)
-        s.RequestPause(req::IndexedText(req::kSmsPhrase, i, ctx.phrases.PcToModule(cfg.smsPhrases[i]),
-                                        req::kSmsPhraseWidth));
+        s.RequestPause(req::IndexedText(
+            req::kSmsPhrase, i, ctx.phrases.PcToModule(cfg.smsPhrases[i]), req::kSmsPhraseWidth));
     if (ctx.link.FirmwareAtLeast(150))
         for (int i = 0; i < 20; ++i) s.RequestPause(req::UnicodePhrase(i, cfg.unicodePhrases[i]));
 }
@@ -102,7 +108,8 @@ void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg, con
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& v, const ModuleConfiguration& cfg) {
     Steps s{v};
     for (int z = 0; z < kZoneCount; ++z)
-        s.RequestPause(req::Bytes(req::kZoneVoiceIndex, ZoneVoiceRecord(cfg.zoneVoice, z), 1 + kVoiceSlots));
+        s.RequestPause(
+            req::Bytes(req::kZoneVoiceIndex, ZoneVoiceRecord(cfg.zoneVoice, z), 1 + kVoiceSlots));
 }
 
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& v, const ConfigContext& ctx) {
@@ -120,7 +127,8 @@ void AppendInUseMarks(Steps& s, const ModuleConfiguration& cfg, const ConfigCont
     s.RequestPause(req::Bytes(req::kDscUsedZones, cfg.panel.BuildInUseBitmap(1), 8), kPause10);
     if (ctx.link.FirmwareAtLeast(150)) {
         s.RequestPause(req::Bytes(req::kDscUsedPgms, cfg.panel.BuildInUseBitmap(5), 2), kPause10);
-        s.RequestPause(req::Bytes(req::kDscUsedPartitions, cfg.panel.BuildInUseBitmap(4), 1), kPause10);
+        s.RequestPause(req::Bytes(req::kDscUsedPartitions, cfg.panel.BuildInUseBitmap(4), 1),
+                       kPause10);
     }
 }
 
@@ -140,12 +148,15 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
 // texts, the APN with its login, the USB password (never while the module is locked) and the
 // accounts of channel 2 and channel 1.
 void AppendGprsTexts(Steps& s, const ModuleConfiguration& cfg, const LinkFacts& link) {
-    s.RequestPause(req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
-    s.RequestPause(req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
+    s.RequestPause(
+        req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
+    s.RequestPause(
+        req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
     s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
     s.RequestPause(req::Text(req::kApnUserName, cfg.apnUserName, req::kApnLoginWidth));
     s.RequestPause(req::Text(req::kApnPassword, cfg.apnPassword, req::kApnLoginWidth));
-    if (!link.locked) s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
+    if (!link.locked)
+        s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
     s.RequestPause(req::Account(1, cfg.channels[1].account));
     s.RequestPause(req::Account(0, cfg.channels[0].account));
 }
@@ -161,7 +172,8 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     s.Request(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
     s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg, link)));
     s.RequestPause(req::Register(req::kKrd2cr, ControlWordForWrite(cfg)));
-    if (cfg.control.SimPinInUse()) s.RequestPause(req::Text(req::kSimPin, cfg.simPin, req::kSimPinWidth));
+    if (cfg.control.SimPinInUse())
+        s.RequestPause(req::Text(req::kSimPin, cfg.simPin, req::kSimPinWidth));
 
     if (link.FirmwareAtLeast(150, "d")) {
         std::vector<int> unionList = CustomSmsUnion(cfg);
@@ -178,9 +190,11 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
     AppendItemNames(plan.steps, cfg, ctx);
     for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, cfg.pgmPhones[i].mask,
+                                        cfg.pgmPhones[i].phone));
     s.Request(req::AccessPin(cfg.accessPin));
-    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled, HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled,
+                                         HeartbeatEventValue(cfg.heartbeatEventId)));
     s.Request(req::AesKey(0, KeyBytes(cfg.channels[0].key)));
     s.Request(req::AesKey(1, KeyBytes(cfg.channels[1].key)));
     s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));
@@ -193,16 +207,20 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     AppendInUseMarks(s, cfg, ctx);
     if (link.FirmwareAtLeast(150)) {
         // The register box is shown with firmware 150.
-        if (cfg.alarm.registerRequest) s.Request(req::Command(req::kAlarmServerCommand, kRegisterSendData));
-        else if (cfg.alarm.changed) s.Request(req::Command(req::kAlarmServerCommand, kAlarmSettingsChanged));
+        if (cfg.alarm.registerRequest)
+            s.Request(req::Command(req::kAlarmServerCommand, kRegisterSendData));
+        else if (cfg.alarm.changed)
+            s.Request(req::Command(req::kAlarmServerCommand, kAlarmSettingsChanged));
         cfg.alarm.changed = false;
         s.Pause(kPause10);
         s.RequestPause(req::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
     }
     for (int i = 0; i < kInputCount; ++i) {
         InputWire w = BuildInput(cfg.inputs[i], i, ctx.catalogue);
-        s.RequestPause(req::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100, w.noReactionSeconds, w.event));
-        s.RequestPause(req::IndexedText(req::kInputSmsText, i, ctx.phrases.PcToModule(cfg.inputs[i].smsText),
+        s.RequestPause(req::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100,
+                                         w.noReactionSeconds, w.event));
+        s.RequestPause(req::IndexedText(req::kInputSmsText, i,
+                                        ctx.phrases.PcToModule(cfg.inputs[i].smsText),
                                         req::kInputSmsWidth));
     }
     for (int i = 0; i < kOutputCount; ++i) {
@@ -228,7 +246,8 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     AppendGprsTexts(s, cfg, link);
     s.RequestPause(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
     s.RequestPause(req::Register(req::kTcpcr, cfg.connection.value & ConnectionWord::kFactoryMask));
-    s.RequestPause(req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
+    s.RequestPause(
+        req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
     s.RequestPause(req::Text(req::kSimPin, std::string(), req::kSimPinWidth));
     s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
 
@@ -238,16 +257,21 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     AppendUsers(s, cfg, ctx);
     for (int i = 0; i < kInputCount; ++i) {
         s.RequestPause(req::InputSetting(i, 0, 0, kFactorySensitivity, 0, tduomenys(5, 0)));
-        s.RequestPause(req::IndexedText(req::kInputSmsText, i, ctx.phrases.PcToModule(cfg.inputs[i].smsText),
+        s.RequestPause(req::IndexedText(req::kInputSmsText, i,
+                                        ctx.phrases.PcToModule(cfg.inputs[i].smsText),
                                         req::kInputSmsWidth));
     }
-    for (int i = 0; i < kOutputCount; ++i) s.RequestPause(req::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
-    for (int i = 0; i < kPgmPhonesOnModule; ++i) s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, 0, ""));
+    for (int i = 0; i < kOutputCount; ++i)
+        s.RequestPause(req::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
+    for (int i = 0; i < kPgmPhonesOnModule; ++i)
+        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, 0, ""));
 
-    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled, HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled,
+                                         HeartbeatEventValue(cfg.heartbeatEventId)));
     s.RequestPause(req::AccessPin(cfg.accessPin));
     for (int i = 0; i < 2; ++i)
-        s.RequestPause(req::IndexedText(req::kAdditionalSmsText, i, ctx.phrases.PcToModule(cfg.additionalSms[i]),
+        s.RequestPause(req::IndexedText(req::kAdditionalSmsText, i,
+                                        ctx.phrases.PcToModule(cfg.additionalSms[i]),
                                         req::kAdditionalSmsWidth),
                        kAdditionalSmsPause);
     s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));

@@ -38,7 +38,7 @@ struct WritePlan {
 enum class WizardPage { None, Users, Gprs };
 
 struct PlanError {
-    int phrase = 0;        // message phrase, 0 when the message is a fixed text
+    int phrase = 0;  // message phrase, 0 when the message is a fixed text
     WizardPage page = WizardPage::None;
     std::string message;  // fixed text ("Ne HEX " ...), empty when a phrase is shown
 };
@@ -65,26 +65,28 @@ PlanResult SendAllSettings(ModuleConfiguration& cfg, const ConfigContext& ctx);
 PlanResult FactoryDefault(ModuleConfiguration& cfg, const ConfigContext& ctx);
 
 // Pieces that other actions use too.
-void AppendItemNames(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg, const ConfigContext& ctx);
-void AppendPhrases(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg, const ConfigContext& ctx);
+void AppendItemNames(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg,
+                     const ConfigContext& ctx);
+void AppendPhrases(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg,
+                   const ConfigContext& ctx);
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg);
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& steps, const ConfigContext& ctx);
 
 // What the pages offer for a module, from its firmware facts and kind.
 struct FirmwareOffers {
-    int protocolCount = 3;          // receiver protocol list entries
-    bool samePstnBoxes = false;     // the two "Put same to PSTN" boxes
-    bool gsmNetworks = false;       // network selection group
-    bool controlViaGprs = false;    // alarm server "Control via GPRS" group and register box
-    bool alarmServerInfo = false;   // "Alarm server info" group
-    bool customSmsGroup = false;    // custom Contact ID SMS rows of the notifications
-    bool customSmsWrites = false;   // custom SMS entries and masks are written
-    bool outputArmDisarm = false;   // output function 6
-    bool secondRemoteUsers = false; // remote-application users 6..10 can be deleted
-    int phraseRows = 20;            // rows of the additional-phrases list
-    bool outputPages = true;        // not on a basic module
-    bool relayOutputs = true;       // outputs 3 and 4 exist
-    bool advancedMode = false;      // the "Advanced communicator" work mode
+    int protocolCount = 3;           // receiver protocol list entries
+    bool samePstnBoxes = false;      // the two "Put same to PSTN" boxes
+    bool gsmNetworks = false;        // network selection group
+    bool controlViaGprs = false;     // alarm server "Control via GPRS" group and register box
+    bool alarmServerInfo = false;    // "Alarm server info" group
+    bool customSmsGroup = false;     // custom Contact ID SMS rows of the notifications
+    bool customSmsWrites = false;    // custom SMS entries and masks are written
+    bool outputArmDisarm = false;    // output function 6
+    bool secondRemoteUsers = false;  // remote-application users 6..10 can be deleted
+    int phraseRows = 20;             // rows of the additional-phrases list
+    bool outputPages = true;         // not on a basic module
+    bool relayOutputs = true;        // outputs 3 and 4 exist
+    bool advancedMode = false;       // the "Advanced communicator" work mode
 };
 FirmwareOffers OffersFor(const LinkFacts& link, const ModuleKind& kind);
 

@@ -10,10 +10,11 @@ std::string UdevRules() {
         "# Install into /etc/udev/rules.d/ and plug the module in again.\n";
     for (const auto& m : kModuleMatches) {
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "# %s\nSUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
-                      "TAG+=\"uaccess\"\n",
-                      m.description, m.vendorId, m.productId);
+        std::snprintf(
+            line, sizeof line,
+            "# %s\nSUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
+            "TAG+=\"uaccess\"\n",
+            m.description, m.vendorId, m.productId);
         text += line;
     }
     return text;

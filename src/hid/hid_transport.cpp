@@ -44,11 +44,14 @@ std::vector<Candidate> Enumerate() {
         hid_device_info* list = hid_enumerate(m.vendorId, m.productId);
         for (auto* d = list; d != nullptr; d = d->next) {
             if (d->path == nullptr || !MatchesModule(d->vendor_id, d->product_id)) continue;
-            found.push_back({d->path, {Narrow(d->product_string), Narrow(d->serial_number), d->release_number}});
+            found.push_back(
+                {d->path,
+                 {Narrow(d->product_string), Narrow(d->serial_number), d->release_number}});
         }
         hid_free_enumeration(list);
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
     return found;
 }
 
@@ -85,7 +88,8 @@ struct HidTransport::Impl {
             lock.unlock();
             scan();
             lock.lock();
-            wake.wait_for(lock, options.pollInterval, [this] { return !running || readFailed.load(); });
+            wake.wait_for(lock, options.pollInterval,
+                          [this] { return !running || readFailed.load(); });
         }
     }
 
@@ -95,7 +99,8 @@ struct HidTransport::Impl {
             std::lock_guard lock(mutex);
             // A device that is gone may be reported again when it comes back.
             for (auto it = reported.begin(); it != reported.end();) {
-                bool still = std::any_of(present.begin(), present.end(), [&](const auto& c) { return c.path == *it; });
+                bool still = std::any_of(present.begin(), present.end(),
+                                         [&](const auto& c) { return c.path == *it; });
                 it = still ? std::next(it) : reported.erase(it);
             }
         }
@@ -114,7 +119,8 @@ struct HidTransport::Impl {
     // (udev applies it a moment later). The failure is told once per plug.
     bool claim(const Candidate& c) {
         errno = 0;
-        const bool permitted = ::access(c.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM);
+        const bool permitted =
+            ::access(c.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM);
         hid_device* dev = permitted ? hid_open_path(c.path.c_str()) : nullptr;
         if (dev == nullptr) {
             const int err = errno;
@@ -122,7 +128,8 @@ struct HidTransport::Impl {
             if (!permitted || err == EACCES || err == EPERM) {
                 message = PermissionMessage(c.path);
             } else {
-                message = "Cannot open the KRD5 module (" + c.path + "): " + Narrow(hid_error(nullptr));
+                message =
+                    "Cannot open the KRD5 module (" + c.path + "): " + Narrow(hid_error(nullptr));
             }
             std::function<void(const std::string&)> handler;
             {
@@ -153,7 +160,8 @@ struct HidTransport::Impl {
     void read() {
         unsigned char buffer[kReportSize];
         while (!stopReading) {
-            const int n = hid_read_timeout(device, buffer, sizeof buffer, static_cast<int>(options.readTimeout.count()));
+            const int n = hid_read_timeout(device, buffer, sizeof buffer,
+                                           static_cast<int>(options.readTimeout.count()));
             if (n < 0) {
                 // The device has gone (or broke): the watcher releases it at once.
                 std::lock_guard lock(mutex);
@@ -204,10 +212,11 @@ std::string HidTransport::lastError() const {
 }
 
 std::string HidTransport::PermissionMessage(const std::string& path) {
-    return "Cannot open the KRD5 module (" + path +
-           "): permission denied. Install the udev rule " + kUdevRuleFileName +
+    return "Cannot open the KRD5 module (" + path + "): permission denied. Install the udev rule " +
+           kUdevRuleFileName +
            " shipped with this program (TAG+=\"uaccess\" for vendor 6b72, product 4735) into "
-           "/etc/udev/rules.d/, then run \"udevadm control --reload\" and plug the module in again.";
+           "/etc/udev/rules.d/, then run \"udevadm control --reload\" and plug the module in "
+           "again.";
 }
 
 void HidTransport::start() {

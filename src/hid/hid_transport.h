@@ -25,7 +25,7 @@
 namespace krd5::hid {
 
 class HidTransport : public ModuleTransport {
-public:
+  public:
     struct Options {
         std::chrono::milliseconds pollInterval{250};
         std::chrono::milliseconds readTimeout{100};
@@ -51,7 +51,7 @@ public:
     // The message for a module whose node the user may not open.
     static std::string PermissionMessage(const std::string& path);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

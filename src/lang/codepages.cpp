@@ -58,11 +58,11 @@ constexpr ModulePair kLatvian[] = {
     {0xAA, 0x9C}, {0xBA, 0x9D}, {0xD0, 0x14}, {0xF0, 0x15}, {0xDB, 0x18}, {0xFB, 0x19},
     {0xDE, 0x1A}, {0xFE, 0x1B}};
 
-constexpr ModulePair kPortuguese[] = {
-    {0xC1, 0xF0}, {0xE1, 0xF1}, {0xC0, 0xF2}, {0xE0, 0xF3}, {0xC3, 0xF4}, {0xE3, 0xF5},
-    {0xC9, 0xF6}, {0xE9, 0xF7}, {0xCA, 0xF8}, {0xEA, 0xF9}, {0xCD, 0xFA}, {0xED, 0xFB},
-    {0xD4, 0xFC}, {0xD5, 0xFD}, {0xF4, 0xFC}, {0xF5, 0xFD}, {0xDA, 0xFE}, {0xFA, 0xD0},
-    {0xC7, 0xD1}, {0xE7, 0xD2}};
+constexpr ModulePair kPortuguese[] = {{0xC1, 0xF0}, {0xE1, 0xF1}, {0xC0, 0xF2}, {0xE0, 0xF3},
+                                      {0xC3, 0xF4}, {0xE3, 0xF5}, {0xC9, 0xF6}, {0xE9, 0xF7},
+                                      {0xCA, 0xF8}, {0xEA, 0xF9}, {0xCD, 0xFA}, {0xED, 0xFB},
+                                      {0xD4, 0xFC}, {0xD5, 0xFD}, {0xF4, 0xFC}, {0xF5, 0xFD},
+                                      {0xDA, 0xFE}, {0xFA, 0xD0}, {0xC7, 0xD1}, {0xE7, 0xD2}};
 
 constexpr ModulePair kGreek[] = {
     {0xC1, 0x41}, {0xC2, 0x42}, {0xC3, 0xA1}, {0xC4, 0xD7}, {0xC5, 0x45}, {0xC6, 0x5A},
@@ -95,18 +95,28 @@ constexpr ModulePair kTurkish[] = {{0xD0, 0x7B}, {0xF0, 0x7C}, {0xD6, 0x8E}, {0x
 
 std::span<const ModulePair> ModuleTable(int number) {
     switch (number) {
-        case 1: return kRussian;
-        case 2: return kLithuanian;
-        case 3: return kFinnish;
-        case 4: return kPolish;
-        case 5: return kLatvian;
-        case 6: return kPortuguese;
-        case 7: return kGreek;
+        case 1:
+            return kRussian;
+        case 2:
+            return kLithuanian;
+        case 3:
+            return kFinnish;
+        case 4:
+            return kPolish;
+        case 5:
+            return kLatvian;
+        case 6:
+            return kPortuguese;
+        case 7:
+            return kGreek;
         case 8:
         case 9:
-        case 10: return kCentralEuropean;
-        case 11: return kTurkish;
-        default: return {};
+        case 10:
+            return kCentralEuropean;
+        case 11:
+            return kTurkish;
+        default:
+            return {};
     }
 }
 
@@ -114,19 +124,25 @@ std::span<const ModulePair> ModuleTable(int number) {
 
 const char* ModuleCodePageName(int number) {
     static constexpr const char* kNames[kModuleCodePageCount] = {
-        "English", "Russian", "Lithuanian", "Finnish", "Polish", "Latvian",
-        "Portuguese", "Greek", "Hungarian", "Slovak", "Czech", "Turkish"};
+        "English",    "Russian", "Lithuanian", "Finnish", "Polish", "Latvian",
+        "Portuguese", "Greek",   "Hungarian",  "Slovak",  "Czech",  "Turkish"};
     return number >= 0 && number < kModuleCodePageCount ? kNames[number] : "";
 }
 
 int CharsetToTable(int charset) {
     switch (charset) {
-        case kCharsetBaltic: return kTable1257;
-        case kCharsetRussian: return kTable1251;
-        case kCharsetGreek: return kTable1253;
-        case kCharsetTurkish: return kTable1254;
-        case kCharsetVietnamese: return kTable1258;
-        default: return kTable1250;
+        case kCharsetBaltic:
+            return kTable1257;
+        case kCharsetRussian:
+            return kTable1251;
+        case kCharsetGreek:
+            return kTable1253;
+        case kCharsetTurkish:
+            return kTable1254;
+        case kCharsetVietnamese:
+            return kTable1258;
+        default:
+            return kTable1250;
     }
 }
 
@@ -186,13 +202,15 @@ std::uint8_t ModuleToPcChar(std::uint8_t byte, int moduleCodePage) {
 
 std::string PcToModuleTextBy(std::string_view text, int moduleCodePage) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(PcToModuleChar(static_cast<std::uint8_t>(c), moduleCodePage));
+    for (char& c : out)
+        c = static_cast<char>(PcToModuleChar(static_cast<std::uint8_t>(c), moduleCodePage));
     return out;
 }
 
 std::string ModuleToPcTextBy(std::string_view text, int moduleCodePage) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(ModuleToPcChar(static_cast<std::uint8_t>(c), moduleCodePage));
+    for (char& c : out)
+        c = static_cast<char>(ModuleToPcChar(static_cast<std::uint8_t>(c), moduleCodePage));
     return out;
 }
 

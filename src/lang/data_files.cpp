@@ -8,7 +8,9 @@
 namespace krd5 {
 namespace {
 
-std::string NextField(std::string& rest) { return SplitFirst(rest, "\t"); }
+std::string NextField(std::string& rest) {
+    return SplitFirst(rest, "\t");
+}
 
 bool AllDigits(std::string_view text) {
     for (char c : text)
@@ -34,8 +36,15 @@ std::u16string Utf8ToWide(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
-        unsigned len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        std::uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        unsigned len = b < 0x80         ? 1
+                       : (b >> 5) == 6  ? 2
+                       : (b >> 4) == 14 ? 3
+                       : (b >> 3) == 30 ? 4
+                                        : 0;
+        std::uint32_t cp = len == 1   ? b
+                           : len == 2 ? (b & 0x1Fu)
+                           : len == 3 ? (b & 0x0Fu)
+                                      : (b & 0x07u);
         bool good = len != 0 && i + len <= text.size();
         for (unsigned k = 1; good && k < len; ++k) {
             auto c = static_cast<unsigned char>(text[i + k]);
@@ -82,7 +91,8 @@ CidCatalogue ReadCidDescriptions(std::string_view bytes) {
         d.keyValid = d.key.size() == 4 && (d.key[0] == '1' || d.key[0] == '3') && AllDigits(d.key);
         if (d.keyValid) {
             d.qualifier = d.key[0] == '1' ? 6 : 7;
-            for (int k = 0; k < 3; ++k) d.eventDigits[k] = static_cast<std::uint8_t>(d.key[k + 1] - '0');
+            for (int k = 0; k < 3; ++k)
+                d.eventDigits[k] = static_cast<std::uint8_t>(d.key[k + 1] - '0');
         } else {
             cat.badKeyLines.push_back(i + 1);
         }
@@ -173,7 +183,8 @@ std::u16string InsertCustomSmsPlaceholders(std::u16string text, const LanguageTa
         char16_t mark;
         unsigned flag;
     };
-    static constexpr Placeholder kPlaceholders[] = {{1, u'\x01', 4}, {177, u'\x02', 8}, {174, u'\x03', 16}};
+    static constexpr Placeholder kPlaceholders[] = {
+        {1, u'\x01', 4}, {177, u'\x02', 8}, {174, u'\x03', 16}};
     for (const Placeholder& p : kPlaceholders) {
         std::u16string what = languages.GetPhraseWide(p.phrase, language);
         std::u16string replaced = ReplaceFirstNoCase(text, what, p.mark);
@@ -192,16 +203,18 @@ std::u16string CheckCustomCidSmsPhrases(const std::vector<TCustomCIDSMS>& entrie
             const tkalba& kalba = languages.kalbos[l];
             std::u16string name = languages.LanguageTextToWide(kalba.name, lang);
             std::u16string phrase;
-            if (e.phraseNumber >= 1 && static_cast<std::size_t>(e.phraseNumber) <= kalba.phrases.size())
+            if (e.phraseNumber >= 1 &&
+                static_cast<std::size_t>(e.phraseNumber) <= kalba.phrases.size())
                 phrase = languages.GetPhraseWide(e.phraseNumber, lang);
             if (phrase.empty()) {
-                report += u"Phraseidx: " + NumberText(e.phraseNumber) + u" not found in " + name + u"\n\r";
+                report += u"Phraseidx: " + NumberText(e.phraseNumber) + u" not found in " + name +
+                          u"\n\r";
                 continue;
             }
             std::u16string result = InsertCustomSmsPlaceholders(phrase, languages, lang);
             if (result.size() > kCustomSmsLength)
-                report += u"Phrase: " + result + u" (" + phrase + u") is longer than 25 symbols. Language: " +
-                          name + u"\n\r";
+                report += u"Phrase: " + result + u" (" + phrase +
+                          u") is longer than 25 symbols. Language: " + name + u"\n\r";
         }
     }
     return report;
@@ -211,7 +224,9 @@ std::u16string CheckCustomCidSmsPhrases(const std::vector<TCustomCIDSMS>& entrie
 
 std::vector<TAPNItem> ReadApnList(std::string_view bytes, int table) {
     std::string text;
-    if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE) &&
+    if (bytes.size() >= 2 &&
+        (static_cast<unsigned char>(bytes[0]) == 0xFF ||
+         static_cast<unsigned char>(bytes[0]) == 0xFE) &&
         static_cast<unsigned char>(bytes[1]) == (static_cast<unsigned char>(bytes[0]) ^ 1u)) {
         const bool littleEndian = static_cast<unsigned char>(bytes[0]) == 0xFF;
         std::u16string wide;

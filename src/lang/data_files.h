@@ -22,11 +22,11 @@ inline constexpr int kPhraseCidFileMissing = 34;
 struct TCIDDescription {
     std::string displayName;
     std::string defaultName;
-    std::string key;               // qualifier digit and three event-code digits
-    std::uint8_t qualifier = 0;    // 6 for a new event, 7 for a restore; 0 when the key is bad
+    std::string key;             // qualifier digit and three event-code digits
+    std::uint8_t qualifier = 0;  // 6 for a new event, 7 for a restore; 0 when the key is bad
     std::uint8_t eventDigits[3] = {0, 0, 0};
-    std::string firstKeyword;      // lower-cased
-    std::string secondKeyword;     // lower-cased
+    std::string firstKeyword;   // lower-cased
+    std::string secondKeyword;  // lower-cased
     bool restoreAllowed = false;
     bool twentyFourHour = false;
     int phraseNumber = -1;
@@ -34,9 +34,9 @@ struct TCIDDescription {
 };
 
 struct CidCatalogue {
-    bool fileRead = true;                     // false: missing or unreadable (phrase 34)
-    std::vector<TCIDDescription> entries;     // every line read, also those with a bad key
-    std::vector<std::size_t> badKeyLines;     // 1-based line numbers, one phrase-33 box each
+    bool fileRead = true;                  // false: missing or unreadable (phrase 34)
+    std::vector<TCIDDescription> entries;  // every line read, also those with a bad key
+    std::vector<std::size_t> badKeyLines;  // 1-based line numbers, one phrase-33 box each
     bool ok() const { return fileRead && badKeyLines.empty(); }
 };
 
@@ -49,12 +49,18 @@ int FindCidByKey(const std::vector<TCIDDescription>& entries, std::string_view k
 
 // ---- Custom Contact ID SMS list (CustomCIDSMS.txt) ----
 
-enum ItemKind : int { kKindNone = 0, kKindZone = 1, kKindModule = 2, kKindUser = 3,
-                      kKindPartition = 4, kKindPgm = 5 };
+enum ItemKind : int {
+    kKindNone = 0,
+    kKindZone = 1,
+    kKindModule = 2,
+    kKindUser = 3,
+    kKindPartition = 4,
+    kKindPgm = 5
+};
 
 struct TCustomCIDSMS {
     bool restore = false;
-    int code = -1;          // -1: never shown
+    int code = -1;  // -1: never shown
     int firstKind = kKindNone;
     int secondKind = kKindNone;
     int phraseNumber = -1;

@@ -11,7 +11,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
-std::string NextField(std::string& rest) { return SplitFirst(rest, "\t"); }
+std::string NextField(std::string& rest) {
+    return SplitFirst(rest, "\t");
+}
 
 std::string BadLine(std::size_t lineNumber) {
     return std::to_string(lineNumber) + " bloga eilute QTMcomps.txt";
@@ -111,9 +113,13 @@ LanguageFileResult ReadLanguageFile(std::string_view bytes, TKalbos& table) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         switch (ReadLine(lines[i], table)) {
-            case LineOutcome::ok: break;
-            case LineOutcome::badNumber: table.clear(); [[fallthrough]];
-            case LineOutcome::bad: return {false, BadLine(i + 1)};
+            case LineOutcome::ok:
+                break;
+            case LineOutcome::badNumber:
+                table.clear();
+                [[fallthrough]];
+            case LineOutcome::bad:
+                return {false, BadLine(i + 1)};
         }
     }
     return {};
@@ -125,10 +131,18 @@ LanguageFileResult LoadLanguageFile(const std::filesystem::path& file, TKalbos& 
     return ReadLanguageFile(*bytes, table);
 }
 
-std::string PhraseText(std::string_view phrase) { return PhraseTextOf(std::string(phrase)); }
-std::string PhraseHint(std::string_view phrase) { return PhraseHintOf(std::string(phrase)); }
-std::u16string PhraseText(std::u16string_view phrase) { return PhraseTextOf(std::u16string(phrase)); }
-std::u16string PhraseHint(std::u16string_view phrase) { return PhraseHintOf(std::u16string(phrase)); }
+std::string PhraseText(std::string_view phrase) {
+    return PhraseTextOf(std::string(phrase));
+}
+std::string PhraseHint(std::string_view phrase) {
+    return PhraseHintOf(std::string(phrase));
+}
+std::u16string PhraseText(std::u16string_view phrase) {
+    return PhraseTextOf(std::u16string(phrase));
+}
+std::u16string PhraseHint(std::u16string_view phrase) {
+    return PhraseHintOf(std::u16string(phrase));
+}
 
 std::vector<std::string> CheckLanguageCounts(const TKalbos& table) {
     std::vector<std::string> messages;
@@ -142,7 +156,8 @@ std::vector<std::string> CheckLanguageCounts(const TKalbos& table) {
                 messages.push_back(lang.name + " turi skirtinga kieki formu " + lang.name);
             for (std::size_t f = 0; f < lang.forms.size() && f < formsRef->forms.size(); ++f)
                 if (lang.forms[f].components.size() != formsRef->forms[f].components.size())
-                    messages.push_back(lang.forms[f].name + "! turi skirtinga kieki komponentu " + lang.name);
+                    messages.push_back(lang.forms[f].name + "! turi skirtinga kieki komponentu " +
+                                       lang.name);
         }
         if (phraseRef == 0)
             phraseRef = lang.phrases.size();
@@ -180,7 +195,8 @@ bool AddPhraseToFile(const std::filesystem::path& file, std::string_view text, i
 
 int DefaultPhraseNumber(int slot) {
     if (slot >= 0 && slot <= 15) return slot + 1;
-    static constexpr int kLater[] = {144, 145, 146, 158, 174, 19, 21, 20, 22, 155, 175, 176, 177, 313, 314, 468, 469};
+    static constexpr int kLater[] = {144, 145, 146, 158, 174, 19,  21,  20, 22,
+                                     155, 175, 176, 177, 313, 314, 468, 469};
     if (slot >= 16 && slot <= 32) return kLater[slot - 16];
     return 0;
 }
@@ -276,15 +292,23 @@ LanguageTable& Languages() {
     return table;
 }
 
-std::string GetPhrase(int n, int language) { return Languages().GetPhrase(n, language); }
-std::u16string GetPhraseWide(int n, int language) { return Languages().GetPhraseWide(n, language); }
+std::string GetPhrase(int n, int language) {
+    return Languages().GetPhrase(n, language);
+}
+std::u16string GetPhraseWide(int n, int language) {
+    return Languages().GetPhraseWide(n, language);
+}
 std::u16string LanguageTextToWide(std::string_view text, int language) {
     return Languages().LanguageTextToWide(text, language);
 }
 std::string WideToLanguageText(std::u16string_view text, int language) {
     return Languages().WideToLanguageText(text, language);
 }
-std::string PcToModuleText(std::string_view text) { return Languages().PcToModuleText(text); }
-std::string ModuleToPcText(std::string_view text) { return Languages().ModuleToPcText(text); }
+std::string PcToModuleText(std::string_view text) {
+    return Languages().PcToModuleText(text);
+}
+std::string ModuleToPcText(std::string_view text) {
+    return Languages().ModuleToPcText(text);
+}
 
 }  // namespace krd5

@@ -100,7 +100,7 @@ int DefaultPhraseNumber(int slot);
 
 // The language table of a run with the current-language state.
 class LanguageTable {
-public:
+  public:
     TKalbos kalbos;
     int CurrentLanguage = 0;
     int CurrentTable = 0;

@@ -26,9 +26,17 @@ namespace {
 // How a class name of the file is applied.
 struct ClassRule {
     const char* name;
-    bool exact;        // compared with case
-    enum Kind { caption, labeledEdit, menuItem, comboBox8, comboBoxWide, comboBoxFlat, radioGroup } kind;
-    bool hint;         // sets the hint (tooltip)
+    bool exact;  // compared with case
+    enum Kind {
+        caption,
+        labeledEdit,
+        menuItem,
+        comboBox8,
+        comboBoxWide,
+        comboBoxFlat,
+        radioGroup
+    } kind;
+    bool hint;  // sets the hint (tooltip)
 };
 
 constexpr ClassRule kRules[] = {
@@ -65,7 +73,8 @@ constexpr ClassRule kRules[] = {
 const ClassRule* FindRule(std::string_view classname) {
     for (const ClassRule& rule : kRules) {
         std::string_view name(rule.name);
-        if (rule.exact ? classname == name : AsciiLower(classname) == AsciiLower(name)) return &rule;
+        if (rule.exact ? classname == name : AsciiLower(classname) == AsciiLower(name))
+            return &rule;
     }
     return nullptr;
 }
@@ -176,7 +185,8 @@ void ApplyComponentText(const LanguageTable& languages, int language, QObject* c
         case ClassRule::comboBoxWide:
         case ClassRule::comboBoxFlat:
             if (auto* combo = qobject_cast<QComboBox*>(control))
-                RefillComboBox(combo, ItemList(languages, language, text), rule->kind == ClassRule::comboBox8);
+                RefillComboBox(combo, ItemList(languages, language, text),
+                               rule->kind == ClassRule::comboBox8);
             break;
         case ClassRule::radioGroup:
             if (auto* group = qobject_cast<RadioGroup*>(control)) {
@@ -189,13 +199,15 @@ void ApplyComponentText(const LanguageTable& languages, int language, QObject* c
     }
 }
 
-bool ApplyLanguageToWindows(LanguageTable& languages, std::string_view name, const QList<QWidget*>& windows) {
+bool ApplyLanguageToWindows(LanguageTable& languages, std::string_view name,
+                            const QList<QWidget*>& windows) {
     const int index = languages.FindLanguage(name);
     if (index < 0) return false;
     languages.SelectLanguageIndex(index);
     const tkalba& lang = languages.kalbos[static_cast<std::size_t>(index)];
     for (const tforma& form : lang.forms) {
-        const QString formName = QString::fromLatin1(form.name.data(), static_cast<qsizetype>(form.name.size()));
+        const QString formName =
+            QString::fromLatin1(form.name.data(), static_cast<qsizetype>(form.name.size()));
         QWidget* window = nullptr;
         for (QWidget* w : windows)
             if (w != nullptr && w->objectName().compare(formName, Qt::CaseInsensitive) == 0) {
@@ -211,7 +223,9 @@ bool ApplyLanguageToWindows(LanguageTable& languages, std::string_view name, con
             if (!key.isEmpty() && !byName.contains(key)) byName.insert(key, child);
         }
         for (const tkomponentas& comp : form.components) {
-            const QString key = QString::fromLatin1(comp.name.data(), static_cast<qsizetype>(comp.name.size())).toLower();
+            const QString key =
+                QString::fromLatin1(comp.name.data(), static_cast<qsizetype>(comp.name.size()))
+                    .toLower();
             if (QObject* control = byName.value(key, nullptr))
                 ApplyComponentText(languages, index, control, comp.classname, comp.text, comp.hint);
         }
@@ -223,6 +237,8 @@ bool ApplyLanguage(LanguageTable& languages, std::string_view name) {
     return ApplyLanguageToWindows(languages, name, QApplication::topLevelWidgets());
 }
 
-bool ApplyLanguage(std::string_view name) { return ApplyLanguage(Languages(), name); }
+bool ApplyLanguage(std::string_view name) {
+    return ApplyLanguage(Languages(), name);
+}
 
 }  // namespace krd5

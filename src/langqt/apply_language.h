@@ -25,7 +25,8 @@ bool ApplyLanguage(LanguageTable& languages, std::string_view name);
 bool ApplyLanguage(std::string_view name);  // on the program's table
 
 // The same on a given set of windows (ApplyLanguage passes QApplication::topLevelWidgets()).
-bool ApplyLanguageToWindows(LanguageTable& languages, std::string_view name, const QList<QWidget*>& windows);
+bool ApplyLanguageToWindows(LanguageTable& languages, std::string_view name,
+                            const QList<QWidget*>& windows);
 
 // Applies one control entry to one object by the stored class name; the texts are 8-bit texts
 // of the given language. A class name the table does not know changes nothing.

@@ -38,17 +38,27 @@ const ButtonInfo& InfoOf(MsgDlgBtn button) {
 }
 
 class QtMessagePresenter : public MessagePresenter {
-public:
+  public:
     ModalResult Show(const MessageDialogSpec& dialog) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(dialog.title);
         box.setText(dialog.text);
         switch (dialog.kind) {
-            case MsgDlgType::warning: box.setIcon(QMessageBox::Warning); break;
-            case MsgDlgType::error: box.setIcon(QMessageBox::Critical); break;
-            case MsgDlgType::information: box.setIcon(QMessageBox::Information); break;
-            case MsgDlgType::confirmation: box.setIcon(QMessageBox::Question); break;
-            case MsgDlgType::custom: box.setIcon(QMessageBox::NoIcon); break;
+            case MsgDlgType::warning:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case MsgDlgType::error:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case MsgDlgType::information:
+                box.setIcon(QMessageBox::Information);
+                break;
+            case MsgDlgType::confirmation:
+                box.setIcon(QMessageBox::Question);
+                break;
+            case MsgDlgType::custom:
+                box.setIcon(QMessageBox::NoIcon);
+                break;
         }
         std::vector<std::pair<QAbstractButton*, ModalResult>> results;
         QAbstractButton* escape = nullptr;
@@ -75,29 +85,41 @@ MessagePresenter* g_presenter = nullptr;
 
 QString DefaultTitle(MsgDlgType kind) {
     switch (kind) {
-        case MsgDlgType::warning: return QStringLiteral("Warning");
-        case MsgDlgType::error: return QStringLiteral("Error");
-        case MsgDlgType::information: return QStringLiteral("Information");
-        case MsgDlgType::confirmation: return QStringLiteral("Confirmation");
-        case MsgDlgType::custom: break;
+        case MsgDlgType::warning:
+            return QStringLiteral("Warning");
+        case MsgDlgType::error:
+            return QStringLiteral("Error");
+        case MsgDlgType::information:
+            return QStringLiteral("Information");
+        case MsgDlgType::confirmation:
+            return QStringLiteral("Confirmation");
+        case MsgDlgType::custom:
+            break;
     }
     return QApplication::applicationName();
 }
 
 int TitlePhrase(MsgDlgType kind) {
     switch (kind) {
-        case MsgDlgType::warning: return kPhraseTitleWarning;
-        case MsgDlgType::error: return kPhraseTitleError;
-        case MsgDlgType::information: return kPhraseTitleInformation;
-        case MsgDlgType::confirmation: return kPhraseTitleConfirmation;
-        case MsgDlgType::custom: break;
+        case MsgDlgType::warning:
+            return kPhraseTitleWarning;
+        case MsgDlgType::error:
+            return kPhraseTitleError;
+        case MsgDlgType::information:
+            return kPhraseTitleInformation;
+        case MsgDlgType::confirmation:
+            return kPhraseTitleConfirmation;
+        case MsgDlgType::custom:
+            break;
     }
     return 0;
 }
 
 }  // namespace
 
-ModalResult ResultOf(MsgDlgBtn button) { return InfoOf(button).result; }
+ModalResult ResultOf(MsgDlgBtn button) {
+    return InfoOf(button).result;
+}
 
 MessageDialogSpec BuildMessageDialog(std::u16string_view message, MsgDlgType kind, unsigned buttons,
                                      const LanguageTable& languages) {
@@ -112,13 +134,18 @@ MessageDialogSpec BuildMessageDialog(std::u16string_view message, MsgDlgType kin
     spec.title = phraseOr(TitlePhrase(kind), DefaultTitle(kind));
     for (const ButtonInfo& info : kButtons)
         if ((buttons & info.button) != 0)
-            spec.buttons.emplace_back(info.button, phraseOr(info.phrase, QString::fromLatin1(info.caption)));
+            spec.buttons.emplace_back(info.button,
+                                      phraseOr(info.phrase, QString::fromLatin1(info.caption)));
     return spec;
 }
 
-void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter; }
+void SetMessagePresenter(MessagePresenter* presenter) {
+    g_presenter = presenter;
+}
 
-MessagePresenter& CurrentMessagePresenter() { return g_presenter != nullptr ? *g_presenter : QtPresenter(); }
+MessagePresenter& CurrentMessagePresenter() {
+    return g_presenter != nullptr ? *g_presenter : QtPresenter();
+}
 
 ModalResult WideMessagedlg(std::u16string_view message, MsgDlgType kind, unsigned buttons,
                            const LanguageTable& languages) {

@@ -67,7 +67,7 @@ MessageDialogSpec BuildMessageDialog(std::u16string_view message, MsgDlgType kin
                                      const LanguageTable& languages);
 
 class MessagePresenter {
-public:
+  public:
     virtual ~MessagePresenter() = default;
     virtual ModalResult Show(const MessageDialogSpec& dialog) = 0;
 };

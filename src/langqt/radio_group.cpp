@@ -40,7 +40,9 @@ QStringList RadioGroup::items() const {
     return out;
 }
 
-int RadioGroup::itemIndex() const { return group_->checkedId(); }
+int RadioGroup::itemIndex() const {
+    return group_->checkedId();
+}
 
 void RadioGroup::setItemIndex(int index) {
     if (index >= 0 && index < buttons_.size()) {

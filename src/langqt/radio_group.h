@@ -14,7 +14,7 @@ namespace krd5 {
 
 class RadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit RadioGroup(QWidget* parent = nullptr);
 
     // Replaces the items; no item is selected afterwards.
@@ -24,10 +24,10 @@ public:
     void setItemIndex(int index);
     QRadioButton* button(int index) const;
 
-signals:
+  signals:
     void itemIndexChanged(int index);
 
-private:
+  private:
     QVBoxLayout* layout_;
     QButtonGroup* group_;
     QList<QRadioButton*> buttons_;

@@ -8,8 +8,8 @@
 
 namespace krd5 {
 
-bool BuildVoicePhraseMenu(QMenu* menu, const std::filesystem::path& programFolder, std::string_view languageName,
-                          const LanguageTable& languages) {
+bool BuildVoicePhraseMenu(QMenu* menu, const std::filesystem::path& programFolder,
+                          std::string_view languageName, const LanguageTable& languages) {
     std::vector<VoicePhraseItem> items;
     const int language = languages.FindLanguage(languageName);
     const std::u16string name =

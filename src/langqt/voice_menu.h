@@ -15,7 +15,7 @@ namespace krd5 {
 // per zone voice phrase with its voice index as the action's data. Captions are decoded with the
 // current language's table. When neither file exists the menu is left as it was and the result
 // is false.
-bool BuildVoicePhraseMenu(QMenu* menu, const std::filesystem::path& programFolder, std::string_view languageName,
-                          const LanguageTable& languages);
+bool BuildVoicePhraseMenu(QMenu* menu, const std::filesystem::path& programFolder,
+                          std::string_view languageName, const LanguageTable& languages);
 
 }  // namespace krd5

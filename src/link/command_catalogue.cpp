@@ -25,7 +25,9 @@ const std::map<std::uint8_t, std::size_t>& TemplateLengths() {
     return table;
 }
 
-std::uint8_t U8Of(int v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t U8Of(int v) {
+    return static_cast<std::uint8_t>(v);
+}
 
 // ---- Request layouts ----
 inline constexpr std::size_t kArg1 = 1;  // first byte after the code
@@ -45,7 +47,8 @@ inline constexpr std::size_t kRegisterPos = 1;
 // Account: 1 index; 2-5 DigitsZ 4.
 inline constexpr std::size_t kAccountIndexPos = 1, kAccountDigitsPos = 2, kAccountDigitsWidth = 4;
 // User phone: 1 index; 2 control; 3-17 TextSP 15.
-inline constexpr std::size_t kPhoneIndexPos = 1, kPhoneControlPos = 2, kPhoneTextPos = 3, kPhoneWidth = 15;
+inline constexpr std::size_t kPhoneIndexPos = 1, kPhoneControlPos = 2, kPhoneTextPos = 3,
+                             kPhoneWidth = 15;
 // SMS phrase: 1 index; 2-17 TextSP 16.
 inline constexpr std::size_t kPhraseIndexPos = 1, kPhraseTextPos = 2, kPhraseWidth = 16;
 // Help text part: 1 index; 2-48 TextSP 47.
@@ -57,7 +60,8 @@ inline constexpr std::size_t kInputIndexPos = 1, kInputFlagsPos = 2, kInputMaxVi
                              kInputEventLength = 5;
 inline constexpr int kSensitivityUnitMs = 100;
 // Item name: 1 category; 2 number; 3-18 TextSP 16.
-inline constexpr std::size_t kItemCategoryPos = 1, kItemNumberPos = 2, kItemTextPos = 3, kItemWidth = 16;
+inline constexpr std::size_t kItemCategoryPos = 1, kItemNumberPos = 2, kItemTextPos = 3,
+                             kItemWidth = 16;
 // Output-control phone: 1 index; 2 outputs mask; 3-17 TextSP 15.
 inline constexpr std::size_t kPgmIndexPos = 1, kPgmMaskPos = 2, kPgmTextPos = 3, kPgmWidth = 15;
 // Output setting: 1 index; 2 flags; 3-4 U16BE duration.
@@ -105,7 +109,8 @@ inline constexpr std::size_t kCustomMaskIndexPos = 1, kCustomMaskPos = 2;
 inline constexpr std::size_t kCommandArgPos = 1;
 
 tduomenys Prefix(const tduomenys& bytes, std::size_t n) {
-    return tduomenys(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+    return tduomenys(bytes.begin(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
 }
 
 }  // namespace
@@ -222,8 +227,9 @@ TKRD2::Ticket TKRD2::WriteHelpText(int index, const std::string& text) {
     return Send(r);
 }
 
-TKRD2::Ticket TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
-                              std::uint16_t noReactionSeconds, const tduomenys& event) {
+TKRD2::Ticket TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations,
+                                       int sensitivityMs, std::uint16_t noReactionSeconds,
+                                       const tduomenys& event) {
     if (!CanSend()) return 0;
     tduomenys r = NewRequest(cmd::kWriteInputSetting);
     PutU8(r, kInputIndexPos, U8Of(index));

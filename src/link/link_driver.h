@@ -13,7 +13,7 @@
 namespace krd5 {
 
 class LinkDriver : public ModuleTransport::Sink {
-public:
+  public:
     LinkDriver(TKRD2& link, ModuleTransport& transport) : link_(link), transport_(transport) {
         link_.SetWriter([this](const tduomenys& request) { return transport_.write(request); });
     }
@@ -32,7 +32,7 @@ public:
     TKRD2& link() { return link_; }
     ModuleTransport& transport() { return transport_; }
 
-private:
+  private:
     TKRD2& link_;
     ModuleTransport& transport_;
 };

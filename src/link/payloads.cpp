@@ -8,9 +8,13 @@ namespace krd5 {
 
 namespace {
 
-std::uint8_t U8Of(int v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t U8Of(int v) {
+    return static_cast<std::uint8_t>(v);
+}
 
-bool IndexIn(int index, int maxIndex) { return index >= 0 && index <= maxIndex; }
+bool IndexIn(int index, int maxIndex) {
+    return index >= 0 && index <= maxIndex;
+}
 
 std::string TrimmedText(const tduomenys& p, std::size_t start, std::size_t width) {
     return TrimRightSpaces(BytesToText(p, start, width));
@@ -200,7 +204,9 @@ ContactIdEvent DecodeContactIdEvent(const tduomenys& bytes, std::size_t offset) 
 
 tduomenys EncodeContactIdEvent(const ContactIdEvent& value) {
     auto digit = [](int v, int place) { return static_cast<std::uint8_t>((v / place) % 10); };
-    auto pack = [](std::uint8_t high, std::uint8_t low) { return static_cast<std::uint8_t>(high << 4 | low); };
+    auto pack = [](std::uint8_t high, std::uint8_t low) {
+        return static_cast<std::uint8_t>(high << 4 | low);
+    };
     const int ev = std::clamp(value.event, 0, 999);
     const int group = std::clamp(value.group, 0, 99);
     const int zone = std::clamp(value.zone, 0, 999);
@@ -244,7 +250,8 @@ tduomenys EncodeInputSetting(const InputSetting& value) {
 // ---- Indexed texts ----
 
 namespace {
-std::optional<IndexedText> DecodeIndexedText(const tduomenys& payload, std::size_t width, int maxIndex) {
+std::optional<IndexedText> DecodeIndexedText(const tduomenys& payload, std::size_t width,
+                                             int maxIndex) {
     using namespace indexedtext;
     if (payload.size() < kText + width) return std::nullopt;
     IndexedText out;
@@ -261,7 +268,8 @@ std::optional<IndexedText> DecodeInputSmsText(const tduomenys& payload) {
 }
 
 std::optional<IndexedText> DecodeSmsPhrase(const tduomenys& payload) {
-    return DecodeIndexedText(payload, indexedtext::kSmsPhraseWidth, indexedtext::kSmsPhraseMaxIndex);
+    return DecodeIndexedText(payload, indexedtext::kSmsPhraseWidth,
+                             indexedtext::kSmsPhraseMaxIndex);
 }
 
 tduomenys EncodeIndexedText(const IndexedText& value, std::size_t width) {
@@ -310,12 +318,18 @@ tduomenys EncodeOutputSetting(const OutputSetting& value) {
 int ItemCount(int category) {
     using namespace itemname;
     switch (category) {
-    case kZones: return 64;
-    case kModules: return 16;
-    case kUsers: return 64;
-    case kPartitions: return 8;
-    case kPgms: return 16;
-    default: return 0;
+        case kZones:
+            return 64;
+        case kModules:
+            return 16;
+        case kUsers:
+            return 64;
+        case kPartitions:
+            return 8;
+        case kPgms:
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -433,7 +447,8 @@ int ZoneVoicePhrase(std::uint8_t stored) {
 }
 
 std::uint8_t ZoneVoiceByte(int phrase) {
-    if (phrase < zonevoice::kFirstPhrase || phrase > zonevoice::kLastPhrase) return zonevoice::kNone;
+    if (phrase < zonevoice::kFirstPhrase || phrase > zonevoice::kLastPhrase)
+        return zonevoice::kNone;
     return static_cast<std::uint8_t>(phrase - zonevoice::kPhraseBase);
 }
 
@@ -443,7 +458,8 @@ std::optional<ZoneVoiceIndex> DecodeZoneVoiceIndex(const tduomenys& payload) {
     ZoneVoiceIndex out;
     out.zone = payload[kZone];
     if (!IndexIn(out.zone, kMaxZone)) return std::nullopt;
-    for (std::size_t i = 0; i < kPhraseCount; ++i) out.phrases[i] = ZoneVoicePhrase(payload[kPhrases + i]);
+    for (std::size_t i = 0; i < kPhraseCount; ++i)
+        out.phrases[i] = ZoneVoicePhrase(payload[kPhrases + i]);
     return out;
 }
 
@@ -451,7 +467,8 @@ tduomenys EncodeZoneVoiceIndex(const ZoneVoiceIndex& value) {
     using namespace zonevoice;
     tduomenys out(kLength, 0);
     PutU8(out, kZone, U8Of(value.zone));
-    for (std::size_t i = 0; i < kPhraseCount; ++i) out[kPhrases + i] = ZoneVoiceByte(value.phrases[i]);
+    for (std::size_t i = 0; i < kPhraseCount; ++i)
+        out[kPhrases + i] = ZoneVoiceByte(value.phrases[i]);
     return out;
 }
 
@@ -482,35 +499,59 @@ tduomenys EncodeKissOff(double seconds) {
 // ---- Alarm-server settings ----
 
 namespace {
-bool Bit(const std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte, std::uint8_t mask) {
+bool Bit(const std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte,
+         std::uint8_t mask) {
     return (b[byte] & mask) != 0;
 }
-void SetBit(std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte, std::uint8_t mask, bool on) {
+void SetBit(std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte,
+            std::uint8_t mask, bool on) {
     if (on)
         b[byte] = static_cast<std::uint8_t>(b[byte] | mask);
     else
         b[byte] = static_cast<std::uint8_t>(b[byte] & ~mask);
 }
-void SetField(std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte, int shift, std::uint8_t mask,
-              int v) {
+void SetField(std::array<std::uint8_t, alarmsettings::kLength>& b, std::size_t byte, int shift,
+              std::uint8_t mask, int v) {
     const std::uint8_t field = static_cast<std::uint8_t>(mask << shift);
-    b[byte] = static_cast<std::uint8_t>((b[byte] & ~field) | ((static_cast<unsigned>(v) & mask) << shift));
+    b[byte] = static_cast<std::uint8_t>((b[byte] & ~field) |
+                                        ((static_cast<unsigned>(v) & mask) << shift));
 }
 }  // namespace
 
 namespace as = alarmsettings;
-bool AlarmSettingsBlock::reportZoneNames() const { return Bit(bytes, as::kNamesByte, as::kReportZoneNames); }
-void AlarmSettingsBlock::setReportZoneNames(bool on) { SetBit(bytes, as::kNamesByte, as::kReportZoneNames, on); }
-bool AlarmSettingsBlock::saveEventLog() const { return Bit(bytes, as::kNamesByte, as::kSaveEventLog); }
-void AlarmSettingsBlock::setSaveEventLog(bool on) { SetBit(bytes, as::kNamesByte, as::kSaveEventLog, on); }
-bool AlarmSettingsBlock::reportUserNames() const { return Bit(bytes, as::kUserNamesByte, as::kReportUserNames); }
-void AlarmSettingsBlock::setReportUserNames(bool on) { SetBit(bytes, as::kUserNamesByte, as::kReportUserNames, on); }
-int AlarmSettingsBlock::firstChoice() const { return (bytes[as::kChoiceByte] >> as::kFirstChoiceShift) & as::kChoiceMask; }
-void AlarmSettingsBlock::setFirstChoice(int v) { SetField(bytes, as::kChoiceByte, as::kFirstChoiceShift, as::kChoiceMask, v); }
-int AlarmSettingsBlock::secondChoice() const { return (bytes[as::kChoiceByte] >> as::kSecondChoiceShift) & as::kChoiceMask; }
-void AlarmSettingsBlock::setSecondChoice(int v) { SetField(bytes, as::kChoiceByte, as::kSecondChoiceShift, as::kChoiceMask, v); }
+bool AlarmSettingsBlock::reportZoneNames() const {
+    return Bit(bytes, as::kNamesByte, as::kReportZoneNames);
+}
+void AlarmSettingsBlock::setReportZoneNames(bool on) {
+    SetBit(bytes, as::kNamesByte, as::kReportZoneNames, on);
+}
+bool AlarmSettingsBlock::saveEventLog() const {
+    return Bit(bytes, as::kNamesByte, as::kSaveEventLog);
+}
+void AlarmSettingsBlock::setSaveEventLog(bool on) {
+    SetBit(bytes, as::kNamesByte, as::kSaveEventLog, on);
+}
+bool AlarmSettingsBlock::reportUserNames() const {
+    return Bit(bytes, as::kUserNamesByte, as::kReportUserNames);
+}
+void AlarmSettingsBlock::setReportUserNames(bool on) {
+    SetBit(bytes, as::kUserNamesByte, as::kReportUserNames, on);
+}
+int AlarmSettingsBlock::firstChoice() const {
+    return (bytes[as::kChoiceByte] >> as::kFirstChoiceShift) & as::kChoiceMask;
+}
+void AlarmSettingsBlock::setFirstChoice(int v) {
+    SetField(bytes, as::kChoiceByte, as::kFirstChoiceShift, as::kChoiceMask, v);
+}
+int AlarmSettingsBlock::secondChoice() const {
+    return (bytes[as::kChoiceByte] >> as::kSecondChoiceShift) & as::kChoiceMask;
+}
+void AlarmSettingsBlock::setSecondChoice(int v) {
+    SetField(bytes, as::kChoiceByte, as::kSecondChoiceShift, as::kChoiceMask, v);
+}
 int AlarmSettingsBlock::thirdChoice() const {
-    return (Bit(bytes, as::kChoiceByte, as::kThirdChoiceHigh) ? 4 : 0) | (Bit(bytes, as::kChoiceByte, as::kThirdChoiceMid) ? 2 : 0) |
+    return (Bit(bytes, as::kChoiceByte, as::kThirdChoiceHigh) ? 4 : 0) |
+           (Bit(bytes, as::kChoiceByte, as::kThirdChoiceMid) ? 2 : 0) |
            (Bit(bytes, as::kOptionsByte, as::kThirdChoiceLow) ? 1 : 0);
 }
 void AlarmSettingsBlock::setThirdChoice(int v) {
@@ -518,15 +559,24 @@ void AlarmSettingsBlock::setThirdChoice(int v) {
     SetBit(bytes, as::kChoiceByte, as::kThirdChoiceMid, (v & 2) != 0);
     SetBit(bytes, as::kOptionsByte, as::kThirdChoiceLow, (v & 1) != 0);
 }
-bool AlarmSettingsBlock::stayConnected() const { return Bit(bytes, as::kOptionsByte, as::kStayConnected); }
-void AlarmSettingsBlock::setStayConnected(bool on) { SetBit(bytes, as::kOptionsByte, as::kStayConnected, on); }
-bool AlarmSettingsBlock::everyEvent() const { return Bit(bytes, as::kOptionsByte, as::kEveryEvent); }
-void AlarmSettingsBlock::setEveryEvent(bool on) { SetBit(bytes, as::kOptionsByte, as::kEveryEvent, on); }
+bool AlarmSettingsBlock::stayConnected() const {
+    return Bit(bytes, as::kOptionsByte, as::kStayConnected);
+}
+void AlarmSettingsBlock::setStayConnected(bool on) {
+    SetBit(bytes, as::kOptionsByte, as::kStayConnected, on);
+}
+bool AlarmSettingsBlock::everyEvent() const {
+    return Bit(bytes, as::kOptionsByte, as::kEveryEvent);
+}
+void AlarmSettingsBlock::setEveryEvent(bool on) {
+    SetBit(bytes, as::kOptionsByte, as::kEveryEvent, on);
+}
 int AlarmSettingsBlock::listSelection() const {
     return ((bytes[as::kOptionsByte] >> as::kListSelectionShift) & as::kChoiceMask) - 1;
 }
 void AlarmSettingsBlock::setListSelection(int index) {
-    SetField(bytes, as::kOptionsByte, as::kListSelectionShift, as::kChoiceMask, index < 0 ? 0 : index + 1);
+    SetField(bytes, as::kOptionsByte, as::kListSelectionShift, as::kChoiceMask,
+             index < 0 ? 0 : index + 1);
 }
 
 std::optional<AlarmSettingsBlock> DecodeAlarmSettings(const tduomenys& payload) {

@@ -258,8 +258,8 @@ struct ZoneVoiceIndex {
 };
 std::optional<ZoneVoiceIndex> DecodeZoneVoiceIndex(const tduomenys& payload);
 tduomenys EncodeZoneVoiceIndex(const ZoneVoiceIndex& value);
-int ZoneVoicePhrase(std::uint8_t stored);   // 0 when none
-std::uint8_t ZoneVoiceByte(int phrase);     // 0 when outside 701..954
+int ZoneVoicePhrase(std::uint8_t stored);  // 0 when none
+std::uint8_t ZoneVoiceByte(int phrase);    // 0 when outside 701..954
 
 // ---- Telephone-line kiss-off (0x1E / 0x9E): U16BE in units of 0.5 ms ----
 inline constexpr std::size_t kKissOffLength = 2;
@@ -270,11 +270,14 @@ tduomenys EncodeKissOff(double seconds);
 // ---- Alarm-server settings (0x1F / 0x9F), 16 bytes kept whole; only these bits change ----
 namespace alarmsettings {
 inline constexpr std::size_t kLength = 16;
-inline constexpr std::size_t kNamesByte = 6, kUserNamesByte = 7, kChoiceByte = 12, kOptionsByte = 13;
-inline constexpr std::uint8_t kReportZoneNames = 0x01, kSaveEventLog = 0x02, kReportUserNames = 0x80;
+inline constexpr std::size_t kNamesByte = 6, kUserNamesByte = 7, kChoiceByte = 12,
+                             kOptionsByte = 13;
+inline constexpr std::uint8_t kReportZoneNames = 0x01, kSaveEventLog = 0x02,
+                              kReportUserNames = 0x80;
 inline constexpr int kFirstChoiceShift = 5, kSecondChoiceShift = 2;
 inline constexpr std::uint8_t kChoiceMask = 0x07;
-inline constexpr std::uint8_t kThirdChoiceHigh = 0x02, kThirdChoiceMid = 0x01, kThirdChoiceLow = 0x80;
+inline constexpr std::uint8_t kThirdChoiceHigh = 0x02, kThirdChoiceMid = 0x01,
+                              kThirdChoiceLow = 0x80;
 inline constexpr std::uint8_t kStayConnected = 0x20, kEveryEvent = 0x40;
 inline constexpr int kListSelectionShift = 2;
 }  // namespace alarmsettings
@@ -359,8 +362,8 @@ std::optional<std::string> DecodeSelectedNetwork(const tduomenys& payload);
 
 // ---- Custom Contact ID SMS (0x2F / 0xAF), 61 bytes ----
 namespace customsms {
-inline constexpr std::size_t kIndex = 0, kFlags = 1, kCidCode = 2, kExtra = 4, kText = 6, kTextChars = 25,
-                             kLength = 61, kMinLength = 55, kWriteBody = 60;
+inline constexpr std::size_t kIndex = 0, kFlags = 1, kCidCode = 2, kExtra = 4, kText = 6,
+                             kTextChars = 25, kLength = 61, kMinLength = 55, kWriteBody = 60;
 inline constexpr int kMaxIndex = 19;
 }  // namespace customsms
 struct CustomCidSms {

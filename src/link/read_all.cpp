@@ -13,26 +13,32 @@ namespace krd5 {
 namespace {
 
 const std::array<ReadAllEntry, 46> kReadTable = {{
-    {0x80, 0, 0},  {0x81, 0, 0},  {0x82, 0, 0},  {0x83, 0, 0},  {0x84, 0, 0},  {0x85, 0, 0},
-    {0x86, 0, 0},  {0x87, 0, 0},  {0x88, 1, 0},  {0x89, 0, 0},  {0x8A, 0, 0},  {0x8B, 9, 0},
-    {0x8C, 0, 0},  {0x8D, 19, 0}, {0x8E, 2, 0},  {0x8F, 5, 0},  {0x90, 5, 63}, {0x91, 31, 0},
-    {0x92, 3, 0},  {0x93, 5, 0},  {0x94, 0, 0},  {0x95, 0, 0},  {0x97, 0, 0},  {0x98, 0, 0},
-    {0x99, 0, 0},  {0x9A, 9, 0},  {0x9B, 0, 0},  {0x9C, 1, 0},  {0x9D, 63, 0}, {0x9E, 0, 0},
-    {0x9F, 0, 0},  {0xA0, 0, 0},  {0xA2, 0, 0},  {0xA5, 0, 0},  {0xA7, 0, 0},  {0xA8, 0, 0},
-    {0xA9, 0, 0},  {0xAA, 4, 0},  {0x45, 7, 0},  {0xAB, 0, 0},  {0xAC, 19, 0}, {0xAD, 0, 0},
-    {0xAE, 0, 0},  {0xAF, 19, 0}, {0xB0, 9, 0},  {0xB1, 4, 0},
+    {0x80, 0, 0}, {0x81, 0, 0},  {0x82, 0, 0}, {0x83, 0, 0}, {0x84, 0, 0},  {0x85, 0, 0},
+    {0x86, 0, 0}, {0x87, 0, 0},  {0x88, 1, 0}, {0x89, 0, 0}, {0x8A, 0, 0},  {0x8B, 9, 0},
+    {0x8C, 0, 0}, {0x8D, 19, 0}, {0x8E, 2, 0}, {0x8F, 5, 0}, {0x90, 5, 63}, {0x91, 31, 0},
+    {0x92, 3, 0}, {0x93, 5, 0},  {0x94, 0, 0}, {0x95, 0, 0}, {0x97, 0, 0},  {0x98, 0, 0},
+    {0x99, 0, 0}, {0x9A, 9, 0},  {0x9B, 0, 0}, {0x9C, 1, 0}, {0x9D, 63, 0}, {0x9E, 0, 0},
+    {0x9F, 0, 0}, {0xA0, 0, 0},  {0xA2, 0, 0}, {0xA5, 0, 0}, {0xA7, 0, 0},  {0xA8, 0, 0},
+    {0xA9, 0, 0}, {0xAA, 4, 0},  {0x45, 7, 0}, {0xAB, 0, 0}, {0xAC, 19, 0}, {0xAD, 0, 0},
+    {0xAE, 0, 0}, {0xAF, 19, 0}, {0xB0, 9, 0}, {0xB1, 4, 0},
 }};
 
 // Item names start at category 1; each category has its own highest number.
 inline constexpr std::uint8_t kItemNameFirstCategory = 1;
 int ItemNameHighestNumber(int category) {
     switch (category) {
-    case 1: return 63;  // zones
-    case 2: return 15;  // modules
-    case 3: return 63;  // users
-    case 4: return 7;   // partitions
-    case 5: return 15;  // PGMs
-    default: return 63;
+        case 1:
+            return 63;  // zones
+        case 2:
+            return 15;  // modules
+        case 3:
+            return 63;  // users
+        case 4:
+            return 7;  // partitions
+        case 5:
+            return 15;  // PGMs
+        default:
+            return 63;
     }
 }
 
@@ -73,7 +79,8 @@ void TKRD2::StartReadAll() {
     SendWalkRequest(cmd::kReadConnectionString1, 0, 0, true);
 }
 
-TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, bool first) {
+TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
+                                     bool first) {
     lastCode_ = code;
     lastIndex_ = index;
     lastSub_ = sub;

@@ -74,13 +74,15 @@ const std::array<Entry, 49>& ResponseTable() {
             T(cmd::kReadModemData, 28, &TKRD2::OnModemData),
             T(cmd::kReadSimPin, 8, &TKRD2::OnSIMpin),
             B(cmd::kReadHeartBeatEventId, 2, &TKRD2::OnHeartBeatEventId),
-            B(cmd::kReadPhoneNumberAdditionalCR, 2, &TKRD2::OnPhoneNumberAdditionalCR, S::CodeIndex),
+            B(cmd::kReadPhoneNumberAdditionalCR, 2, &TKRD2::OnPhoneNumberAdditionalCR,
+              S::CodeIndex),
             Entry{cmd::kReadCPCR, Kind::Cardinal, 4, S::Code},
             B(cmd::kReadAes128Key, 17, &TKRD2::OnAES128Key, S::CodeIndex),
             B(cmd::kReadZoneVoiceIndex, 9, &TKRD2::OnZoneVoiceIndex, S::CodeIndex),
             B(cmd::kReadPstnKissOff, 2, &TKRD2::OnPSTNKissOff),
             B(cmd::kReadAlarmSettings, 16, &TKRD2::OnAlarmSettings),
-            Entry{cmd::kReadVoiceLanguageName, Kind::LengthPrefixedText, 50, S::Code, &TKRD2::OnVoiceLanguageName},
+            Entry{cmd::kReadVoiceLanguageName, Kind::LengthPrefixedText, 50, S::Code,
+                  &TKRD2::OnVoiceLanguageName},
             B(cmd::kReadMagellanPcPassword, 2, &TKRD2::OnMagellanPCPassword),
             B(cmd::kEventLogRecord, 61, &TKRD2::OnKeybusData, S::None),
             B(cmd::kReadDscUsedUsers, 8, &TKRD2::OnDSCUsedUsers),
@@ -89,12 +91,14 @@ const std::array<Entry, 49>& ResponseTable() {
             B(cmd::kReadDscUsedModules, 2, &TKRD2::OnDSCUsedModules),
             B(cmd::kReadDscUsedZones, 8, &TKRD2::OnDSCUsedZones),
             B(cmd::kReadTcpUser, 59, &TKRD2::OnTCPUser, S::CodeIndex),
-            B(cmd::kReadSelectedNetwork, 7, &TKRD2::OnSelectedNetwork, S::Code, kSelectedNetworkFrom),
+            B(cmd::kReadSelectedNetwork, 7, &TKRD2::OnSelectedNetwork, S::Code,
+              kSelectedNetworkFrom),
             B(cmd::kReadUnicodePhrase, 51, &TKRD2::OnUnicodePhrase, S::CodeIndex),
             B(cmd::kReadDscUsedPgms, 2, &TKRD2::OnDSCUsedPgms),
             B(cmd::kReadDscUsedPartitions, 1, &TKRD2::OnDSCUsedPartitions),
             B(cmd::kReadCustomCidSms, 61, &TKRD2::OnCustomCIDSMS, S::CodeIndex),
-            B(cmd::kReadCustomCidSmsPhoneNumberCR, 5, &TKRD2::OnCustomCIDSMSPhoneNumberCR, S::CodeIndex),
+            B(cmd::kReadCustomCidSmsPhoneNumberCR, 5, &TKRD2::OnCustomCIDSMSPhoneNumberCR,
+              S::CodeIndex),
             B(cmd::kReadTcpUser2, 59, &TKRD2::OnTCPUser2, S::CodeIndex),
         };
         for (auto& e : t) {
@@ -129,44 +133,64 @@ void TKRD2::ParseResponse(const tduomenys& report) {
 
     bool bound = false;
     switch (e->kind) {
-    case Kind::Text:
-    case Kind::LengthPrefixedText: bound = static_cast<bool>(this->*(e->text)); break;
-    case Kind::Bytes: bound = static_cast<bool>(this->*(e->bytes)); break;
-    case Kind::Cardinal: bound = static_cast<bool>(this->*(e->cardinal)); break;
-    case Kind::IndexedText: bound = static_cast<bool>(this->*(e->indexed)); break;
+        case Kind::Text:
+        case Kind::LengthPrefixedText:
+            bound = static_cast<bool>(this->*(e->text));
+            break;
+        case Kind::Bytes:
+            bound = static_cast<bool>(this->*(e->bytes));
+            break;
+        case Kind::Cardinal:
+            bound = static_cast<bool>(this->*(e->cardinal));
+            break;
+        case Kind::IndexedText:
+            bound = static_cast<bool>(this->*(e->indexed));
+            break;
     }
     if (!bound) return;  // no event and no step
 
     if (code == cmd::kReadConnectionString1) firstAnswerTimer_.Stop();
 
     switch (e->kind) {
-    case Kind::Text: (this->*(e->text))(*this, TextAt(p, e->from, e->n)); break;
-    case Kind::LengthPrefixedText: {
-        // Byte 2 is a length k; the name is characters 2..k+1 of the trimmed 50-character text.
-        const std::size_t k = p[kIndexByte];
-        const std::string text = TextAt(p, e->from, e->n);
-        (this->*(e->text))(*this, text.size() > 1 ? text.substr(1, k) : std::string());
-        break;
-    }
-    case Kind::Bytes: {
-        tduomenys data(p.begin() + static_cast<std::ptrdiff_t>(e->from),
-                       p.begin() + static_cast<std::ptrdiff_t>(e->from + e->n));
-        (this->*(e->bytes))(*this, data);
-        break;
-    }
-    case Kind::Cardinal: (this->*(e->cardinal))(*this, GetU32BE(p, e->from)); break;
-    case Kind::IndexedText: {
-        const std::string text = TextAt(p, e->from, e->n);
-        (this->*(e->indexed))(*this, p[kIndexByte], text.empty() ? std::string() : text.substr(1));
-        break;
-    }
+        case Kind::Text:
+            (this->*(e->text))(*this, TextAt(p, e->from, e->n));
+            break;
+        case Kind::LengthPrefixedText: {
+            // Byte 2 is a length k; the name is characters 2..k+1 of the trimmed 50-character text.
+            const std::size_t k = p[kIndexByte];
+            const std::string text = TextAt(p, e->from, e->n);
+            (this->*(e->text))(*this, text.size() > 1 ? text.substr(1, k) : std::string());
+            break;
+        }
+        case Kind::Bytes: {
+            tduomenys data(p.begin() + static_cast<std::ptrdiff_t>(e->from),
+                           p.begin() + static_cast<std::ptrdiff_t>(e->from + e->n));
+            (this->*(e->bytes))(*this, data);
+            break;
+        }
+        case Kind::Cardinal:
+            (this->*(e->cardinal))(*this, GetU32BE(p, e->from));
+            break;
+        case Kind::IndexedText: {
+            const std::string text = TextAt(p, e->from, e->n);
+            (this->*(e->indexed))(*this, p[kIndexByte],
+                                  text.empty() ? std::string() : text.substr(1));
+            break;
+        }
     }
 
     switch (e->step) {
-    case Step::None: break;
-    case Step::Code: StepReadAll(code, 0, 0); break;
-    case Step::CodeIndex: StepReadAll(code, p[kIndexByte], 0); break;
-    case Step::CodeIndexSub: StepReadAll(code, p[kIndexByte], p[kSubIndexByte]); break;
+        case Step::None:
+            break;
+        case Step::Code:
+            StepReadAll(code, 0, 0);
+            break;
+        case Step::CodeIndex:
+            StepReadAll(code, p[kIndexByte], 0);
+            break;
+        case Step::CodeIndexSub:
+            StepReadAll(code, p[kIndexByte], p[kSubIndexByte]);
+            break;
     }
 }
 

@@ -86,8 +86,12 @@ TKRD2::TKRD2(TimerService& timers)
 
 TKRD2::~TKRD2() = default;
 
-void TKRD2::SetWriter(Writer writer) { writer_ = std::move(writer); }
-void TKRD2::SetTrace(Trace trace) { trace_ = std::move(trace); }
+void TKRD2::SetWriter(Writer writer) {
+    writer_ = std::move(writer);
+}
+void TKRD2::SetTrace(Trace trace) {
+    trace_ = std::move(trace);
+}
 
 void TKRD2::TraceData(TraceDirection dir, const tduomenys& data) {
     if (trace_) trace_(dir, data);
@@ -228,7 +232,8 @@ TKRD2::Ticket TKRD2::Send(const tduomenys& request, Completion done) {
     return Enqueue(std::move(item));
 }
 
-TKRD2::Ticket TKRD2::SendRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, Completion done) {
+TKRD2::Ticket TKRD2::SendRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
+                                 Completion done) {
     lastCode_ = code;
     lastIndex_ = index;
     lastSub_ = sub;
@@ -295,7 +300,8 @@ void TKRD2::PumpNow() {
         if (closing_) break;
         if (head.pause) {
             pausing_ = true;
-            pauseTimer_.Start(head.pauseLength, [this] { RunSerialized([this] { PauseFired(); }); });
+            pauseTimer_.Start(head.pauseLength,
+                              [this] { RunSerialized([this] { PauseFired(); }); });
             break;
         }
         if (!connected_) {
@@ -316,7 +322,8 @@ void TKRD2::PumpNow() {
             if (item.restartsWalkTimers && reading_) {
                 RestartWalkTimers();
                 if (item.restartsFirstAnswer && firstAnswerTimer_.Running())
-                    firstAnswerTimer_.Start([this] { RunSerialized([this] { FirstAnswerFired(); }); });
+                    firstAnswerTimer_.Start(
+                        [this] { RunSerialized([this] { FirstAnswerFired(); }); });
             }
             if (OnRequestWritten) OnRequestWritten(*this, item.request);
         }

@@ -87,7 +87,7 @@ struct FirmwareId {
 FirmwareId ParseFirmware(const std::string& productName);
 
 class TKRD2 {
-public:
+  public:
     // Identifies one item of the outgoing queue; 0 means "not queued".
     using Ticket = std::uint64_t;
     // Called once per queued item: written is true when the request went to the writer and the
@@ -123,55 +123,55 @@ public:
     TDuomenysArriveEvent OnRequestWritten;
 
     // ---- Response events (one per answer code) ----
-    TDuomenysArriveEvent OnNetworkNames;            // 69
-    TStringArriveEvent OnConnectionString;          // 128
-    TStringArriveEvent OnAPN;                       // 129
-    TStringArriveEvent OnUserName;                  // 130
-    TStringArriveEvent OnPassword;                  // 131
-    TDuomenysArriveEvent OnTCPCR;                   // 132
-    TStringArriveEvent OnConnectionString2;         // 133
-    TStringArriveEvent OnConnectionString3;         // 134
-    TStringArriveEvent OnUSBPassword;               // 135
-    TDuomenysArriveEvent OnReserveAccount;          // 136
-    TStringArriveEvent OnKRDOwnerName;              // 137
-    TDuomenysArriveEvent OnKRD2CR;                  // 138
-    TDuomenysArriveEvent OnPhoneNumber;             // 139
-    TDuomenysArriveEvent OnSMSPSTNCR;               // 140
-    TDuomenysArriveEvent OnSMSPhrase;               // 141
-    TDuomenysArriveEvent OnHelpText;                // 142
-    TDuomenysArriveEvent OnInputSetting;            // 143
-    TDuomenysArriveEvent OnItemName;                // 144
-    TDuomenysArriveEvent OnPGMPhoneNumber;          // 145
-    TDuomenysArriveEvent OnOutputSetting;           // 146
-    TDuomenysArriveEvent OnInputSMSText;            // 147
-    TDuomenysArriveEvent OnAccessPIN;               // 148
-    TDuomenysArriveEvent OnSMSBackupPhoneNumber;    // 149
-    TIndexedStringArriveEvent OnAdditionalSMSText;  // 150
-    TStringArriveEvent OnModemData;                 // 151
-    TStringArriveEvent OnSIMpin;                    // 152
-    TDuomenysArriveEvent OnHeartBeatEventId;        // 153
-    TDuomenysArriveEvent OnPhoneNumberAdditionalCR; // 154
-    TDWORDArriveEvent OnCPCR;                       // 155
-    TDuomenysArriveEvent OnAES128Key;               // 156
-    TDuomenysArriveEvent OnZoneVoiceIndex;          // 157
-    TDuomenysArriveEvent OnPSTNKissOff;             // 158
-    TDuomenysArriveEvent OnAlarmSettings;           // 159
-    TStringArriveEvent OnVoiceLanguageName;         // 160
-    TDuomenysArriveEvent OnMagellanPCPassword;      // 162
-    TDuomenysArriveEvent OnKeybusData;              // 163
-    TDuomenysArriveEvent OnDSCUsedUsers;            // 165
-    TDuomenysArriveEvent OnASStatus;                // 166
-    TDuomenysArriveEvent OnSysBI;                   // 167
-    TDuomenysArriveEvent OnDSCUsedModules;          // 168
-    TDuomenysArriveEvent OnDSCUsedZones;            // 169
-    TDuomenysArriveEvent OnTCPUser;                 // 170
-    TDuomenysArriveEvent OnSelectedNetwork;         // 171
-    TDuomenysArriveEvent OnUnicodePhrase;           // 172
-    TDuomenysArriveEvent OnDSCUsedPgms;             // 173
-    TDuomenysArriveEvent OnDSCUsedPartitions;       // 174
-    TDuomenysArriveEvent OnCustomCIDSMS;            // 175
-    TDuomenysArriveEvent OnCustomCIDSMSPhoneNumberCR; // 176
-    TDuomenysArriveEvent OnTCPUser2;                // 177
+    TDuomenysArriveEvent OnNetworkNames;               // 69
+    TStringArriveEvent OnConnectionString;             // 128
+    TStringArriveEvent OnAPN;                          // 129
+    TStringArriveEvent OnUserName;                     // 130
+    TStringArriveEvent OnPassword;                     // 131
+    TDuomenysArriveEvent OnTCPCR;                      // 132
+    TStringArriveEvent OnConnectionString2;            // 133
+    TStringArriveEvent OnConnectionString3;            // 134
+    TStringArriveEvent OnUSBPassword;                  // 135
+    TDuomenysArriveEvent OnReserveAccount;             // 136
+    TStringArriveEvent OnKRDOwnerName;                 // 137
+    TDuomenysArriveEvent OnKRD2CR;                     // 138
+    TDuomenysArriveEvent OnPhoneNumber;                // 139
+    TDuomenysArriveEvent OnSMSPSTNCR;                  // 140
+    TDuomenysArriveEvent OnSMSPhrase;                  // 141
+    TDuomenysArriveEvent OnHelpText;                   // 142
+    TDuomenysArriveEvent OnInputSetting;               // 143
+    TDuomenysArriveEvent OnItemName;                   // 144
+    TDuomenysArriveEvent OnPGMPhoneNumber;             // 145
+    TDuomenysArriveEvent OnOutputSetting;              // 146
+    TDuomenysArriveEvent OnInputSMSText;               // 147
+    TDuomenysArriveEvent OnAccessPIN;                  // 148
+    TDuomenysArriveEvent OnSMSBackupPhoneNumber;       // 149
+    TIndexedStringArriveEvent OnAdditionalSMSText;     // 150
+    TStringArriveEvent OnModemData;                    // 151
+    TStringArriveEvent OnSIMpin;                       // 152
+    TDuomenysArriveEvent OnHeartBeatEventId;           // 153
+    TDuomenysArriveEvent OnPhoneNumberAdditionalCR;    // 154
+    TDWORDArriveEvent OnCPCR;                          // 155
+    TDuomenysArriveEvent OnAES128Key;                  // 156
+    TDuomenysArriveEvent OnZoneVoiceIndex;             // 157
+    TDuomenysArriveEvent OnPSTNKissOff;                // 158
+    TDuomenysArriveEvent OnAlarmSettings;              // 159
+    TStringArriveEvent OnVoiceLanguageName;            // 160
+    TDuomenysArriveEvent OnMagellanPCPassword;         // 162
+    TDuomenysArriveEvent OnKeybusData;                 // 163
+    TDuomenysArriveEvent OnDSCUsedUsers;               // 165
+    TDuomenysArriveEvent OnASStatus;                   // 166
+    TDuomenysArriveEvent OnSysBI;                      // 167
+    TDuomenysArriveEvent OnDSCUsedModules;             // 168
+    TDuomenysArriveEvent OnDSCUsedZones;               // 169
+    TDuomenysArriveEvent OnTCPUser;                    // 170
+    TDuomenysArriveEvent OnSelectedNetwork;            // 171
+    TDuomenysArriveEvent OnUnicodePhrase;              // 172
+    TDuomenysArriveEvent OnDSCUsedPgms;                // 173
+    TDuomenysArriveEvent OnDSCUsedPartitions;          // 174
+    TDuomenysArriveEvent OnCustomCIDSMS;               // 175
+    TDuomenysArriveEvent OnCustomCIDSMSPhoneNumberCR;  // 176
+    TDuomenysArriveEvent OnTCPUser2;                   // 177
 
     // ---- Sending ----
     bool CanSend() const { return connected_ || templateFlag_; }
@@ -180,7 +180,8 @@ public:
     Ticket Send(const tduomenys& request, Completion done = {});
     // Remembers (code, index, sub) as the last request, reports an undescribed code, and
     // queues [code, index, sub, 0...] when CanSend.
-    Ticket SendRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, Completion done = {});
+    Ticket SendRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
+                       Completion done = {});
     // A pause in the outgoing queue; it starts once everything before it has been written and
     // the pacing period after that write has passed. Nothing is queued while recording.
     Ticket Delay(int milliseconds, Completion done = {});
@@ -247,8 +248,9 @@ public:
     Ticket WriteSmsPhrase(int index, const std::string& text);
     Ticket WriteHelpText(int index, const std::string& text);
     // sensitivityMs is sent in units of 100 ms; event is the 5-byte Contact ID event.
-    Ticket WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations, int sensitivityMs,
-                           std::uint16_t noReactionSeconds, const tduomenys& event);
+    Ticket WriteInputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations,
+                             int sensitivityMs, std::uint16_t noReactionSeconds,
+                             const tduomenys& event);
     Ticket WriteItemName(int category, int number, const std::string& text);
     Ticket WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text);
     Ticket WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration);
@@ -281,8 +283,8 @@ public:
     Ticket AlarmServerCommand(std::uint8_t value);
     Ticket EndOfExchange();
     Ticket Unlock(const std::string& password);
-    Ticket SendHour();           // the PC's current local hour
-    Ticket SendHour(int hour);   // 0..23
+    Ticket SendHour();          // the PC's current local hour
+    Ticket SendHour(int hour);  // 0..23
     Ticket ReadNetworkNames(int page);
     Ticket StartNetworkScan();
     Ticket RequestEventLog(std::uint8_t mode);
@@ -299,18 +301,18 @@ public:
     Ticket ReadAdditionalSmsText(int index);
     Ticket ReadSelectedNetwork();
 
-private:
+  private:
     struct QueueItem {
         Ticket ticket = 0;
         bool pause = false;
         tduomenys request;
         Duration pauseLength{0};
-        bool restartsWalkTimers = false;  // a read-all request: its write restarts the watch
-        bool restartsFirstAnswer = false; // the first request of a read-all
+        bool restartsWalkTimers = false;   // a read-all request: its write restarts the watch
+        bool restartsFirstAnswer = false;  // the first request of a read-all
         Completion done;
     };
     class Timer {
-    public:
+      public:
         Timer(TimerService& service, Duration period) : service_(service), period_(period) {}
         ~Timer() { Stop(); }
         void Start(Duration period, std::function<void()> fire);
@@ -318,7 +320,7 @@ private:
         void Stop();
         bool Running() const { return id_ != 0; }
 
-    private:
+      private:
         TimerService& service_;
         Duration period_;
         TimerService::TimerId id_ = 0;
@@ -363,7 +365,8 @@ private:
     bool readFailed_ = false;
     bool closing_ = false;
     int firstAnswerCount_ = 0;
-    bool busy_ = false, error_ = false, monitoring_ = false, passwordRequired_ = false, locked_ = false;
+    bool busy_ = false, error_ = false, monitoring_ = false, passwordRequired_ = false,
+         locked_ = false;
     std::string productName_, serialNumber_, releaseNumber_;
     FirmwareId firmware_;
     int lastSequence_ = 0;

@@ -15,7 +15,7 @@
 namespace krd5::qtlink {
 
 class QtLinkDriver : public ModuleTransport::Sink {
-public:
+  public:
     // Becomes the transport's sink; start the transport afterwards.
     QtLinkDriver(TKRD2& link, ModuleTransport& transport);
     // Stops the transport, so that nothing is told after the driver is gone.
@@ -29,7 +29,7 @@ public:
 
     TKRD2& link() { return glue_.link(); }
 
-private:
+  private:
     LinkDriver glue_;
     QObject context_;  // lives on the owner thread; queued calls die with it
 };

@@ -12,7 +12,7 @@
 namespace krd5::qtlink {
 
 class QtTimerService : public QObject, public TimerService {
-public:
+  public:
     explicit QtTimerService(QObject* parent = nullptr);
     ~QtTimerService() override;
 
@@ -23,10 +23,10 @@ public:
 
     std::size_t pending() const { return timers_.size(); }
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     struct Pending {
         int qtId = 0;
         std::function<void()> fire;

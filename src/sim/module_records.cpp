@@ -65,13 +65,14 @@ tduomenys Blanks(std::size_t n) {
 tduomenys IndexedText(std::uint8_t index, std::string_view text, std::size_t width) {
     tduomenys r(1 + width, ' ');
     r[0] = index;
-    for (std::size_t i = 0; i < text.size() && i < width; ++i) r[1 + i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < text.size() && i < width; ++i)
+        r[1 + i] = static_cast<std::uint8_t>(text[i]);
     return r;
 }
 
 tduomenys Word(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v)};
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 tduomenys ZerosAfterIndex(std::uint8_t index, std::size_t length) {
@@ -100,12 +101,18 @@ const RecordKind* FindRecordKind(std::uint8_t writeCode) {
 
 int LastItemNumber(std::uint8_t category) {
     switch (category) {
-        case 1: return 63;  // zones
-        case 2: return 15;  // modules
-        case 3: return 63;  // users
-        case 4: return 7;   // partitions
-        case 5: return 15;  // PGM outputs
-        default: return -1;
+        case 1:
+            return 63;  // zones
+        case 2:
+            return 15;  // modules
+        case 3:
+            return 63;  // users
+        case 4:
+            return 7;  // partitions
+        case 5:
+            return 15;  // PGM outputs
+        default:
+            return -1;
     }
 }
 
@@ -118,8 +125,15 @@ bool ValidRecordKey(const RecordKind& kind, std::uint8_t index, std::uint8_t num
 
 bool IsProtectedRecord(std::uint8_t writeCode) {
     switch (writeCode) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05:
-        case 0x07: case 0x08: case 0x1C:
+        case 0x00:
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x07:
+        case 0x08:
+        case 0x1C:
             return true;
         default:
             return false;
@@ -128,8 +142,15 @@ bool IsProtectedRecord(std::uint8_t writeCode) {
 
 tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t number) {
     switch (kind.writeCode) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x05: case 0x06:
-        case 0x07: case 0x09: case 0x18:
+        case 0x00:
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+        case 0x09:
+        case 0x18:
             return Blanks(kind.length);
         case 0x04:  // both channels unused, first protocol, TCP, no key
             return Word(0x00000011);
@@ -137,7 +158,8 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return {index, '0', '0', '0', '0'};
         case 0x0A:  // heartbeat off, period 600 s, modem restart every 6 h
             return Word(600u << 8 | (6u - 1) << 3);
-        case 0x0B: case 0x11:  // no number, no flags
+        case 0x0B:
+        case 0x11:  // no number, no flags
         {
             tduomenys r(17, ' ');
             r[0] = index;
@@ -148,9 +170,9 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return Word(1u << 31 | (3u - 1) << 19 | (3u - 1) << 16);
         case 0x0D: {
             static constexpr std::array<std::string_view, 20> kPhrases{
-                "Arm", "Disarm", "Stay", "Status", "Out1 on", "Out1 off", "Out2 on", "Out2 off",
-                "Alarm", "Restore", "Fire", "Panic", "Tamper", "Trouble", "AC loss", "AC ok",
-                "Low battery", "Battery ok", "Test", "Info"};
+                "Arm",      "Disarm", "Stay",        "Status",     "Out1 on", "Out1 off", "Out2 on",
+                "Out2 off", "Alarm",  "Restore",     "Fire",       "Panic",   "Tamper",   "Trouble",
+                "AC loss",  "AC ok",  "Low battery", "Battery ok", "Test",    "Info"};
             return IndexedText(index, kPhrases[index % kPhrases.size()], 16);
         }
         case 0x0E:
@@ -163,14 +185,16 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return r;
         }
         case 0x10: {
-            static constexpr std::array<std::string_view, 6> kNames{"", "Zone", "Module", "User", "Partition", "PGM"};
+            static constexpr std::array<std::string_view, 6> kNames{"",     "Zone",      "Module",
+                                                                    "User", "Partition", "PGM"};
             // zones, partitions and PGMs count from 1; modules and users from 0
             const bool fromOne = index == 1 || index == 4 || index == 5;
             std::string name = std::string(kNames[index < kNames.size() ? index : 0]) +
                                std::to_string(number + (fromOne ? 1 : 0));
             tduomenys r = IndexedText(index, "", 17);
             r[1] = number;
-            for (std::size_t i = 0; i < name.size() && i < 16; ++i) r[2 + i] = static_cast<std::uint8_t>(name[i]);
+            for (std::size_t i = 0; i < name.size() && i < 16; ++i)
+                r[2 + i] = static_cast<std::uint8_t>(name[i]);
             return r;
         }
         case 0x12:  // settings byte 8, pulse length 1 s
@@ -185,7 +209,8 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return r;
         }
         case 0x16:
-            return IndexedText(index, index == 0 ? "GPRS communication failed" : "GPRS statistics:", 50);
+            return IndexedText(index,
+                               index == 0 ? "GPRS communication failed" : "GPRS statistics:", 50);
         case 0x17: {
             tduomenys r = Blanks(kind.length);
             std::string_view text = "MC55i REVISION 03.001";
@@ -198,7 +223,13 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return {index, 0};
         case 0x1B:
             return Word(0);
-        case 0x1C: case 0x1D: case 0x2A: case 0x2C: case 0x2F: case 0x30: case 0x31:
+        case 0x1C:
+        case 0x1D:
+        case 0x2A:
+        case 0x2C:
+        case 0x2F:
+        case 0x30:
+        case 0x31:
             return ZerosAfterIndex(index, kind.length);
         case 0x1E:  // 0.8 s in 0.5 ms units
             return {0x06, 0x40};
@@ -213,7 +244,8 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             std::string_view name = "English";
             tduomenys r = Blanks(kind.length);
             r[0] = static_cast<std::uint8_t>(name.size());
-            for (std::size_t i = 0; i < name.size(); ++i) r[1 + i] = static_cast<std::uint8_t>(name[i]);
+            for (std::size_t i = 0; i < name.size(); ++i)
+                r[1 + i] = static_cast<std::uint8_t>(name[i]);
             return r;
         }
         case 0x22:  // Magellan PC password 3961
@@ -222,7 +254,8 @@ tduomenys FactoryRecord(const RecordKind& kind, std::uint8_t index, std::uint8_t
             return {0x0F, 0, 0, 0, 0, 0x01, 0, 0};
         case 0x27:
             return {0x45, 0x23, 0x01, 0x00};
-        case 0x28: case 0x2D:
+        case 0x28:
+        case 0x2D:
             return {0x03, 0};
         case 0x29:
             return {0xFF, 0, 0, 0, 0, 0, 0, 0};

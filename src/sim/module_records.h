@@ -19,12 +19,12 @@ inline constexpr std::uint8_t kReadFlag = 0x80;
 // One stored record kind of the module.
 struct RecordKind {
     std::uint8_t writeCode = 0;
-    std::uint8_t length = 0;     // payload bytes stored (request bytes 1..length)
-    bool indexed = false;        // payload byte 0 is the record's index
-    std::uint8_t firstIndex = 0; // valid indexes when indexed
+    std::uint8_t length = 0;      // payload bytes stored (request bytes 1..length)
+    bool indexed = false;         // payload byte 0 is the record's index
+    std::uint8_t firstIndex = 0;  // valid indexes when indexed
     std::uint8_t lastIndex = 0;
-    bool numbered = false;       // payload byte 1 is a number inside the index (item names)
-    bool writable = true;        // false for records only the module fills
+    bool numbered = false;  // payload byte 1 is a number inside the index (item names)
+    bool writable = true;   // false for records only the module fills
 };
 
 // Write codes the module stores, with a few names the simulator uses itself.

@@ -47,14 +47,15 @@ std::uint32_t BigEndian(const tduomenys& b) {
 }
 
 tduomenys BigEndianBytes(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v)};
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 // A password as compared by the module: trailing blanks and zero bytes do not count.
 std::string PasswordText(const tduomenys& bytes, std::size_t from, std::size_t count) {
     std::string s;
-    for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) s.push_back(static_cast<char>(bytes[i]));
+    for (std::size_t i = from; i < from + count && i < bytes.size(); ++i)
+        s.push_back(static_cast<char>(bytes[i]));
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
 }
@@ -94,12 +95,13 @@ ModuleSimulator::ModuleSimulator(TimerService& timers) : timers_(timers) {
     setFirmware(150, 'm');
     info_.serialNumber = "KRD5000123";
     info_.releaseNumber = 0x0150;
-    networks_ = {{2, "LT BITE GSM", "24602", 40}, {1, "OMNITEL LT", "24601", 52}, {1, "TELE2", "24603", 23}};
+    networks_ = {
+        {2, "LT BITE GSM", "24602", 40}, {1, "OMNITEL LT", "24601", 52}, {1, "TELE2", "24603", 23}};
     eventLog_ = {
         {55, 'M', 'o', 'd', 'u', 'l', 'e', ' ', 's', 't', 'a', 'r', 't', 'e', 'd'},
-        {38, 1, 0},                                        // input 1 violated
-        {3, 6, 0, 0, 0x13, 0x00, 0x10, 0x05},              // Contact ID E130 01 005 over the phone line
-        {38, 2, 0},                                        // input 1 restored
+        {38, 1, 0},                            // input 1 violated
+        {3, 6, 0, 0, 0x13, 0x00, 0x10, 0x05},  // Contact ID E130 01 005 over the phone line
+        {38, 2, 0},                            // input 1 restored
     };
 }
 
@@ -267,7 +269,8 @@ void ModuleSimulator::work(const tduomenys& req) {
         return;
     }
     const std::uint8_t c = req[0];
-    if (passwordRequired() && c != code::kUnlock && c != code::kSendHour && c != code::kEndOfExchange) {
+    if (passwordRequired() && c != code::kUnlock && c != code::kSendHour &&
+        c != code::kEndOfExchange) {
         // Until the password is given the module takes nothing but the password.
         sendAcknowledgement();
         return;
@@ -412,13 +415,16 @@ void ModuleSimulator::startEventLog() {
 }
 
 void ModuleSimulator::sendLiveLogRecord(const tduomenys& record) {
-    schedule(Duration{0}, [this, enc = encipheredLogRecord(record)] { sendAnswer(code::kEventLog, enc); });
+    schedule(Duration{0},
+             [this, enc = encipheredLogRecord(record)] { sendAnswer(code::kEventLog, enc); });
 }
 
 void ModuleSimulator::startAlarmServer() {
     Duration at = alarmServerInterval_;
     for (auto status : alarmServerStatuses_) {
-        schedule(at, [this, status] { sendAnswer(code::kAlarmServerStatus, tduomenys{0, 0, status}); });
+        schedule(at, [this, status] {
+            sendAnswer(code::kAlarmServerStatus, tduomenys{0, 0, status});
+        });
         at += alarmServerInterval_;
     }
 }
@@ -440,7 +446,8 @@ void ModuleSimulator::sendAnswer(std::uint8_t c, const tduomenys& payload) {
     tduomenys report(kRequestLength, 0);
     report[0] = flagByte(false, false);
     report[kCodeByte] = c;
-    std::copy_n(payload.begin(), std::min(payload.size(), kPayloadMax), report.begin() + kPayloadByte);
+    std::copy_n(payload.begin(), std::min(payload.size(), kPayloadMax),
+                report.begin() + kPayloadByte);
     sendReport(report, 1 + repeatCount_);
 }
 
@@ -457,7 +464,8 @@ void ModuleSimulator::sendReport(tduomenys report, int copies) {
 void ModuleSimulator::deliver(const tduomenys& report) {
     if (!plugged_ || !announced_ || sink_ == nullptr) return;
     if (report.size() > reportLength_) {
-        sink_->reportArrived(tduomenys(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(reportLength_)));
+        sink_->reportArrived(
+            tduomenys(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(reportLength_)));
     } else {
         sink_->reportArrived(report);
     }
@@ -481,7 +489,8 @@ void ModuleSimulator::sendMonitoringNow(const std::optional<ModemFragment>& frag
     while (!text.empty()) {
         const std::size_t n = std::min(text.size(), kFragmentMax);
         fragmentSequence_ = (fragmentSequence_ + 1) & kSequenceMask;
-        build(static_cast<std::uint8_t>(fragmentSequence_ | (fragment->towardsModem ? kFragmentTowardsModem : 0)),
+        build(static_cast<std::uint8_t>(fragmentSequence_ |
+                                        (fragment->towardsModem ? kFragmentTowardsModem : 0)),
               text.substr(0, n));
         text.remove_prefix(n);
     }
@@ -535,7 +544,8 @@ std::optional<tduomenys> ModuleSimulator::storedRecord(std::uint8_t writeCode, s
     return it->second;
 }
 
-tduomenys ModuleSimulator::record(std::uint8_t writeCode, std::uint8_t index, std::uint8_t number) const {
+tduomenys ModuleSimulator::record(std::uint8_t writeCode, std::uint8_t index,
+                                  std::uint8_t number) const {
     if (auto stored = storedRecord(writeCode, index, number)) return *stored;
     const RecordKind* kind = FindRecordKind(writeCode);
     if (kind == nullptr) return {};
@@ -591,7 +601,8 @@ bool ModuleSimulator::loadRecords(std::string_view text, std::string* error) {
         auto c = ParseHex(std::string_view(line).substr(0, 2));
         auto payload = ParseHex(std::string_view(line).substr(3));
         if (!c || !payload) return fail(number, "not hexadecimal");
-        if (!scratch.storeRecord((*c)[0], *payload)) return fail(number, "not a record of the module");
+        if (!scratch.storeRecord((*c)[0], *payload))
+            return fail(number, "not a record of the module");
     }
     if (!header) return fail(number, "not a module simulator state");
     records_ = std::move(scratch.records_);

@@ -51,7 +51,7 @@ struct ModemFragment {
 };
 
 class ModuleSimulator : public ModuleTransport {
-public:
+  public:
     explicit ModuleSimulator(TimerService& timers);
     ~ModuleSimulator() override;
     ModuleSimulator(const ModuleSimulator&) = delete;
@@ -120,7 +120,9 @@ public:
     const std::vector<tduomenys>& eventLog() const { return eventLog_; }
     void setEventLogInterval(Duration d) { eventLogInterval_ = d; }
     // Status bytes (report byte 2) sent under 0xA6 after command 0x26, spaced by the interval.
-    void setAlarmServerStatuses(std::vector<std::uint8_t> statuses) { alarmServerStatuses_ = std::move(statuses); }
+    void setAlarmServerStatuses(std::vector<std::uint8_t> statuses) {
+        alarmServerStatuses_ = std::move(statuses);
+    }
     void setAlarmServerInterval(Duration d) { alarmServerInterval_ = d; }
     // Status block bytes 1..7 of monitoring reports.
     void setStatusBlock(const std::array<std::uint8_t, 7>& block) { statusBlock_ = block; }
@@ -158,7 +160,7 @@ public:
     std::uint8_t sequence() const { return sequence_; }
     std::uint32_t krd2cr() const;
 
-private:
+  private:
     using Key = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>;
 
     void schedule(Duration delay, std::function<void()> fire);

@@ -13,7 +13,9 @@ namespace {
 
 using Type = ScriptedPrompts::Asked::Type;
 
-tduomenys Bytes(const std::string& s) { return tduomenys(s.begin(), s.end()); }
+tduomenys Bytes(const std::string& s) {
+    return tduomenys(s.begin(), s.end());
+}
 
 // The requests from `from` on: how many came before the first request of a read-all, and whether
 // all of those were writes (codes below 0x80).
@@ -139,8 +141,7 @@ TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
     QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
     window->LeaveWizard();
     QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
-    EXPECT_EQ(prompts.Messages(),
-              (std::vector<QString>{"E104 " + tpl, "E105 " + tpl, "E313"}));
+    EXPECT_EQ(prompts.Messages(), (std::vector<QString>{"E104 " + tpl, "E105 " + tpl, "E313"}));
     EXPECT_EQ(window->LabelOpenedFile->text(), "site.tpl");
     module.plug();
     RunUntilRead();

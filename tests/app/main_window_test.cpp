@@ -6,14 +6,14 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <QTabWidget>
 #include <QSettings>
+#include <QTabWidget>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include "app/program_info.h"
-#include "app/simulator_option.h"
 #include "app/progress_window.h"
+#include "app/simulator_option.h"
 #include "app/wizard_page.h"
 #include "langqt/apply_language.h"
 #include "window_fixture.h"
@@ -23,7 +23,9 @@ namespace {
 
 using Type = ScriptedPrompts::Asked::Type;
 
-tduomenys Bytes(const std::string& s) { return tduomenys(s.begin(), s.end()); }
+tduomenys Bytes(const std::string& s) {
+    return tduomenys(s.begin(), s.end());
+}
 
 TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     Start(false);
@@ -42,7 +44,9 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     EXPECT_EQ(window->StepButton(kPageUsers)->text(), "E55");
     EXPECT_EQ(window->pages[kPageAdvanced]->title()->text(), "E147");
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
+                  .value("Settings/Language")
+                  .toString(),
               "English");
     // The client area is 1000 x 644 on a large screen, with the four status panels.
     EXPECT_EQ(window->StatusPanels[0]->width(), 220);
@@ -65,8 +69,8 @@ TEST_F(WindowTest, TheWheelScrollsThirtyPixelsANotchAndSidewaysWithShiftOrCtrl) 
     QCoreApplication::processEvents();
     QWidget* viewport = window->ScrollBox->viewport();
     auto wheel = [&](Qt::KeyboardModifiers modifiers) {
-        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &e);
     };
     wheel(Qt::NoModifier);
@@ -123,7 +127,9 @@ TEST_F(WindowTest, ASavedLanguageTheFileDoesNotHaveLeavesTheBuiltInTexts) {
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
     EXPECT_EQ(window->ButtonManualConfiguration->text(), "Manual Configuration");
     EXPECT_EQ(window->ModuleLabel(), "E25");  // phrases come from the first language
-    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
+                  .value("Settings/Language")
+                  .toString(),
               "");
     // Choosing a language then applies it.
     window->ChooseLanguage("Testish");
@@ -137,7 +143,9 @@ TEST_F(WindowTest, ContactIdCatalogueFaultsEndTheProgram) {
     };
     const Case cases[] = {
         {nullptr, {"E34"}},
-        {"Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\nOnly a name\r\nBad\t2130\tnull\tnull\r\n", {"E33", "E33"}},
+        {"Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\nOnly a "
+         "name\r\nBad\t2130\tnull\tnull\r\n",
+         {"E33", "E33"}},
     };
     for (const Case& c : cases) {
         QFile::remove(folder.filePath("CID_Descriptions.txt"));
@@ -424,7 +432,9 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
     EXPECT_EQ(window->pages[kPageSummary]->title()->text(), "T69");
     EXPECT_EQ(window->ModuleLabel(), "KRD5 v.1.50m 2 SN: SIM0042");
     EXPECT_EQ(window->LabelDescription->text(), "TCommunicator\nfirst line\nsecond line");
-    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat).value("Settings/Language").toString(),
+    EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
+                  .value("Settings/Language")
+                  .toString(),
               "Testish");
     // Phrases now come from the new language.
     module.unplug();
@@ -441,7 +451,8 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
 
 TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
     for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt"})
-        ASSERT_TRUE(QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name, folder.filePath(QString(name) + ".new")));
+        ASSERT_TRUE(QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name,
+                                folder.filePath(QString(name) + ".new")));
     for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt"}) {
         QFile::remove(folder.filePath(name));
         QFile::rename(folder.filePath(QString(name) + ".new"), folder.filePath(name));
@@ -454,8 +465,9 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
         int forms = 0;
         for (const tforma& form : language.forms) {
             QWidget* window = form.name == "Form1" ? static_cast<QWidget*>(this->window.get())
-                              : form.name == "Form5" ? static_cast<QWidget*>(&this->window->progressWindow())
-                                                     : nullptr;
+                              : form.name == "Form5"
+                                  ? static_cast<QWidget*>(&this->window->progressWindow())
+                                  : nullptr;
             if (!window) continue;
             ++forms;
             for (const tkomponentas& c : form.components)
@@ -464,11 +476,13 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
         }
         EXPECT_EQ(forms, 2) << language.name;
     }
-    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server") << window->StepButton(kPageAlarmServer)->objectName().toStdString();
+    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server")
+        << window->StepButton(kPageAlarmServer)->objectName().toStdString();
     EXPECT_EQ(window->pages[kPageAlarmServer]->title()->text(), "Alarm server");
     window->ComboBoxLanguage->setCurrentIndex(1);
     EXPECT_EQ(window->LabelPleaseConnect->text(), QString::fromUtf8("Prijunkite KRD modulį..."));
-    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text(), QString::fromUtf8("Signalizacijos serveris"));
+    EXPECT_EQ(window->StepButton(kPageAlarmServer)->text(),
+              QString::fromUtf8("Signalizacijos serveris"));
     EXPECT_EQ(window->progressWindow().TntButton1->text(), QString::fromUtf8("Uždaryti"));
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
 }
@@ -489,7 +503,8 @@ TEST_F(WindowTest, CommandNotDescribedIsShownOnceAtATime) {
     window->link().USBCommandNotDescribedEvent(window->link(), "3D");  // before the box opened
     EXPECT_TRUE(prompts.asked.empty());  // shown from a timer, outside the link's call chain
     Run(1);
-    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"USB command (3E) not described in template file!)"});
+    ASSERT_EQ(prompts.Messages(),
+              std::vector<QString>{"USB command (3E) not described in template file!)"});
     EXPECT_EQ(raisedWhileOpen, 2);
     EXPECT_EQ(prompts.mostOpenAtOnce, 1);
     Run(100);
@@ -558,7 +573,8 @@ TEST_F(WindowTest, ServiceModeShowsItsTabsAndThePagesWithoutModule) {
     Run(100);
     EXPECT_NE(window->CurrentScreen(), TForm1::Screen::Waiting);
     EXPECT_TRUE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabLog)));
-    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabWizard)));
+    EXPECT_FALSE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabWizard)));
 }
 
 }  // namespace
@@ -582,7 +598,12 @@ TEST(SimulatorOption, ParsesFirmwareAndStateFile) {
         {{"KRD5Loader", "--simulator=111g"}, true, 111, 'g', {}, false},
         {{"KRD5Loader", "--simulator=1.08"}, true, 108, 0, {}, false},
         {{"KRD5Loader", "--simulator=1.5"}, false, 0, 0, {}, true},
-        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"}, true, 150, 'm', "m.txt", false},
+        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"},
+         true,
+         150,
+         'm',
+         "m.txt",
+         false},
         {{"KRD5Loader", "--simulator-state=s.txt"}, true, 150, 'm', "s.txt", false},
         {{"KRD5Loader", "--simulator-state"}, false, 0, 0, {}, true},
     };

@@ -44,7 +44,8 @@ class ScriptedPrompts : public Prompts {
         --openNow;
         return answer;
     }
-    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString&, bool) override {
+    std::optional<QString> InputText(const QString& title, const QString& prompt, const QString&,
+                                     bool) override {
         Asked a{Asked::Type::Input, prompt, title, DialogKind::Custom, 0};
         Open(a);
         std::optional<QString> answer;
@@ -58,7 +59,8 @@ class ScriptedPrompts : public Prompts {
     QString OpenFileName(const QString& title, const QString&, const QString&) override {
         return File(Asked::Type::OpenFile, title);
     }
-    QString SaveFileName(const QString& title, const QString&, const QString&, const QString&) override {
+    QString SaveFileName(const QString& title, const QString&, const QString&,
+                         const QString&) override {
         return File(Asked::Type::SaveFile, title);
     }
 

@@ -35,11 +35,14 @@ inline QByteArray TestLanguage(const char* name, int charset, const char* prefix
     QByteArray out;
     out += QByteArray("%") + name + "\t" + QByteArray::number(charset) + "\t0\r\n";
     out += QByteArray("=Form1\t") + (english ? "KRD5 Loader" : "KRD5 Programa") + "\r\n";
-    out += QByteArray("&LabelPleaseConnect\tTTntLabel\t") + (english ? "Please connect KRD module..." : "Prijunkite KRD moduli...") + "\t\r\n";
-    out += QByteArray("&ButtonManualConfiguration\tTTntButton\t") + (english ? "Manual Configuration" : "Rankinis nustatymas") + "\t\r\n";
+    out += QByteArray("&LabelPleaseConnect\tTTntLabel\t") +
+           (english ? "Please connect KRD module..." : "Prijunkite KRD moduli...") + "\t\r\n";
+    out += QByteArray("&ButtonManualConfiguration\tTTntButton\t") +
+           (english ? "Manual Configuration" : "Rankinis nustatymas") + "\t\r\n";
     out += QByteArray("&RadioMagellan\tTTntRadioButton\tMagellan\t\r\n");
     out += QByteArray("=Form5\t") + (english ? "KRD5 Loader" : "KRD5 Programa") + "\r\n";
-    out += QByteArray("&Label2\tTTntLabel\t") + (english ? "Reading KRD3 Settings" : "Skaitomi nustatymai") + "\t\r\n";
+    out += QByteArray("&Label2\tTTntLabel\t") +
+           (english ? "Reading KRD3 Settings" : "Skaitomi nustatymai") + "\t\r\n";
     for (int n = 1; n <= kProgramPhraseCount; ++n) {
         QByteArray text = QByteArray(prefix) + QByteArray::number(n);
         if (n == 54) text = QByteArray(prefix) + "Communicator\\first line\\second line";
@@ -54,7 +57,8 @@ class WindowTest : public ::testing::Test {
         App();
         Languages().Clear();
         ASSERT_TRUE(folder.isValid());
-        WriteFile("comps.txt", TestLanguage("English", 0, "E", true) + TestLanguage("Testish", 186, "T", false));
+        WriteFile("comps.txt",
+                  TestLanguage("English", 0, "E", true) + TestLanguage("Testish", 186, "T", false));
         WriteFile("CID_Descriptions.txt", "Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\n");
         module.setFirmware(150, 'm');
         module.setSerialNumber("SIM0042");
@@ -99,7 +103,9 @@ class WindowTest : public ::testing::Test {
         for (int i = 0; i < 1200 && window->ReadsWatched() == before; ++i) Run(50);
         Run(10);
     }
-    QString Phrase(const char* prefix, int n) const { return QString::fromLatin1(prefix) + QString::number(n); }
+    QString Phrase(const char* prefix, int n) const {
+        return QString::fromLatin1(prefix) + QString::number(n);
+    }
 
     QTemporaryDir folder;
     VirtualClock clock;

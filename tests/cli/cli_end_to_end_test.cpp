@@ -56,11 +56,10 @@ std::string Hex(const std::string& text, std::size_t width, const std::string& l
 // A simulated module's state: a few settings set away from the factory values.
 std::string SeededState(const std::string& extra = {}) {
     return "KRD5SIM 1\n"
-           "00 " + Hex("10.0.0.1:5000", 50) + "\n" +
-           "01 " + Hex("internet.test", 50) + "\n" +
-           "02 " + Hex("apnuser", 32) + "\n" +
-           "03 " + Hex("apnsecret", 32) + "\n" +
-           "0B " + Hex("+37060000001", 15, std::string("\x00\x41", 2)) + "\n" + extra;
+           "00 " +
+           Hex("10.0.0.1:5000", 50) + "\n" + "01 " + Hex("internet.test", 50) + "\n" + "02 " +
+           Hex("apnuser", 32) + "\n" + "03 " + Hex("apnsecret", 32) + "\n" + "0B " +
+           Hex("+37060000001", 15, std::string("\x00\x41", 2)) + "\n" + extra;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -76,7 +75,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
     void WriteFile(const QString& name, const QByteArray& bytes) const {
         QFile f(Path(name));
@@ -122,7 +121,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
         const Outcome r = Krd5(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.err;
         const std::string& text = c.exitCode == 0 ? r.out : r.err;
-        EXPECT_NE(text.find(c.text), std::string::npos) << c.args.join(' ').toStdString() << "\n" << text;
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.args.join(' ').toStdString() << "\n"
+                                                        << text;
     }
 }
 
@@ -160,10 +160,12 @@ TEST_F(CliTest, ReadBothKindsWriteIntoASecondModuleAndDiffIsEmpty) {
         EXPECT_TRUE(diff.out.empty()) << diff.out;
     }
     // A template differs from another module where the settings differ.
-    WriteFile("other.txt", QByteArray::fromStdString("KRD5SIM 1\n01 " + Hex("other.apn", 50) + "\n"));
+    WriteFile("other.txt",
+              QByteArray::fromStdString("KRD5SIM 1\n01 " + Hex("other.apn", 50) + "\n"));
     const Outcome diff = OnModule("other.txt", {"diff", "a.mpf", "-"});
     EXPECT_EQ(diff.exitCode, 1);
-    EXPECT_NE(diff.out.find("[GPRS] apn: \"internet.test\" -> \"other.apn\""), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("[GPRS] apn: \"internet.test\" -> \"other.apn\""), std::string::npos)
+        << diff.out;
 }
 
 TEST_F(CliTest, DumpOfAKnownTemplate) {
@@ -182,7 +184,9 @@ TEST_F(CliTest, DumpOfAKnownTemplate) {
     EXPECT_TRUE(has("user1.phone = \"+37060000001\""));
     EXPECT_TRUE(has("user1.notifications = arming-sms,alarm-sms"));
     // Pages come in wizard order.
-    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
     EXPECT_LT(at("[Users]"), at("[GPRS]"));
     EXPECT_LT(at("[GPRS]"), at("[Inputs]"));
     EXPECT_LT(at("[Alarm server]"), at("[Zone voice indexes]"));
@@ -223,9 +227,11 @@ TEST_F(CliTest, DamagedTemplatesAreRefusedAndTheModuleIsUntouched) {
     WriteFile("notes.txt", "hello");
     QDir(dir.path()).mkdir("folder.mpf");
 
-    const QByteArray before = "KRD5SIM 1\n01 " + QByteArray::fromStdString(Hex("untouched", 50)) + "\n";
-    for (const char* name : {"flipped.mpf", "cut.mpf", "tiny.mpf", "empty.tpl", "noise.tpl", "cut.tpl",
-                             "recorded.tpl", "plain.mpf", "notes.txt", "folder.mpf", "missing.mpf"}) {
+    const QByteArray before =
+        "KRD5SIM 1\n01 " + QByteArray::fromStdString(Hex("untouched", 50)) + "\n";
+    for (const char* name :
+         {"flipped.mpf", "cut.mpf", "tiny.mpf", "empty.tpl", "noise.tpl", "cut.tpl", "recorded.tpl",
+          "plain.mpf", "notes.txt", "folder.mpf", "missing.mpf"}) {
         WriteFile("module.txt", before);
         const Outcome r = OnModule("module.txt", {"write", name});
         EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
@@ -245,10 +251,13 @@ TEST_F(CliTest, SettingsRefusedByTheChecksShowThePhraseAndWriteNothing) {
                                                         krd5::Secrets().templatePassPhrase);
     ASSERT_TRUE(keys.has_value());
     krd5::TemplateKeyList shortPin;
-    for (const auto& [key, value] : keys->entries()) shortPin.add(key, key == "AccessPIN" ? "123" : value);
-    const auto bytes = krd5::EncodeConfigurationTemplate(shortPin, krd5::Secrets().templatePassPhrase);
+    for (const auto& [key, value] : keys->entries())
+        shortPin.add(key, key == "AccessPIN" ? "123" : value);
+    const auto bytes =
+        krd5::EncodeConfigurationTemplate(shortPin, krd5::Secrets().templatePassPhrase);
     ASSERT_TRUE(bytes.has_value());
-    WriteFile("short-pin.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    WriteFile("short-pin.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                          static_cast<qsizetype>(bytes->size())));
 
     krd5::TKalbos languages;
     ASSERT_TRUE(krd5::LoadLanguageFile(KRD5_SOURCE_DATA_DIR "/comps.txt", languages).ok);
@@ -266,7 +275,8 @@ TEST_F(CliTest, SettingsRefusedByTheChecksShowThePhraseAndWriteNothing) {
 
 TEST_F(CliTest, PasswordProtectedModule) {
     // KRD2CR bit 0: the module asks for its USB password on connect.
-    WriteFile("pw.txt", QByteArray::fromStdString("KRD5SIM 1\n07 " + Hex("secret", 16) + "\n0A 00025829\n"));
+    WriteFile("pw.txt",
+              QByteArray::fromStdString("KRD5SIM 1\n07 " + Hex("secret", 16) + "\n0A 00025829\n"));
     struct Case {
         QStringList extra;
         int exitCode;
@@ -280,19 +290,22 @@ TEST_F(CliTest, PasswordProtectedModule) {
     for (const Case& c : cases) {
         const Outcome r = OnModule("pw.txt", QStringList{"info"} + c.extra);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
+        EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.text), std::string::npos)
+            << r.out << r.err;
     }
 }
 
 TEST_F(CliTest, LockedModuleIsRefusedUnlessThePasswordUnlocksIt) {
     // KRD2CR bit 25: the GPRS settings are protected by the USB password.
-    const QByteArray locked = QByteArray::fromStdString(SeededState("07 " + Hex("secret", 16) + "\n0A 02025828\n"));
+    const QByteArray locked =
+        QByteArray::fromStdString(SeededState("07 " + Hex("secret", 16) + "\n0A 02025828\n"));
     WriteFile("template.txt", QByteArray::fromStdString(SeededState()));
     ASSERT_EQ(OnModule("template.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
 
     WriteFile("lock.txt", locked);
-    for (const QStringList& args : {QStringList{"read", "-o", "x.mpf"}, QStringList{"write", "t.mpf"},
-                                    QStringList{"factory-default", "--yes"}}) {
+    for (const QStringList& args :
+         {QStringList{"read", "-o", "x.mpf"}, QStringList{"write", "t.mpf"},
+          QStringList{"factory-default", "--yes"}}) {
         const Outcome r = OnModule("lock.txt", args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
@@ -337,7 +350,8 @@ TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (out.count("written and verified") < 3 && clock.elapsed() < 120000 && p.state() != QProcess::NotRunning) {
+    while (out.count("written and verified") < 3 && clock.elapsed() < 120000 &&
+           p.state() != QProcess::NotRunning) {
         p.waitForReadyRead(500);
         out += p.readAllStandardOutput();
     }
@@ -349,7 +363,8 @@ TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
     EXPECT_NE(text.find("KRD5SIM001: written and verified"), std::string::npos) << text;
     EXPECT_NE(text.find("KRD5SIM002: written and verified"), std::string::npos) << text;
     EXPECT_NE(text.find("KRD5SIM003: written and verified"), std::string::npos) << text;
-    EXPECT_NE(text.find("Summary: 3 modules, 3 written and verified, 0 failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Summary: 3 modules, 3 written and verified, 0 failed"), std::string::npos)
+        << text;
 }
 
 }  // namespace

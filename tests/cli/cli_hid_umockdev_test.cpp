@@ -3,9 +3,9 @@
 // through the Qt driver's hand-over, as with a module on USB.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <linux/capability.h>
 #include <unistd.h>
 
 #include <QMetaObject>
@@ -28,14 +28,16 @@ namespace {
 // The device end: what is written to the node goes to the simulator (report ID taken off) on
 // the test's Qt thread; what the simulator reports is read from the node.
 class DeviceEnd : public ModuleTransport::Sink {
-public:
-    DeviceEnd(krd5::test::UmockdevModule& bed, int device) : module(timers), bed_(bed), device_(device) {
+  public:
+    DeviceEnd(krd5::test::UmockdevModule& bed, int device)
+        : module(timers), bed_(bed), device_(device) {
         module.setSink(this);
         module.start();
         bed.setWriteHandler([this](int dev, const tduomenys& report) {
             if (dev != device_ || report.empty()) return;
             tduomenys request(report.begin() + 1, report.end());
-            QMetaObject::invokeMethod(&context_, [this, request] { module.write(request); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context_, [this, request] { module.write(request); }, Qt::QueuedConnection);
         });
     }
     ~DeviceEnd() override {
@@ -49,7 +51,7 @@ public:
     qtlink::QtTimerService timers;
     sim::ModuleSimulator module;
 
-private:
+  private:
     krd5::test::UmockdevModule& bed_;
     int device_;
     QObject context_;
@@ -142,7 +144,8 @@ TEST(CliOverHidrawTest, NoModuleFound) {
         session.Connect(false, false);
         FAIL() << "connected to nothing";
     } catch (const CliError& e) {
-        EXPECT_NE(std::string(e.what()).find("No KRD5 module found"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No KRD5 module found"), std::string::npos)
+            << e.what();
         EXPECT_EQ(e.exitCode, kExitFailure);
     }
 }

@@ -46,14 +46,16 @@ config::WritePlan PlanFor(const TKRD2& link) {
 }
 
 bool Has(const std::vector<ExpectedRecord>& records, std::uint8_t code) {
-    return std::any_of(records.begin(), records.end(), [code](const ExpectedRecord& r) { return r.writeCode == code; });
+    return std::any_of(records.begin(), records.end(),
+                       [code](const ExpectedRecord& r) { return r.writeCode == code; });
 }
 
 TEST(ExpectedRecordsTest, WhatTheReadBackCompares) {
     Connected m(150, 'm');
     ASSERT_TRUE(m.link.Connected());
     const config::WritePlan plan = PlanFor(m.link);
-    const auto records = ExpectedRecords(plan, m.link, 0x0C000000u | config::ModuleControlWord::kWriteMask);
+    const auto records =
+        ExpectedRecords(plan, m.link, 0x0C000000u | config::ModuleControlWord::kWriteMask);
     // Neither the alarm server command (no read) nor CPCR (its read-back is not used).
     bool planHasAlarmCommand = false;
     for (const auto& r : plan.Requests()) planHasAlarmCommand |= r[0] == 0x26;
@@ -61,18 +63,23 @@ TEST(ExpectedRecordsTest, WhatTheReadBackCompares) {
     EXPECT_FALSE(Has(records, 0x26));
     EXPECT_FALSE(Has(records, 0x1B));
     // The USB password is compared although templates do not record it: 16 bytes.
-    auto usb = std::find_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x07; });
+    auto usb = std::find_if(records.begin(), records.end(),
+                            [](const ExpectedRecord& r) { return r.writeCode == 0x07; });
     ASSERT_NE(usb, records.end());
     EXPECT_EQ(usb->bytes.size(), 16u);
     // KRD2CR only on the bits the write sets: never bit 7, the module's own SIM PIN report.
-    auto control = std::find_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x0A; });
+    auto control = std::find_if(records.begin(), records.end(),
+                                [](const ExpectedRecord& r) { return r.writeCode == 0x0A; });
     ASSERT_NE(control, records.end());
     EXPECT_EQ(control->compareMask & 0x80u, 0u);
     EXPECT_NE(control->compareMask & 0x01u, 0u);
     // Indexed records are told apart by their index: ten user phones, one record each.
-    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const ExpectedRecord& r) { return r.writeCode == 0x0B; }), 10);
-    auto phone = std::find_if(records.begin(), records.end(),
-                              [](const ExpectedRecord& r) { return r.writeCode == 0x0B && r.key == tduomenys{0}; });
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const ExpectedRecord& r) { return r.writeCode == 0x0B; }),
+              10);
+    auto phone = std::find_if(records.begin(), records.end(), [](const ExpectedRecord& r) {
+        return r.writeCode == 0x0B && r.key == tduomenys{0};
+    });
     ASSERT_NE(phone, records.end());
     EXPECT_EQ(phone->bytes.size(), 17u);
 }
@@ -109,8 +116,9 @@ struct LiveSession {
     std::unique_ptr<ModuleSession> session;
 };
 
-constexpr std::uint32_t kSendMask =
-    config::ModuleControlWord::kWriteMask | config::ModuleControlWord::kModeAdvanced | config::ModuleControlWord::kModeMagellan;
+constexpr std::uint32_t kSendMask = config::ModuleControlWord::kWriteMask |
+                                    config::ModuleControlWord::kModeAdvanced |
+                                    config::ModuleControlWord::kModeMagellan;
 
 TEST(WriteVerificationTest, TheModulesOwnSimPinReportIsNoDifference) {
     LiveSession live;
@@ -125,7 +133,8 @@ TEST(WriteVerificationTest, TheModulesOwnSimPinReportIsNoDifference) {
     ASSERT_TRUE(plan.ok());
     std::size_t compared = 0;
     const auto mismatches = live.session->WriteAndVerify(*plan.plan, cfg, kSendMask, &compared);
-    EXPECT_TRUE(mismatches.empty()) << RecordName(mismatches.front().writeCode, mismatches.front().key);
+    EXPECT_TRUE(mismatches.empty())
+        << RecordName(mismatches.front().writeCode, mismatches.front().key);
     EXPECT_GT(compared, 300u);
     EXPECT_EQ(cfg.apn, "internet.changed");  // the verifying read refreshed the configuration
 }
@@ -152,8 +161,10 @@ TEST(WriteVerificationTest, RecordsTheModuleKeptAreListed) {
 }
 
 TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {
-    std::vector<DumpLine> a = {{"GPRS", "apn", "\"a\"", false}, {"GPRS", "apn-password", "\"one\"", true}};
-    std::vector<DumpLine> b = {{"GPRS", "apn", "\"a\"", false}, {"GPRS", "apn-password", "\"two\"", true},
+    std::vector<DumpLine> a = {{"GPRS", "apn", "\"a\"", false},
+                               {"GPRS", "apn-password", "\"one\"", true}};
+    std::vector<DumpLine> b = {{"GPRS", "apn", "\"a\"", false},
+                               {"GPRS", "apn-password", "\"two\"", true},
                                {"GPRS", "extra", "1", false}};
     const auto d = DiffDumps(a, b, false);
     ASSERT_EQ(d.size(), 2u);
@@ -172,8 +183,9 @@ TEST(OptionsTest, FirmwareForms) {
         char letter;
         bool ok;
     };
-    for (const Case& c : {Case{"150m", 150, 'm', true}, Case{"1.50m", 150, 'm', true}, Case{"111", 111, 0, true},
-                          Case{"15", 0, 0, false}, Case{"150mm", 0, 0, false}, Case{"150M", 0, 0, false}}) {
+    for (const Case& c :
+         {Case{"150m", 150, 'm', true}, Case{"1.50m", 150, 'm', true}, Case{"111", 111, 0, true},
+          Case{"15", 0, 0, false}, Case{"150mm", 0, 0, false}, Case{"150M", 0, 0, false}}) {
         const auto spec = ParseFirmware(c.text);
         EXPECT_EQ(spec.has_value(), c.ok) << c.text;
         if (spec && c.ok) {

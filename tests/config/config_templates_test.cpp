@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <random>
-#include <unistd.h>
+#include <sstream>
 
 #include "config/config_templates.h"
 #include "config/page_rules.h"
@@ -58,7 +58,8 @@ TEST(ConfigurationTemplateTest, RoundTripCarriesItsKeysAndLeavesTheRest) {
     ASSERT_TRUE(bytes);
     ModuleConfiguration target = OtherConfiguration();
     const ModuleConfiguration before = target;
-    TemplateOutcome out = LoadTemplateBytes(TemplateKind::Configuration, target, bytes, ctx, kLanguages, "a.tpl");
+    TemplateOutcome out =
+        LoadTemplateBytes(TemplateKind::Configuration, target, bytes, ctx, kLanguages, "a.tpl");
     ASSERT_TRUE(out.ok) << out.messageText << out.messagePhrase;
     EXPECT_EQ(out.languageIndex, 1);
     EXPECT_EQ(out.messagePhrase, kPhraseConfigurationLoaded);
@@ -186,13 +187,15 @@ TEST(ConfigurationTemplateTest, FailuresChangeNothing) {
         std::string text;
     } cases[] = {
         {"missing file", std::nullopt, kPhraseTemplateMissing, ""},
-        {"unknown language", without("Language", "Klingon", false), 0, "Couldn't find Klingon language on loader"},
+        {"unknown language", without("Language", "Klingon", false), 0,
+         "Couldn't find Klingon language on loader"},
         {"empty language", without("Language", "", false), 0, "Couldn't find  language on loader"},
         // Fails after the connection strings and texts were applied: none of them may stay.
         {"missing SMSPSTNCR", without("SMSPSTNCR", "", true), kPhraseTemplateApplyFailed, ""},
         {"non-numeric CR", without("CR", "12x", false), kPhraseTemplateApplyFailed, ""},
         {"bad CID", without("CID3", "6\t1\t", false), kPhraseTemplateApplyFailed, ""},
-        {"bad zone voice hex", without("ZoneVoiceData3", "03ZZ", false), kPhraseTemplateApplyFailed, ""},
+        {"bad zone voice hex", without("ZoneVoiceData3", "03ZZ", false), kPhraseTemplateApplyFailed,
+         ""},
         {"other pass phrase", EncodeConfigurationTemplate(good, "another phrase"), -1, ""},
         {"random bytes", tduomenys{1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, ""},
         {"empty file", tduomenys{}, -1, ""},
@@ -200,7 +203,8 @@ TEST(ConfigurationTemplateTest, FailuresChangeNothing) {
     for (const auto& c : cases) {
         ModuleConfiguration target = OtherConfiguration();
         const ModuleConfiguration before = target;
-        TemplateOutcome out = LoadTemplateBytes(TemplateKind::Configuration, target, c.file, ctx, kLanguages, "f.tpl");
+        TemplateOutcome out = LoadTemplateBytes(TemplateKind::Configuration, target, c.file, ctx,
+                                                kLanguages, "f.tpl");
         EXPECT_FALSE(out.ok) << c.what;
         EXPECT_EQ(out.finalPhrase, kPhraseLoadFailed) << c.what;
         if (c.phrase >= 0) {
@@ -239,7 +243,9 @@ TEST(RecordedTemplateTest, RoundTripThroughTheReportParser) {
     EXPECT_EQ(target.currentCidSms, source.currentCidSms);
     // Output-control phones: only the 32 the module has travel.
     for (int i = 0; i < kPgmPhoneCount; ++i)
-        EXPECT_TRUE(target.pgmPhones[i] == (i < kPgmPhonesOnModule ? source.pgmPhones[i] : before.pgmPhones[i])) << i;
+        EXPECT_TRUE(target.pgmPhones[i] ==
+                    (i < kPgmPhonesOnModule ? source.pgmPhones[i] : before.pgmPhones[i]))
+            << i;
     EXPECT_EQ(target.inputs, source.inputs);
     EXPECT_EQ(target.outputs, source.outputs);
     EXPECT_EQ(target.panel, source.panel);
@@ -285,7 +291,8 @@ TEST(RecordedTemplateTest, DamagedFilesChangeNothing) {
     for (const auto& c : cases) {
         ModuleConfiguration target = OtherConfiguration();
         const ModuleConfiguration before = target;
-        TemplateOutcome out = LoadTemplateBytes(TemplateKind::Recorded, target, c.file, ctx, kLanguages);
+        TemplateOutcome out =
+            LoadTemplateBytes(TemplateKind::Recorded, target, c.file, ctx, kLanguages);
         EXPECT_FALSE(out.ok) << c.what;
         EXPECT_EQ(out.messageText, c.text) << c.what;
         EXPECT_EQ(out.messagePhrase, 0) << c.what;
@@ -296,7 +303,8 @@ TEST(RecordedTemplateTest, DamagedFilesChangeNothing) {
     tduomenys lengthOnly = good;
     PutU32BE(lengthOnly, 11, GetU32BE(good, 11) + 16);
     ModuleConfiguration target = OtherConfiguration();
-    TemplateOutcome out = LoadTemplateBytes(TemplateKind::Recorded, target, lengthOnly, ctx, kLanguages);
+    TemplateOutcome out =
+        LoadTemplateBytes(TemplateKind::Recorded, target, lengthOnly, ctx, kLanguages);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.messageText, "");
 }
@@ -310,7 +318,8 @@ TEST(TemplateFileTest, ExtensionDecidesTheKindIgnoringCase) {
     EXPECT_EQ(KindForFileName("a.mpf.txt"), TemplateKind::Configuration);
     EXPECT_EQ(KindForFileName("mpf"), TemplateKind::Configuration);
 
-    auto dir = std::filesystem::temp_directory_path() / ("krd5_config_templates_" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("krd5_config_templates_" + std::to_string(::getpid()));
     ConfigContext ctx = test::TestContext(false);
     for (const char* name : {"x.MPF", "sub/y.tpl", "z.TPL", "w.mpf"}) {
         ModuleConfiguration source = test::RepresentativeConfiguration();

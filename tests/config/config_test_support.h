@@ -46,16 +46,17 @@ inline TCIDDescription Cid(const std::string& name, const std::string& key, cons
 
 inline std::vector<TCIDDescription> TestCatalogue() {
     return {
-        Cid("Burglary", "1130", "partition", "zone", true, false),   // 0
-        Cid("Fire", "1110", "partition", "zone", false, true),       // 1
-        Cid("Opening", "1401", "partition", "user", true, false),    // 2
-        Cid("Tamper", "1137", "null", "module", false, false),       // 3
-        Cid("Burglary", "1131", "user", "null", false, true),        // 4: same name as 0
-        Cid("Closing", "3401", "partition", "user", false, false),   // 5
+        Cid("Burglary", "1130", "partition", "zone", true, false),  // 0
+        Cid("Fire", "1110", "partition", "zone", false, true),      // 1
+        Cid("Opening", "1401", "partition", "user", true, false),   // 2
+        Cid("Tamper", "1137", "null", "module", false, false),      // 3
+        Cid("Burglary", "1131", "user", "null", false, true),       // 4: same name as 0
+        Cid("Closing", "3401", "partition", "user", false, false),  // 5
     };
 }
 
-inline TCustomCIDSMS CustomSms(bool restore, int code, int k1, int k2, int phrase, const std::string& text) {
+inline TCustomCIDSMS CustomSms(bool restore, int code, int k1, int k2, int phrase,
+                               const std::string& text) {
     TCustomCIDSMS e;
     e.restore = restore;
     e.code = code;
@@ -68,11 +69,13 @@ inline TCustomCIDSMS CustomSms(bool restore, int code, int k1, int k2, int phras
 
 inline std::vector<TCustomCIDSMS> TestCustomSms() {
     std::vector<TCustomCIDSMS> v;
-    for (int i = 0; i < 24; ++i) v.push_back(CustomSms(i % 2 == 1, 100 + i, 1, 4, -1, "Event " + std::to_string(i)));
+    for (int i = 0; i < 24; ++i)
+        v.push_back(CustomSms(i % 2 == 1, 100 + i, 1, 4, -1, "Event " + std::to_string(i)));
     return v;
 }
 
-inline ConfigContext TestContext(bool connected = true, int version = 150, std::string letter = "m") {
+inline ConfigContext TestContext(bool connected = true, int version = 150,
+                                 std::string letter = "m") {
     ConfigContext ctx;
     ctx.link.connected = connected;
     ctx.link.firmwareVersion = version;

@@ -25,7 +25,8 @@ TEST(ModuleKindTest, FlagsFromTypeAndVersion) {
         {"KRD5 v.1.50m", 150, {false, false, true, true}},
         {"other", 9999, {false, false, false, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ModuleKind::From(c.type, c.version), c.kind) << c.type << " " << c.version;
+    for (const auto& c : cases)
+        EXPECT_EQ(ModuleKind::From(c.type, c.version), c.kind) << c.type << " " << c.version;
 }
 
 TEST(LinkFactsTest, FirmwareAtLeast) {
@@ -79,7 +80,8 @@ TEST(ControlWordTest, WriteMaskAndWorkModeBits) {
     ModuleConfiguration cfg = NewConfiguration();
     cfg.control.value = 0xFFFFFFFFu;
     cfg.workMode = WorkMode::Magellan;
-    // bit 7 (module only), bit 1, bits 26-31 are not written; the work mode bits come from the mode.
+    // bit 7 (module only), bit 1, bits 26-31 are not written; the work mode bits come from the
+    // mode.
     EXPECT_EQ(ControlWordForWrite(cfg), 0x03FFFF7Du | ModuleControlWord::kModeMagellan);
     cfg.control.value = ModuleControlWord::kModeMagellan;
     cfg.workMode = WorkMode::Communicator;
@@ -103,9 +105,13 @@ TEST(ContactIdEventTest, EncodeAndDecode) {
     EXPECT_EQ(DecodeCidEvent({0x05, 0x13, 0x00, 0x10, 0x05}).qualifier, 1);
 }
 
-tduomenys InputRecord(int index, std::uint8_t flags, std::uint8_t maxv, std::uint8_t sens, std::uint16_t secs,
-                      tduomenys event) {
-    tduomenys r{static_cast<std::uint8_t>(index), flags, maxv, sens, static_cast<std::uint8_t>(secs >> 8),
+tduomenys InputRecord(int index, std::uint8_t flags, std::uint8_t maxv, std::uint8_t sens,
+                      std::uint16_t secs, tduomenys event) {
+    tduomenys r{static_cast<std::uint8_t>(index),
+                flags,
+                maxv,
+                sens,
+                static_cast<std::uint8_t>(secs >> 8),
                 static_cast<std::uint8_t>(secs & 0xFF)};
     r.insert(r.end(), event.begin(), event.end());
     return r;
@@ -115,12 +121,13 @@ TEST(InputRulesTest, ShowStoresWhatThePageShows) {
     auto cat = TestCatalogue();
     tInput in;
     // Burglary 130, partition 1, zone 5, restore, NC, send CID, max violations 7, 200 ms.
-    ASSERT_TRUE(ShowInput(in, 2, InputRecord(2, 0x49, 7, 2, 3725, {0x06, 0x13, 0x00, 0x10, 0x05}), cat));
+    ASSERT_TRUE(
+        ShowInput(in, 2, InputRecord(2, 0x49, 7, 2, 3725, {0x06, 0x13, 0x00, 0x10, 0x05}), cat));
     EXPECT_EQ(in.function, 1);
     EXPECT_EQ(in.contactType, 1);
     EXPECT_TRUE(in.restore);
-    EXPECT_EQ(in.maxViolations, 1);        // above 1 reads as 1
-    EXPECT_EQ(in.sensitivityMs, 400);      // kept within 400..2500
+    EXPECT_EQ(in.maxViolations, 1);    // above 1 reads as 1
+    EXPECT_EQ(in.sensitivityMs, 400);  // kept within 400..2500
     EXPECT_EQ(in.noReactionSeconds, 3725);
     EXPECT_EQ(in.eventIndex, 0);
     EXPECT_EQ(in.groupIndex, 0);  // partition 1
@@ -143,18 +150,34 @@ TEST(InputRulesTest, EdgeCasesOfShowingAndBuilding) {
         tduomenys writtenEvent;
     } cases[] = {
         // Fire allows no restore and is a 24-hour event: bit 6 dropped, bit 5 set from the entry.
-        {"no restore", InputRecord(0, 0x41, 0, 10, 0, {0x06, 0x11, 0x00, 0x10, 0x01}), true, 1, 0x21,
+        {"no restore",
+         InputRecord(0, 0x41, 0, 10, 0, {0x06, 0x11, 0x00, 0x10, 0x01}),
+         true,
+         1,
+         0x21,
          {0x06, 0x11, 0x00, 0x10, 0x01}},
         // Zone 70 and partition 0 lie outside their ranges: the initial indexes (partition 1,
         // zone = input number) are written.
-        {"out of range", InputRecord(3, 0x01, 0, 10, 0, {0x06, 0x13, 0x00, 0x00, 0x70}), true, 0, 0x01,
+        {"out of range",
+         InputRecord(3, 0x01, 0, 10, 0, {0x06, 0x13, 0x00, 0x00, 0x70}),
+         true,
+         0,
+         0x01,
          {0x06, 0x13, 0x00, 0x10, 0x04}},
         // A key the catalogue lacks: no selection, the event bytes kept and written back.
-        {"missing key", InputRecord(1, 0x22, 0, 10, 0, {0x06, 0x99, 0x91, 0x23, 0x45}), true, -1, 0x22,
+        {"missing key",
+         InputRecord(1, 0x22, 0, 10, 0, {0x06, 0x99, 0x91, 0x23, 0x45}),
+         true,
+         -1,
+         0x22,
          {0x06, 0x99, 0x91, 0x23, 0x45}},
         // Two entries named "Burglary": the controls follow the first (partition/zone, restore
         // allowed) while the event digits come from the selected entry (131).
-        {"same name", InputRecord(0, 0x41, 0, 10, 0, {0x06, 0x13, 0x10, 0x20, 0x07}), true, 4, 0x41,
+        {"same name",
+         InputRecord(0, 0x41, 0, 10, 0, {0x06, 0x13, 0x10, 0x20, 0x07}),
+         true,
+         4,
+         0x41,
          {0x06, 0x13, 0x10, 0x20, 0x07}},
     };
     for (const auto& c : cases) {
@@ -185,8 +208,9 @@ TEST(OutputRulesTest, FunctionForcesSwitchingMode) {
         std::uint8_t flags;
         std::uint8_t written;
     } cases[] = {
-        {0x09, 0x09}, {0x01, 0x09}, {0x03, 0x0B}, {0x0E, 0x06}, {0x00, 0x00},
-        {0x08, 0x08}, {0xF8 | 0x02, 0x2A},  // bits 4, 6, 7 dropped, inversion kept, pulse forced
+        {0x09, 0x09}, {0x01, 0x09}, {0x03, 0x0B},        {0x0E, 0x06},
+        {0x00, 0x00}, {0x08, 0x08}, {0xF8 | 0x02, 0x2A},  // bits 4, 6, 7 dropped, inversion kept,
+                                                          // pulse forced
     };
     for (const auto& c : cases) {
         tOutput o;
@@ -210,7 +234,7 @@ TEST(AlarmSettingsTest, ShowingAndBuilding) {
         {0x00, 0x00, 0, 0, 0, 4, 0x00, 0x14},   // ping bits 0 show the default, written 5
         {0x00, 0x1C, 0, 0, 0, 4, 0x00, 0x14},   // ping 7 with six items: the default
         {0xA4, 0x00, -1, 1, 0, 4, 0xE4, 0x14},  // technical info 5: no selection, written as 7
-        {0x4A, 0x68, 2, 2, 4, 1, 0x4A, 0x68},   // motion 4 = bits 0-1 of byte 12 (2) and bit 7 of 13
+        {0x4A, 0x68, 2, 2, 4, 1, 0x4A, 0x68},  // motion 4 = bits 0-1 of byte 12 (2) and bit 7 of 13
     };
     for (const auto& c : cases) {
         AlarmSettingsBlock a;
@@ -371,10 +395,10 @@ TEST(CustomSmsTest, UnionMasksAndEntryBytes) {
 TEST(CustomSmsTest, MaskMatchesTheModulesEntries) {
     ModuleConfiguration cfg = NewConfiguration();
     auto list = test::TestCustomSms();  // entry i: code 100 + i, restore when i is odd
-    cfg.currentCidSms[0] = {true, 0x01, 104, 1, 4, u""};         // event 104 -> entry 4
-    cfg.currentCidSms[1] = {true, 0x03, 105, 1, 4, u""};         // restore 105 -> entry 5
-    cfg.currentCidSms[2] = {true, 0x03, 104, 1, 4, u""};         // restore 104: no such entry
-    cfg.currentCidSms[3] = {true, 0x81, 106, 1, 4, u""};         // bit 7: matches nothing
+    cfg.currentCidSms[0] = {true, 0x01, 104, 1, 4, u""};  // event 104 -> entry 4
+    cfg.currentCidSms[1] = {true, 0x03, 105, 1, 4, u""};  // restore 105 -> entry 5
+    cfg.currentCidSms[2] = {true, 0x03, 104, 1, 4, u""};  // restore 104: no such entry
+    cfg.currentCidSms[3] = {true, 0x81, 106, 1, 4, u""};  // bit 7: matches nothing
     ApplyCustomSmsMask(cfg, list, 4, 0x0F);
     EXPECT_EQ(cfg.users[4].customSms, (std::vector<int>{4, 5}));
     EXPECT_EQ(cfg.users[4].customSmsMask, 0x0Fu);

@@ -26,8 +26,9 @@ TEST(NotificationRulesTest, Dependencies) {
         std::uint8_t f1, f2, r1, r2;
     } cases[] = {
         {kMandatoryCall | kCallOnAlarm, 0, kMandatoryCall, 0},
-        {kCallOnAlarm | kMandatoryCall | kPeriodicTest | kAlarmSms, kSmsBackup | kForwardUnknownSms | kProhibitControl,
-         kAlarmSms, kSmsBackup | kProhibitControl},
+        {kCallOnAlarm | kMandatoryCall | kPeriodicTest | kAlarmSms,
+         kSmsBackup | kForwardUnknownSms | kProhibitControl, kAlarmSms,
+         kSmsBackup | kProhibitControl},
         {kCallOnAlarm, kProhibitControl | kArmOnShortCall | kPush, kCallOnAlarm, kPush},
     };
     for (const auto& c : cases) {
@@ -43,8 +44,8 @@ TEST(SmsBackupTest, WarningAndNumbers) {
     cfg.users[0] = {"111", 0, kSmsBackup, 0, {}};
     cfg.users[2] = {"222", kAlarmSms, kSmsBackup, 0, {}};
     cfg.users[3] = {"", 0, kSmsBackup, 0, {}};
-    EXPECT_TRUE(SmsBackupWarning(cfg, 0));   // no event notification
-    EXPECT_TRUE(SmsBackupWarning(cfg, 2));   // channel 1 not used
+    EXPECT_TRUE(SmsBackupWarning(cfg, 0));  // no event notification
+    EXPECT_TRUE(SmsBackupWarning(cfg, 2));  // channel 1 not used
     cfg.connection.SetChannel1Used(true);
     EXPECT_FALSE(SmsBackupWarning(cfg, 2));
     EXPECT_FALSE(SmsBackupWarning(cfg, 1));
@@ -89,7 +90,8 @@ TEST(ImmediateWritesTest, ClearUserAndDeleteRegisteredUser) {
     for (const auto& c : cases) {
         ModuleConfiguration m = NewConfiguration();
         m.registeredUsers.fill(u"x");
-        WritePlan plan = DeleteRegisteredUserPlan(m, c.row, test::TestContext(true, c.version, c.letter));
+        WritePlan plan =
+            DeleteRegisteredUserPlan(m, c.row, test::TestContext(true, c.version, c.letter));
         std::vector<std::uint8_t> codes;
         for (const auto& q : plan.Requests()) codes.push_back(q[0]);
         EXPECT_EQ(codes, c.codes) << c.row;
@@ -132,8 +134,11 @@ TEST(NotificationTreeTest, ItemsFromAndToTheFlagBytes) {
         std::vector<int> items;
     } cases[] = {
         {0, 0, 3, {1, 15}},
-        {kArmingSms | kDisarmingSms | kCallOnAlarm | kMandatoryCall | kPeriodicTest | kAlarmSms | kTroubleSms,
-         kBypassReports | kPgmStateReports | kForwardUnknownSms | kSmsBackup | kProhibitControl | kPush, 1,
+        {kArmingSms | kDisarmingSms | kCallOnAlarm | kMandatoryCall | kPeriodicTest | kAlarmSms |
+             kTroubleSms,
+         kBypassReports | kPgmStateReports | kForwardUnknownSms | kSmsBackup | kProhibitControl |
+             kPush,
+         1,
          {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 20, 21}},
         {kAndroid, kIPhone, 4, {2, 16}},  // both types: Android wins
         {0, kIPhone, 2, {3, 14}},
@@ -144,7 +149,8 @@ TEST(NotificationTreeTest, ItemsFromAndToTheFlagBytes) {
         UserRecord back{"123", 0xFF, 0xFF, 0, {}};
         StoreNotificationItems(back, c.items);
         std::uint8_t f1 = c.f1, f2 = c.f2;
-        if ((f1 & kAndroid) && (f2 & kIPhone)) f2 &= static_cast<std::uint8_t>(~kIPhone);  // one type survives
+        if ((f1 & kAndroid) && (f2 & kIPhone))
+            f2 &= static_cast<std::uint8_t>(~kIPhone);  // one type survives
         EXPECT_EQ(back.flags1, f1);
         EXPECT_EQ(back.flags2, f2);
     }

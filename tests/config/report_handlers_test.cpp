@@ -17,7 +17,9 @@ class HandlersTest : public ::testing::Test {
         cfg = NewConfiguration();
         BindReportHandlers(link, cfg, ctx);
     }
-    void Feed(std::uint8_t code, const tduomenys& payload) { link.FeedSyntheticReport(code, payload); }
+    void Feed(std::uint8_t code, const tduomenys& payload) {
+        link.FeedSyntheticReport(code, payload);
+    }
     static tduomenys Text(std::uint8_t index, const std::string& s, std::size_t width) {
         tduomenys p{index};
         std::string t = TextSP(s, width);
@@ -145,8 +147,8 @@ TEST_F(HandlersTest, OutputsNotOfferedAreLeftAsTheyWere) {
 }
 
 TEST_F(HandlersTest, NetworksAndTheSelectedOne) {
-    auto page = [](std::uint8_t idx, std::uint8_t status, const std::string& name, const std::string& code,
-                   std::uint8_t level) {
+    auto page = [](std::uint8_t idx, std::uint8_t status, const std::string& name,
+                   const std::string& code, std::uint8_t level) {
         tduomenys p{idx, status};
         std::string n = TextNUL(name, 20), c = TextNUL(code, 7);
         p.insert(p.end(), n.begin(), n.end());
@@ -231,15 +233,24 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
         {"account", h::ReserveAccount, 5},
         {"phone", h::PhoneNumber, 17},
         {"phone2", h::PhoneNumberAdditionalCR, 2},
-        {"mask", [&](ModuleConfiguration& c, const tduomenys& p) { h::CustomCidSmsPhoneNumberCR(c, ctx, p); }, 5},
+        {"mask",
+         [&](ModuleConfiguration& c, const tduomenys& p) {
+             h::CustomCidSmsPhoneNumberCR(c, ctx, p);
+         },
+         5},
         {"customsms", h::CustomCidSms, 55},
-        {"smsphrase", [&](ModuleConfiguration& c, const tduomenys& p) { h::SmsPhrase(c, ctx, p); }, 17},
+        {"smsphrase", [&](ModuleConfiguration& c, const tduomenys& p) { h::SmsPhrase(c, ctx, p); },
+         17},
         {"unicode", h::UnicodePhrase, 51},
-        {"input", [&](ModuleConfiguration& c, const tduomenys& p) { h::InputSetting(c, ctx, p); }, 11},
-        {"inputsms", [&](ModuleConfiguration& c, const tduomenys& p) { h::InputSmsText(c, ctx, p); }, 51},
-        {"itemname", [&](ModuleConfiguration& c, const tduomenys& p) { h::ItemName(c, ctx, p); }, 4},
+        {"input", [&](ModuleConfiguration& c, const tduomenys& p) { h::InputSetting(c, ctx, p); },
+         11},
+        {"inputsms",
+         [&](ModuleConfiguration& c, const tduomenys& p) { h::InputSmsText(c, ctx, p); }, 51},
+        {"itemname", [&](ModuleConfiguration& c, const tduomenys& p) { h::ItemName(c, ctx, p); },
+         4},
         {"pgm", h::PgmPhoneNumber, 17},
-        {"output", [&](ModuleConfiguration& c, const tduomenys& p) { h::OutputSetting(c, ctx, p); }, 4},
+        {"output", [&](ModuleConfiguration& c, const tduomenys& p) { h::OutputSetting(c, ctx, p); },
+         4},
         {"pin", h::AccessPin, 4},
         {"backup", h::SmsBackupPhoneNumber, 17},
         {"key", h::Aes128Key, 17},
@@ -247,8 +258,10 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
         {"kissoff", h::PstnKissOff, 2},
         {"magellan", h::MagellanPcPassword, 2},
         {"sysbi", h::SysBI, 4},
-        {"tcpuser", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, false, p); }, 37},
-        {"tcpuser2", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, true, p); }, 37},
+        {"tcpuser", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, false, p); },
+         37},
+        {"tcpuser2", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, true, p); },
+         37},
         {"networks", h::NetworkNames, 30},
     };
     for (const auto& e : entries) {

@@ -54,7 +54,8 @@ std::set<std::string> Differences(const sim::ModuleSimulator& a, const sim::Modu
     for (int code = 0; code < 0x80; ++code) {
         const sim::RecordKind* kind = sim::FindRecordKind(static_cast<std::uint8_t>(code));
         if (!kind || !kind->writable) continue;
-        int firstIndex = kind->indexed ? kind->firstIndex : 0, lastIndex = kind->indexed ? kind->lastIndex : 0;
+        int firstIndex = kind->indexed ? kind->firstIndex : 0,
+            lastIndex = kind->indexed ? kind->lastIndex : 0;
         for (int i = firstIndex; i <= lastIndex; ++i) {
             int lastNumber = kind->numbered ? sim::LastItemNumber(static_cast<std::uint8_t>(i)) : 0;
             for (int n = 0; n <= lastNumber; ++n) {
@@ -92,17 +93,21 @@ TEST(SimulatorRoundTripTest, ReadAllThenWriteIntoASecondModule) {
 
     // ...then put values into it that our pages show or write differently.
     auto& s1 = first.sim;
-    ASSERT_TRUE(s1.storeRecord(0x04, Payload({0x00, 0x00, 0x0A, 0x13}, 4)));  // ch2 mode 2, same-PSTN bits clear
+    ASSERT_TRUE(s1.storeRecord(
+        0x04, Payload({0x00, 0x00, 0x0A, 0x13}, 4)));  // ch2 mode 2, same-PSTN bits clear
     ASSERT_TRUE(s1.storeRecord(0x0A, Payload({0x00, 0x02, 0x58, 0x2C}, 4)));  // SIM PIN not in use
     ASSERT_TRUE(s1.storeRecord(0x18, Payload({'9', '8', '7', '6', ' ', ' ', ' ', ' '}, 8)));
     ASSERT_TRUE(s1.storeRecord(0x0E, Payload({1, 'H', 'e', 'l', 'p'}, 48)));
     ASSERT_TRUE(s1.storeRecord(0x1D, Payload({5, 1, 2, 0, 0xFF}, 9)));
     // Fire (1110) allows no restore: the restore bit is not written back.
-    ASSERT_TRUE(s1.storeRecord(0x0F, Payload({1, 0x41, 0, 10, 0, 0, 0x06, 0x11, 0x00, 0x10, 0x02}, 11)));
+    ASSERT_TRUE(
+        s1.storeRecord(0x0F, Payload({1, 0x41, 0, 10, 0, 0, 0x06, 0x11, 0x00, 0x10, 0x02}, 11)));
     // A key the catalogue lacks: the event bytes go back as read.
-    ASSERT_TRUE(s1.storeRecord(0x0F, Payload({2, 0x01, 1, 10, 0, 0, 0x06, 0x99, 0x90, 0x10, 0x01}, 11)));
+    ASSERT_TRUE(
+        s1.storeRecord(0x0F, Payload({2, 0x01, 1, 10, 0, 0, 0x06, 0x99, 0x90, 0x10, 0x01}, 11)));
     // Function 3 is not shown: the input is written as the page shows it (as before the read).
-    ASSERT_TRUE(s1.storeRecord(0x0F, Payload({3, 0x03, 0, 10, 0, 0, 0x06, 0x13, 0x00, 0x10, 0x04}, 11)));
+    ASSERT_TRUE(
+        s1.storeRecord(0x0F, Payload({3, 0x03, 0, 10, 0, 0, 0x06, 0x13, 0x00, 0x10, 0x04}, 11)));
     // Output function 5 is not offered: likewise.
     ASSERT_TRUE(s1.storeRecord(0x12, Payload({3, 0x05, 0x00, 0x07}, 4)));
     ASSERT_TRUE(s1.storeRecord(0x1B, Payload({0x12, 0x34, 0x56, 0x78}, 4)));
@@ -165,8 +170,10 @@ TEST(VerifyingReadTest, StartsAHundredMillisecondsAfterTheLastWrite) {
     BindReportHandlers(module.link, readBack, ctx);
     bool started = false;
     Duration queued = clock.now();
-    ExecutePlanWithVerifyingRead(module.link, clock, *plan.plan, PausePolicy::Fixed, [&] { started = true; });
-    RunUntil(clock, [&] { return started && (!module.link.Reading() || module.link.ReadFailed()); });
+    ExecutePlanWithVerifyingRead(module.link, clock, *plan.plan, PausePolicy::Fixed,
+                                 [&] { started = true; });
+    RunUntil(clock,
+             [&] { return started && (!module.link.Reading() || module.link.ReadFailed()); });
     ASSERT_TRUE(started);
     ASSERT_GE(lastWritten.count(), 0);
     ASSERT_GE(firstRead.count(), 0);

@@ -68,14 +68,23 @@ TEST(SendChecksTest, PinAndChannels) {
     } cases[] = {
         {"complete", [](ModuleConfiguration&) {}, 0, WizardPage::None},
         {"pin of 3", [](ModuleConfiguration& c) { c.accessPin = "123"; }, 92, WizardPage::Users},
-        {"ch1 no port", [](ModuleConfiguration& c) { c.channels[0].port.clear(); }, 82, WizardPage::Gprs},
+        {"ch1 no port", [](ModuleConfiguration& c) { c.channels[0].port.clear(); }, 82,
+         WizardPage::Gprs},
         {"no apn", [](ModuleConfiguration& c) { c.apn.clear(); }, 82, WizardPage::Gprs},
-        {"ch2 no address", [](ModuleConfiguration& c) { c.channels[1].address.clear(); }, 82, WizardPage::Gprs},
-        {"ch2 unused, empty", [](ModuleConfiguration& c) {
+        {"ch2 no address", [](ModuleConfiguration& c) { c.channels[1].address.clear(); }, 82,
+         WizardPage::Gprs},
+        {"ch2 unused, empty",
+         [](ModuleConfiguration& c) {
              c.connection.SetChannel2(ConnectionWord::Channel2Mode::NotUsed);
              c.channels[1] = {};
-         }, 0, WizardPage::None},
-        {"pin first", [](ModuleConfiguration& c) { c.accessPin = ""; c.apn.clear(); }, 92, WizardPage::Users},
+         },
+         0, WizardPage::None},
+        {"pin first",
+         [](ModuleConfiguration& c) {
+             c.accessPin = "";
+             c.apn.clear();
+         },
+         92, WizardPage::Users},
     };
     for (const auto& c : cases) {
         ModuleConfiguration cfg = test::RepresentativeConfiguration();
@@ -137,8 +146,10 @@ TEST(SendAllTest, FirmwareAndLockConditions) {
         PlanResult r = SendAllSettings(cfg, ctx);
         ASSERT_TRUE(r.ok());
         auto codes = Codes(*r.plan);
-        for (auto p : c.present) EXPECT_TRUE(codes.count(p)) << c.version << c.letter << " lacks " << int(p);
-        for (auto a : c.absent) EXPECT_FALSE(codes.count(a)) << c.version << c.letter << " has " << int(a);
+        for (auto p : c.present)
+            EXPECT_TRUE(codes.count(p)) << c.version << c.letter << " lacks " << int(p);
+        for (auto a : c.absent)
+            EXPECT_FALSE(codes.count(a)) << c.version << c.letter << " has " << int(a);
         EXPECT_TRUE(r.plan->verifyingRead);
     }
     // The SIM PIN only while in use; item names only while connected or recording.
@@ -185,8 +196,8 @@ TEST(SendAllTest, PageRulesInTheWrittenBytes) {
     EXPECT_EQ(cfg.users[4].customSmsMask, 0x6u);  // the configuration takes the new masks
     auto sms = WithCode(plan, 0x2F);
     ASSERT_EQ(sms.size(), 20u);
-    EXPECT_EQ(sms[2][3], 110);   // position 2: list entry 10, code 110
-    EXPECT_EQ(sms[3][2], 0);     // unused positions all zero
+    EXPECT_EQ(sms[2][3], 110);  // position 2: list entry 10, code 110
+    EXPECT_EQ(sms[3][2], 0);    // unused positions all zero
     // Zone voice: 700 written as empty, 954 as 254.
     auto zones = WithCode(plan, 0x1D);
     ASSERT_EQ(zones.size(), 64u);
@@ -344,12 +355,9 @@ TEST(FirmwareOffersTest, ByFirmwareTier) {
         int protocols, rows;
         bool samePstn, custom, info;
     } cases[] = {
-        {true, 108, "", 3, 20, false, false, false},
-        {true, 111, "g", 3, 20, false, false, true},
-        {true, 150, "", 4, 31, false, false, true},
-        {true, 150, "d", 4, 31, false, true, true},
-        {true, 150, "m", 4, 31, true, true, true},
-        {true, 151, "b", 4, 33, true, true, true},
+        {true, 108, "", 3, 20, false, false, false}, {true, 111, "g", 3, 20, false, false, true},
+        {true, 150, "", 4, 31, false, false, true},  {true, 150, "d", 4, 31, false, true, true},
+        {true, 150, "m", 4, 31, true, true, true},   {true, 151, "b", 4, 33, true, true, true},
         {false, 100, "", 4, 33, true, true, true},  // no module: the newest firmware
     };
     for (const auto& c : cases) {

@@ -22,14 +22,16 @@ TEST(DeviceMatch, ShippedUdevRuleIsTheOneTheTableMakes) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), UdevRules());
-    EXPECT_NE(text.str().find("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"6b72\", ATTRS{idProduct}==\"4735\", "
-                              "TAG+=\"uaccess\""),
+    EXPECT_NE(text.str().find(
+                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"6b72\", ATTRS{idProduct}==\"4735\", "
+                  "TAG+=\"uaccess\""),
               std::string::npos);
 }
 
 TEST(DeviceMatch, PermissionAdviceNamesTheNodeAndTheRule) {
     const std::string text = HidTransport::PermissionMessage("/dev/hidraw7");
-    for (const char* part : {"/dev/hidraw7", "permission denied", "60-krd5.rules", "TAG+=\"uaccess\"", "6b72", "4735"})
+    for (const char* part :
+         {"/dev/hidraw7", "permission denied", "60-krd5.rules", "TAG+=\"uaccess\"", "6b72", "4735"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

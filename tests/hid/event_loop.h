@@ -14,7 +14,7 @@
 namespace krd5::test {
 
 class EventLoop : public TimerService {
-public:
+  public:
     Duration now() const override {
         return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - epoch_);
     }
@@ -61,8 +61,11 @@ public:
                     if (std::chrono::steady_clock::now() >= end) return false;
                     auto until = end;
                     if (!timers_.empty())
-                        until = std::min(until, epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                             timers_.begin()->first.first));
+                        until = std::min(
+                            until,
+                            epoch_ +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    timers_.begin()->first.first));
                     wake_.wait_until(lock, until);
                 }
             }
@@ -71,7 +74,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -19,13 +19,17 @@ using namespace std::chrono_literals;
 void CountEveryAnswer(TKRD2& k, int& n) {
     auto text = [&n](TKRD2&, const std::string&) { ++n; };
     auto bytes = [&n](TKRD2&, const tduomenys&) { ++n; };
-    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber = k.OnSMSPSTNCR = bytes;
+    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber =
+        k.OnSMSPSTNCR = bytes;
     k.OnSMSPhrase = k.OnHelpText = k.OnInputSetting = k.OnItemName = k.OnPGMPhoneNumber = bytes;
     k.OnOutputSetting = k.OnInputSMSText = k.OnAccessPIN = k.OnSMSBackupPhoneNumber = bytes;
     k.OnHeartBeatEventId = k.OnPhoneNumberAdditionalCR = k.OnAES128Key = k.OnZoneVoiceIndex = bytes;
-    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI = bytes;
-    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase = bytes;
-    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR = bytes;
+    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI =
+        bytes;
+    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase =
+        bytes;
+    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR =
+        bytes;
     k.OnTCPUser2 = bytes;
     k.OnConnectionString = k.OnAPN = k.OnUserName = k.OnPassword = k.OnConnectionString2 = text;
     k.OnConnectionString3 = k.OnUSBPassword = k.OnKRDOwnerName = k.OnModemData = k.OnSIMpin = text;
@@ -36,7 +40,7 @@ void CountEveryAnswer(TKRD2& k, int& n) {
 // The device end: what is written to the node goes to the simulator (report ID taken off);
 // what the simulator reports is read from the node. The node itself stands for the plug.
 class SimulatedDeviceEnd : public ModuleTransport::Sink {
-public:
+  public:
     SimulatedDeviceEnd(test::EventLoop& loop, test::UmockdevModule& bed, int device)
         : module(loop), bed_(bed), device_(device) {
         module.setSink(this);
@@ -60,14 +64,14 @@ public:
 
     sim::ModuleSimulator module;
 
-private:
+  private:
     test::UmockdevModule& bed_;
     int device_;
 };
 
 // Hands the transport's calls (from its threads) to the loop's thread, in order.
 class HandOff : public ModuleTransport::Sink {
-public:
+  public:
     HandOff(test::EventLoop& loop, LinkDriver& glue) : loop_(loop), glue_(glue) {}
     void moduleArrived(const ModuleDeviceInfo& info) override {
         loop_.post([this, info] { glue_.moduleArrived(info); });
@@ -79,18 +83,24 @@ public:
         loop_.post([this, data] { glue_.reportArrived(data); });
     }
 
-private:
+  private:
     test::EventLoop& loop_;
     LinkDriver& glue_;
 };
 
 class HidReadAllTest : public ::testing::Test {
-protected:
+  protected:
     HidReadAllTest()
-        : device(bed.add({})), deviceEnd(loop, bed, device), link(loop), glue(link, transport), handOff(loop, glue) {
+        : device(bed.add({})),
+          deviceEnd(loop, bed, device),
+          link(loop),
+          glue(link, transport),
+          handOff(loop, glue) {
         transport.setSink(&handOff);
         CountEveryAnswer(link, answers);
-        link.OnRequestWritten = [this](TKRD2&, const tduomenys& r) { ended = ended || r[0] == 0x41; };
+        link.OnRequestWritten = [this](TKRD2&, const tduomenys& r) {
+            ended = ended || r[0] == 0x41;
+        };
         // As the configurator does: the read starts a little after the connection.
         link.OnConnect = [this](TKRD2& k) { loop.startTimer(150ms, [&k] { k.StartReadAll(); }); };
     }
@@ -109,7 +119,8 @@ protected:
 };
 
 TEST_F(HidReadAllTest, ReadsEveryRecordThroughTheHidrawNode) {
-    deviceEnd.module.storeRecord(0x09, {'W', 'o', 'r', 'k', 's', 'h', 'o', 'p', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    deviceEnd.module.storeRecord(
+        0x09, {'W', 'o', 'r', 'k', 's', 'h', 'o', 'p', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
     std::string owner;
     link.OnKRDOwnerName = [&](TKRD2&, const std::string& s) {
         ++answers;

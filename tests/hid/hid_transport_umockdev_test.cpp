@@ -22,7 +22,7 @@ using test::UmockdevModule;
 
 // Records what the transport tells, from whichever thread, and lets the test wait for it.
 class WaitingSink : public ModuleTransport::Sink {
-public:
+  public:
     void moduleArrived(const ModuleDeviceInfo& info) override {
         std::lock_guard lock(mutex_);
         arrivals_.push_back(info);
@@ -66,7 +66,7 @@ public:
         return events_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<ModuleDeviceInfo> arrivals_;
@@ -82,7 +82,7 @@ tduomenys Request(std::uint8_t code, std::uint8_t fill) {
 }
 
 class HidTransportTest : public ::testing::Test {
-protected:
+  protected:
     HidTransportTest() { transport.setSink(&sink); }
     ~HidTransportTest() override { transport.stop(); }
 

@@ -67,7 +67,8 @@ UmockdevModule::UmockdevModule() {
     testbed_ = umockdev_testbed_new();
     if (!umockdev_in_mock_environment()) {
         g_object_unref(testbed_);
-        throw std::runtime_error("this test must run under umockdev-wrapper (LD_PRELOAD of umockdev)");
+        throw std::runtime_error(
+            "this test must run under umockdev-wrapper (LD_PRELOAD of umockdev)");
     }
     completer_ = std::thread([this] {
         std::unique_lock lock(mutex_);
@@ -105,7 +106,8 @@ int UmockdevModule::add(const FakeModuleFacts& f) {
     d->number = n;
     const std::string usbName = "usb1/1-" + std::to_string(n + 1);
     const std::string ifName = "1-" + std::to_string(n + 1) + ":1.0";
-    const std::string hidName = "0003:" + Hex8Upper(f.vendorId).substr(4) + ":" + Hex8Upper(f.productId).substr(4) + "." +
+    const std::string hidName = "0003:" + Hex8Upper(f.vendorId).substr(4) + ":" +
+                                Hex8Upper(f.productId).substr(4) + "." +
                                 Hex8Upper(static_cast<std::uint16_t>(n + 1)).substr(4);
     const std::string rawName = "hidraw" + std::to_string(n);
     d->devnode = "/dev/" + rawName;
@@ -113,21 +115,22 @@ int UmockdevModule::add(const FakeModuleFacts& f) {
     const std::string minor = "241:" + std::to_string(n);
 
     gchar* usb = umockdev_testbed_add_device(
-        testbed_, "usb", usbName.c_str(), nullptr,
-        "idVendor", Hex4(f.vendorId).c_str(), "idProduct", Hex4(f.productId).c_str(),
-        "manufacturer", "KRD", "product", f.product.c_str(), "serial", f.serial.c_str(),
-        "bcdDevice", Hex4(f.release).c_str(), nullptr,
-        "DEVTYPE", "usb_device", "PRODUCT", (Hex4(f.vendorId) + "/" + Hex4(f.productId)).c_str(), nullptr);
-    gchar* iface = umockdev_testbed_add_device(testbed_, "usb", ifName.c_str(), usb, "bInterfaceNumber", "00",
-                                               "bInterfaceClass", "03", nullptr, "DEVTYPE", "usb_interface",
-                                               nullptr);
-    gchar* hid = umockdev_testbed_add_device(testbed_, "hid", hidName.c_str(), iface, nullptr, "HID_ID",
-                                             hidId.c_str(), "HID_NAME", ("KRD " + f.product).c_str(),
-                                             "HID_UNIQ", f.serial.c_str(), nullptr);
-    umockdev_testbed_set_attribute_binary(testbed_, hid, "report_descriptor", const_cast<guint8*>(kReportDescriptor),
+        testbed_, "usb", usbName.c_str(), nullptr, "idVendor", Hex4(f.vendorId).c_str(),
+        "idProduct", Hex4(f.productId).c_str(), "manufacturer", "KRD", "product", f.product.c_str(),
+        "serial", f.serial.c_str(), "bcdDevice", Hex4(f.release).c_str(), nullptr, "DEVTYPE",
+        "usb_device", "PRODUCT", (Hex4(f.vendorId) + "/" + Hex4(f.productId)).c_str(), nullptr);
+    gchar* iface = umockdev_testbed_add_device(testbed_, "usb", ifName.c_str(), usb,
+                                               "bInterfaceNumber", "00", "bInterfaceClass", "03",
+                                               nullptr, "DEVTYPE", "usb_interface", nullptr);
+    gchar* hid = umockdev_testbed_add_device(
+        testbed_, "hid", hidName.c_str(), iface, nullptr, "HID_ID", hidId.c_str(), "HID_NAME",
+        ("KRD " + f.product).c_str(), "HID_UNIQ", f.serial.c_str(), nullptr);
+    umockdev_testbed_set_attribute_binary(testbed_, hid, "report_descriptor",
+                                          const_cast<guint8*>(kReportDescriptor),
                                           sizeof kReportDescriptor);
-    gchar* raw = umockdev_testbed_add_device(testbed_, "hidraw", rawName.c_str(), hid, "dev", minor.c_str(),
-                                             nullptr, "DEVNAME", d->devnode.c_str(), nullptr);
+    gchar* raw =
+        umockdev_testbed_add_device(testbed_, "hidraw", rawName.c_str(), hid, "dev", minor.c_str(),
+                                    nullptr, "DEVNAME", d->devnode.c_str(), nullptr);
     if (usb == nullptr || iface == nullptr || hid == nullptr || raw == nullptr)
         throw std::runtime_error("umockdev could not add the module's devices");
     // hidapi finds the IDs through the hidraw node's "device" link, as sysfs has it.
@@ -256,7 +259,8 @@ void UmockdevModule::completeReads() {
             UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
             const tduomenys report = std::move(d->reports.front());
             d->reports.pop_front();
-            const std::size_t len = std::min(report.size(), static_cast<std::size_t>(arg->data_len));
+            const std::size_t len =
+                std::min(report.size(), static_cast<std::size_t>(arg->data_len));
             std::memcpy(arg->data, report.data(), len);
             umockdev_ioctl_client_complete(client, static_cast<glong>(len), 0);
         } else if (now >= d->readDeadline) {
@@ -287,7 +291,8 @@ gboolean UmockdevModule::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client
         return TRUE;
     }
     if (request == HIDIOCGRDESC) {
-        UMockdevIoctlData* desc = umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
+        UMockdevIoctlData* desc =
+            umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
         if (desc == nullptr) {
             g_clear_error(&error);
             umockdev_ioctl_client_complete(client, -1, EFAULT);
@@ -305,7 +310,8 @@ gboolean UmockdevModule::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client
     return TRUE;
 }
 
-gboolean UmockdevModule::OnRead(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self) {
+gboolean UmockdevModule::OnRead(UMockdevIoctlBase* base, UMockdevIoctlClient* client,
+                                gpointer self) {
     auto* me = static_cast<UmockdevModule*>(self);
     std::lock_guard lock(me->mutex_);
     Device* d = me->find(base);
@@ -319,7 +325,8 @@ gboolean UmockdevModule::OnRead(UMockdevIoctlBase* base, UMockdevIoctlClient* cl
     return TRUE;
 }
 
-gboolean UmockdevModule::OnWrite(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self) {
+gboolean UmockdevModule::OnWrite(UMockdevIoctlBase* base, UMockdevIoctlClient* client,
+                                 gpointer self) {
     auto* me = static_cast<UmockdevModule*>(self);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     tduomenys data(arg->data, arg->data + arg->data_len);

@@ -29,7 +29,7 @@ struct FakeModuleFacts {
 };
 
 class UmockdevModule {
-public:
+  public:
     UmockdevModule();
     ~UmockdevModule();
     UmockdevModule(const UmockdevModule&) = delete;
@@ -52,7 +52,7 @@ public:
     // Waits until that many clients have the node open (closing is told asynchronously).
     bool waitOpenCount(int device, int count, std::chrono::milliseconds limit);
 
-private:
+  private:
     struct Device;
     static gboolean OnIoctl(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);
     static gboolean OnRead(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);

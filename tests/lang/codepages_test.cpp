@@ -29,7 +29,8 @@ std::optional<char16_t> IconvByte(const char* codepage, unsigned char byte) {
     if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
     const std::size_t produced = sizeof out - outLeft;
     EXPECT_EQ(produced, 2u) << codepage << " byte " << int(byte) << " gave more than one unit";
-    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                 (static_cast<unsigned char>(out[1]) << 8));
 }
 
 TEST(UnicodeTables, EveryByteMatchesTheSystemConverter) {
@@ -45,8 +46,10 @@ TEST(UnicodeTables, EveryByteMatchesTheSystemConverter) {
 }
 
 TEST(UnicodeTables, ChoiceByCharset) {
-    const struct { int charset, table; } cases[] = {
-        {186, 0}, {204, 2}, {161, 3}, {162, 5}, {163, 6}, {0, 1}, {238, 1}, {255, 1}, {1, 1}, {-5, 1}};
+    const struct {
+        int charset, table;
+    } cases[] = {{186, 0}, {204, 2}, {161, 3}, {162, 5}, {163, 6},
+                 {0, 1},   {238, 1}, {255, 1}, {1, 1},   {-5, 1}};
     for (auto c : cases) EXPECT_EQ(CharsetToTable(c.charset), c.table) << c.charset;
     // Windows-1252 is in the set but no charset chooses it: an English 0x8A is Š of Windows-1250.
     EXPECT_EQ(AnsiToWideByTable("\x8A", CharsetToTable(0)), u"\u0160");
@@ -66,7 +69,8 @@ TEST(UnicodeTables, WayBackToBytes) {
     for (int table = 0; table < kCodePageTableCount; ++table)
         for (int b = 0; b < 256; ++b) {
             const auto byte = static_cast<std::uint8_t>(b);
-            EXPECT_EQ(WideCharToAnsi(AnsiCharToWide(byte, table), table), byte) << table << " " << b;
+            EXPECT_EQ(WideCharToAnsi(AnsiCharToWide(byte, table), table), byte)
+                << table << " " << b;
         }
     // 0xC0 in Windows-1257 is Ą, so À has no byte there; nor has a CJK letter.
     EXPECT_EQ(WideToAnsiByTable(u"\u0105\u4E2D\u00C0", kTable1257), "\xE0??");
@@ -74,10 +78,14 @@ TEST(UnicodeTables, WayBackToBytes) {
 }
 
 TEST(ModuleAlphabets, TableSizesAndNames) {
-    const struct { int number; int pairs; const char* name; } cases[] = {
-        {0, 0, "English"}, {1, 66, "Russian"}, {2, 18, "Lithuanian"}, {3, 6, "Finnish"},
-        {4, 18, "Polish"}, {5, 26, "Latvian"}, {6, 20, "Portuguese"}, {7, 49, "Greek"},
-        {8, 62, "Hungarian"}, {9, 62, "Slovak"}, {10, 62, "Czech"}, {11, 12, "Turkish"}};
+    const struct {
+        int number;
+        int pairs;
+        const char* name;
+    } cases[] = {{0, 0, "English"},     {1, 66, "Russian"}, {2, 18, "Lithuanian"},
+                 {3, 6, "Finnish"},     {4, 18, "Polish"},  {5, 26, "Latvian"},
+                 {6, 20, "Portuguese"}, {7, 49, "Greek"},   {8, 62, "Hungarian"},
+                 {9, 62, "Slovak"},     {10, 62, "Czech"},  {11, 12, "Turkish"}};
     for (auto c : cases) {
         int changed = 0;
         for (int b = 0; b < 256; ++b)
@@ -91,19 +99,24 @@ TEST(ModuleAlphabets, TableSizesAndNames) {
 }
 
 TEST(ModuleAlphabets, LookupOrderDecidesSharedBytes) {
-    const struct { int number; std::uint8_t in; std::uint8_t pcToModule; std::uint8_t moduleToPc; } cases[] = {
-        {4, 0x82, 0x82, 0xD3},   // Ó and ó share 82: reading back gives Ó
-        {4, 0x86, 0x86, 0x8F},   // Ź
+    const struct {
+        int number;
+        std::uint8_t in;
+        std::uint8_t pcToModule;
+        std::uint8_t moduleToPc;
+    } cases[] = {
+        {4, 0x82, 0x82, 0xD3},  // Ó and ó share 82: reading back gives Ó
+        {4, 0x86, 0x86, 0x8F},  // Ź
         {4, 0xF3, 0x82, 0xF3},
-        {8, 0x80, 0x80, 0xD1},   // Ń before Ş
+        {8, 0x80, 0x80, 0xD1},  // Ń before Ş
         {9, 0x80, 0x80, 0xD1},
         {10, 0x80, 0x80, 0xD1},
-        {1, 0x41, 0x41, 0xC0},   // every Latin A read back under Russian becomes А
-        {1, 0xC0, 0x41, 0xF7},   // module C0 is ч
+        {1, 0x41, 0x41, 0xC0},  // every Latin A read back under Russian becomes А
+        {1, 0xC0, 0x41, 0xF7},  // module C0 is ч
         {7, 0xF2, 0xDB, 0xF2},
         {7, 0xDB, 0xDB, 0xD3},
         {11, 0xFD, 0x7E, 0xFD},
-        {2, 0x0B, 0x0B, 0xE0},   // module letters below 0x20 read back as national letters
+        {2, 0x0B, 0x0B, 0xE0},  // module letters below 0x20 read back as national letters
         {12, 0xE0, 0xE0, 0xE0},
         {-1, 0xE0, 0xE0, 0xE0},
         {0, 0xE0, 0xE0, 0xE0},

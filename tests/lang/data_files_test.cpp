@@ -63,14 +63,17 @@ TEST(CidCatalogue, MissingFileAndGarbage) {
 
 TEST(CidCatalogue, DisplayNamesFollowTheLanguage) {
     LanguageTable lt;
-    ASSERT_TRUE(ReadLanguageFile("%E\t0\t0\r\n$Medical\\Help is needed\r\n$" + std::string(60, 'n') + "\r\n"
-                                 "%L\t186\t2\r\n$Medicinin\xEB\\Pagalba\r\n",
+    ASSERT_TRUE(ReadLanguageFile("%E\t0\t0\r\n$Medical\\Help is needed\r\n$" +
+                                     std::string(60, 'n') +
+                                     "\r\n"
+                                     "%L\t186\t2\r\n$Medicinin\xEB\\Pagalba\r\n",
                                  lt.kalbos)
                     .ok);
-    auto cat = ReadCidDescriptions("Medical alarm\t1100\tnull\tzone\t1\t1\t1\r\n"
-                                   "Other\t1101\tnull\tzone\t1\t1\t-1\r\n"
-                                   "Beyond\t1102\tnull\tzone\t1\t1\t9\r\n"
-                                   "Long\t1103\tnull\tzone\t1\t1\t2\r\n");
+    auto cat = ReadCidDescriptions(
+        "Medical alarm\t1100\tnull\tzone\t1\t1\t1\r\n"
+        "Other\t1101\tnull\tzone\t1\t1\t-1\r\n"
+        "Beyond\t1102\tnull\tzone\t1\t1\t9\r\n"
+        "Long\t1103\tnull\tzone\t1\t1\t2\r\n");
     ApplyCidDisplayNames(cat.entries, lt);
     EXPECT_EQ(cat.entries[0].displayName, "Medical");
     EXPECT_EQ(cat.entries[1].displayName, "Other");
@@ -106,9 +109,11 @@ TEST(CustomSms, FieldsDefaultsAndKinds) {
     EXPECT_EQ(e[2].phraseNumber, -1);
     EXPECT_TRUE(e[3].restore);
     EXPECT_EQ(e[3].code, -1);
-    const struct { const char* text; int kind; } kinds[] = {
-        {"zone", 1}, {"Module", 2}, {"users", 3}, {"part", 4}, {"pgm", 5}, {"null", 0}, {"", 0},
-        {"userpgm", 5}, {"partzone", 4}};
+    const struct {
+        const char* text;
+        int kind;
+    } kinds[] = {{"zone", 1}, {"Module", 2}, {"users", 3},   {"part", 4},    {"pgm", 5},
+                 {"null", 0}, {"", 0},       {"userpgm", 5}, {"partzone", 4}};
     for (auto k : kinds) EXPECT_EQ(CustomSmsKind(k.text), k.kind) << k.text;
     EXPECT_TRUE(LoadCustomCidSms("/nonexistent/CustomCIDSMS.txt").empty());
     EXPECT_TRUE(LoadCustomCidSms("/").empty());
@@ -127,7 +132,8 @@ TEST(CustomSms, PhraseCheckCountsAfterPlaceholders) {
     EXPECT_EQ(CheckCustomCidSmsPhrases(entries, lt), u"");
     entries[0].phraseNumber = 3;
     EXPECT_EQ(CheckCustomCidSmsPhrases(entries, lt),
-              u"Phrase: \u0001 abcdefghijklmnopqrstuvwx (ZONE1 abcdefghijklmnopqrstuvwx) is longer than 25 "
+              u"Phrase: \u0001 abcdefghijklmnopqrstuvwx (ZONE1 abcdefghijklmnopqrstuvwx) is longer "
+              u"than 25 "
               u"symbols. Language: E\n\r");
     entries[0].phraseNumber = 4;
     EXPECT_EQ(CheckCustomCidSmsPhrases(entries, lt), u"Phraseidx: 4 not found in E\n\r");
@@ -139,8 +145,9 @@ TEST(CustomSms, PhraseCheckCountsAfterPlaceholders) {
 }
 
 TEST(ApnList, LocationsOperatorsAndEncodings) {
-    const char* text = "orphan\tapn\r\n&Lithuania\t141\r\nTelia\tinternet\tgprs.telia.lt\r\nBite\tbanga\r\n"
-                       "&Nowhere\tx\r\n&Poland\r\nPlay\tinternet\t\r\n";
+    const char* text =
+        "orphan\tapn\r\n&Lithuania\t141\r\nTelia\tinternet\tgprs.telia.lt\r\nBite\tbanga\r\n"
+        "&Nowhere\tx\r\n&Poland\r\nPlay\tinternet\t\r\n";
     auto items = ReadApnList(text, kTable1250);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].name, "Lithuania");
@@ -194,7 +201,10 @@ TEST(VoicePhrases, FileOfTheLanguageElseEnglish) {
     std::vector<VoicePhraseItem> items;
     EXPECT_FALSE(LoadVoicePhrases(dir, u"English", items));
     { std::ofstream(dir / "voice phrases" / "english.txt") << "v.0701_8=Kitchen\r\n"; }
-    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt")) << "v.0701_8=Virtuve\r\n"; }
+    {
+        std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"))
+            << "v.0701_8=Virtuve\r\n";
+    }
     { std::ofstream(dir / "secret.txt") << "v.0701_8=Outside\r\n"; }
     ASSERT_TRUE(LoadVoicePhrases(dir, u"Lietuvių", items));
     EXPECT_EQ(items.at(0).caption, "Virtuve");

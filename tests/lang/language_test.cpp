@@ -56,14 +56,17 @@ TEST(LanguageFile, BadLinesAndTheirNumbers) {
         {"phrase before any language", "$x\r\n", "1 bloga eilute QTMcomps.txt", 0},
         {"window before any language", "=F\tc", "1 bloga eilute QTMcomps.txt", 0},
         {"control before a window", "%E\t0\t0\r\n&L\tTLabel\tx", "2 bloga eilute QTMcomps.txt", 1},
-        {"control before its own language's window", "%E\t0\t0\r\n=F\tc\r\n%L\t186\t2\r\n&L\tTLabel\tx",
-         "4 bloga eilute QTMcomps.txt", 2},
+        {"control before its own language's window",
+         "%E\t0\t0\r\n=F\tc\r\n%L\t186\t2\r\n&L\tTLabel\tx", "4 bloga eilute QTMcomps.txt", 2},
         {"empty phrase", "%E\t0\t0\r\n$\r\n", "2 bloga eilute QTMcomps.txt", 1},
         {"phrase with a TAB first", "%E\t0\t0\r\n$\tx\r\n", "2 bloga eilute QTMcomps.txt", 1},
         {"window without a name", "%E\t0\t0\r\n=\tcaption", "2 bloga eilute QTMcomps.txt", 1},
-        {"control without a class", "%E\t0\t0\r\n=F\tc\r\n&L\t\tx", "3 bloga eilute QTMcomps.txt", 1},
-        {"control without a name", "%E\t0\t0\r\n=F\tc\r\n&\tTLabel\tx", "3 bloga eilute QTMcomps.txt", 1},
-        {"missing module code page empties the table", "%E\t0\t0\r\n$a\r\n%L\t186", "3 bloga eilute QTMcomps.txt", 0},
+        {"control without a class", "%E\t0\t0\r\n=F\tc\r\n&L\t\tx", "3 bloga eilute QTMcomps.txt",
+         1},
+        {"control without a name", "%E\t0\t0\r\n=F\tc\r\n&\tTLabel\tx",
+         "3 bloga eilute QTMcomps.txt", 1},
+        {"missing module code page empties the table", "%E\t0\t0\r\n$a\r\n%L\t186",
+         "3 bloga eilute QTMcomps.txt", 0},
         {"charset not a number", "%E\t0\t0\r\n%L\tabc\t2", "2 bloga eilute QTMcomps.txt", 0},
         {"number beyond 32 bits", "%E\t0\t4294967296", "1 bloga eilute QTMcomps.txt", 0},
         {"empty lines are counted", "\r\n\n\r%E\t0\t0\r\n$", "5 bloga eilute QTMcomps.txt", 1},
@@ -81,9 +84,9 @@ TEST(LanguageFile, LimitsAndSkippedLines) {
     TKalbos t;
     std::string longName(35, 'N');
     std::string longCaption(150, 'C');
-    std::string file = "%" + longName + "\t-1\t+3\r\n=" + std::string(40, 'F') + "\t" + longCaption +
-                       "\r\n&" + std::string(40, 'L') + "\t" + std::string(40, 'K') + "\tt\th\r\n" +
-                       "xanything\r\n \r\n$" + std::string(100000, 'p');
+    std::string file = "%" + longName + "\t-1\t+3\r\n=" + std::string(40, 'F') + "\t" +
+                       longCaption + "\r\n&" + std::string(40, 'L') + "\t" + std::string(40, 'K') +
+                       "\tt\th\r\n" + "xanything\r\n \r\n$" + std::string(100000, 'p');
     ASSERT_TRUE(ReadLanguageFile(file, t).ok);
     EXPECT_EQ(t[0].name, std::string(30, 'N'));
     EXPECT_EQ(t[0].charset, -1);
@@ -126,7 +129,7 @@ TEST(LanguageFile, FromDiskAppendsAndReportsMissingFile) {
 }
 
 class PhraseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(ReadLanguageFile(kGoodFile, lt.kalbos).ok); }
     LanguageTable lt;
 };
@@ -170,15 +173,20 @@ TEST_F(PhraseTest, LanguageListChoices) {
 }
 
 TEST(DefaultPhrases, SlotsToPhraseNumbers) {
-    const struct { int slot, phrase; } cases[] = {
-        {0, 1}, {15, 16}, {16, 144}, {18, 146}, {19, 158}, {20, 174}, {21, 19}, {22, 21}, {23, 20},
-        {24, 22}, {25, 155}, {26, 175}, {28, 177}, {29, 313}, {30, 314}, {31, 468}, {32, 469},
-        {33, 0}, {39, 0}, {-1, 0}};
+    const struct {
+        int slot, phrase;
+    } cases[] = {{0, 1},    {15, 16},  {16, 144}, {18, 146}, {19, 158}, {20, 174}, {21, 19},
+                 {22, 21},  {23, 20},  {24, 22},  {25, 155}, {26, 175}, {28, 177}, {29, 313},
+                 {30, 314}, {31, 468}, {32, 469}, {33, 0},   {39, 0},   {-1, 0}};
     for (auto c : cases) EXPECT_EQ(DefaultPhraseNumber(c.slot), c.phrase) << c.slot;
 }
 
 TEST_F(PhraseTest, TextAndHintParts) {
-    const struct { const char* phrase; const char* text; const char* hint; } cases[] = {
+    const struct {
+        const char* phrase;
+        const char* text;
+        const char* hint;
+    } cases[] = {
         {"Second\\with\\hint", "Second", "with\n\rhint"},
         {"plain", "plain", ""},
         {"\\only hint", "", "only hint"},
@@ -200,7 +208,8 @@ TEST(CompsOk, ReportsEveryMismatchAndEndsWithOk) {
                                  t)
                     .ok);
     EXPECT_EQ(CheckLanguageCounts(t),
-              (std::vector<std::string>{"F! turi skirtinga kieki komponentu B", "B turi skirtinga kieki zinuciu",
+              (std::vector<std::string>{"F! turi skirtinga kieki komponentu B",
+                                        "B turi skirtinga kieki zinuciu",
                                         "C turi skirtinga kieki formu C", "comps.txt sizeo OK"}));
     TKalbos same;
     ASSERT_TRUE(ReadLanguageFile("%A\t0\t0\r\n$1\r\n%B\t0\t0\r\n$1\r\n", same).ok);
@@ -208,7 +217,11 @@ TEST(CompsOk, ReportsEveryMismatchAndEndsWithOk) {
 }
 
 TEST(AddPhrase, ClosesEveryPhraseBlock) {
-    const struct { const char* in; const char* out; int index; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+        int index;
+    } cases[] = {
         {"%A\t0\t0\r\n$1\r\n$2\r\n%B\t0\t0\r\n$1\r\n$2\r\n",
          "%A\t0\t0\r\n$1\r\n$2\r\n$new\r\n%B\t0\t0\r\n$1\r\n$2\r\n$new\r\n", 3},
         // A last line that is not a phrase: the phrase still goes at the very end.

@@ -17,7 +17,7 @@ namespace {
 const std::filesystem::path kData = KRD5_SOURCE_DATA_DIR;
 
 class ShippedData : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto r = LoadLanguageFile(kData / "comps.txt", lt.kalbos);
         ASSERT_TRUE(r.ok) << r.error;
@@ -88,9 +88,12 @@ TEST_F(ShippedData, PhrasesFitWhereTheyAreUsed) {
         const int lang = static_cast<int>(l);
         const std::string& name = lt.kalbos[l].name;
         for (int n : sms) EXPECT_LE(lt.GetPhrase(n, lang).size(), 16u) << name << " phrase " << n;
-        for (int n : stems) EXPECT_LE(lt.GetPhrase(n, lang).size() + 2, 16u) << name << " phrase " << n;
-        for (int n : unicodeDefaults) EXPECT_LE(lt.GetPhraseWide(n, lang).size(), 25u) << name << " phrase " << n;
-        for (int n : {16, 17}) EXPECT_LE(lt.GetPhrase(n, lang).size(), 50u) << name << " phrase " << n;
+        for (int n : stems)
+            EXPECT_LE(lt.GetPhrase(n, lang).size() + 2, 16u) << name << " phrase " << n;
+        for (int n : unicodeDefaults)
+            EXPECT_LE(lt.GetPhraseWide(n, lang).size(), 25u) << name << " phrase " << n;
+        for (int n : {16, 17})
+            EXPECT_LE(lt.GetPhrase(n, lang).size(), 50u) << name << " phrase " << n;
         for (int n = 1; n <= kProgramPhraseCount; ++n)
             EXPECT_FALSE(lt.GetPhrase(n, lang).empty()) << name << " phrase " << n;
     }
@@ -112,8 +115,8 @@ TEST_F(ShippedData, ContactIdCatalogue) {
     auto cat = LoadCidDescriptions(kData / "CID_Descriptions.txt");
     ASSERT_TRUE(cat.fileRead);
     EXPECT_TRUE(cat.badKeyLines.empty());
-    for (const char* key : {"1100", "1101", "1110", "1115", "1120", "1121", "1131", "1132", "1134", "1145",
-                            "1401", "3401"})
+    for (const char* key : {"1100", "1101", "1110", "1115", "1120", "1121", "1131", "1132", "1134",
+                            "1145", "1401", "3401"})
         EXPECT_GE(FindCidByKey(cat.entries, key), 0) << key;
     const std::set<std::string> keywords = {"null", "zone", "user", "partition", "module"};
     std::set<std::string> keys;
@@ -133,7 +136,8 @@ TEST_F(ShippedData, ContactIdCatalogue) {
         for (const TCIDDescription& d : cat.entries) {
             EXPECT_LE(d.displayName.size(), kCidNameLength) << d.key;
             // The event lists find an entry by its display name: names must differ.
-            EXPECT_TRUE(names.insert(d.displayName).second) << lt.kalbos[l].name << " " << d.displayName;
+            EXPECT_TRUE(names.insert(d.displayName).second)
+                << lt.kalbos[l].name << " " << d.displayName;
         }
     }
 }

@@ -71,7 +71,7 @@ const char* const kFile =
     "$Klaida\r\n";
 
 class TestWindow {
-public:
+  public:
     TestWindow() {
         window->setObjectName("TestForm");
         window->setWindowTitle("Designed");
@@ -129,11 +129,9 @@ public:
 };
 
 class ApplyLanguageTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { App(); }
-    void SetUp() override {
-        ASSERT_TRUE(ReadLanguageFile(kFile, lt.kalbos).ok);
-    }
+    void SetUp() override { ASSERT_TRUE(ReadLanguageFile(kFile, lt.kalbos).ok); }
     bool Apply(std::string_view name) { return ApplyLanguageToWindows(lt, name, {w.window.get()}); }
     LanguageTable lt;
     TestWindow w;
@@ -214,7 +212,7 @@ TEST_F(ApplyLanguageTest, ComponentsAreFoundWithoutRegardToCase) {
 }
 
 class RecordingPresenter : public MessagePresenter {
-public:
+  public:
     ModalResult Show(const MessageDialogSpec& dialog) override {
         shown.push_back(dialog);
         return answer;
@@ -227,9 +225,39 @@ TEST(WideMessagedlg, TitlesAndCaptionsFromPhrases) {
     App();
     LanguageTable lt;
     std::string file = "%L\t186\t2\r\n";
-    const char* phrases[] = {"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10", "p11", "p12", "p13",
-                             "p14", "p15", "p16", "p17", "p18", "p19", "p20", "p21", "p22", "p23", "p24", "p25",
-                             "Klaida", "Informacija", "Patvirtinimas", "\xC1sp\xEBjimas", "Taip", "Ne", "At\xF0" "aukti"};
+    const char* phrases[] = {"p1",
+                             "p2",
+                             "p3",
+                             "p4",
+                             "p5",
+                             "p6",
+                             "p7",
+                             "p8",
+                             "p9",
+                             "p10",
+                             "p11",
+                             "p12",
+                             "p13",
+                             "p14",
+                             "p15",
+                             "p16",
+                             "p17",
+                             "p18",
+                             "p19",
+                             "p20",
+                             "p21",
+                             "p22",
+                             "p23",
+                             "p24",
+                             "p25",
+                             "Klaida",
+                             "Informacija",
+                             "Patvirtinimas",
+                             "\xC1sp\xEBjimas",
+                             "Taip",
+                             "Ne",
+                             "At\xF0"
+                             "aukti"};
     for (const char* p : phrases) file += std::string("$") + p + "\r\n";
     ASSERT_TRUE(ReadLanguageFile(file, lt.kalbos).ok);
     lt.SelectLanguageIndex(0);
@@ -246,9 +274,12 @@ TEST(WideMessagedlg, TitlesAndCaptionsFromPhrases) {
     EXPECT_EQ(d.buttons[1].second, "Ne");
     EXPECT_EQ(d.buttons[2].second, QString::fromUtf8("Atšaukti"));
 
-    const struct { MsgDlgType kind; const char* title; } titles[] = {
-        {MsgDlgType::error, "Klaida"}, {MsgDlgType::information, "Informacija"},
-        {MsgDlgType::confirmation, "Patvirtinimas"}};
+    const struct {
+        MsgDlgType kind;
+        const char* title;
+    } titles[] = {{MsgDlgType::error, "Klaida"},
+                  {MsgDlgType::information, "Informacija"},
+                  {MsgDlgType::confirmation, "Patvirtinimas"}};
     for (auto t : titles) EXPECT_EQ(BuildMessageDialog(u"", t.kind, mbOK, lt).title, t.title);
 
     MessageDialogSpec ok = BuildMessageDialog(u"x", MsgDlgType::custom, mbOK | mbHelp, lt);
@@ -259,7 +290,8 @@ TEST(WideMessagedlg, TitlesAndCaptionsFromPhrases) {
 
     // Before any language file loaded, the toolkit's texts stay.
     LanguageTable empty;
-    MessageDialogSpec bare = BuildMessageDialog(u"Not found comps.txt", MsgDlgType::error, mbOK | mbYes, empty);
+    MessageDialogSpec bare =
+        BuildMessageDialog(u"Not found comps.txt", MsgDlgType::error, mbOK | mbYes, empty);
     EXPECT_EQ(bare.title, "Error");
     EXPECT_EQ(bare.buttons[0].second, "&Yes");
     SetMessagePresenter(nullptr);
@@ -301,16 +333,27 @@ TEST(VoicePhraseMenu, FromTheLanguageFileElseEnglish) {
     ASSERT_EQ(menu.actions().size(), 1);
 
     std::filesystem::create_directories(dir / "voice phrases");
-    { std::ofstream(dir / "voice phrases" / "english.txt", std::ios::binary) << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n"; }
+    {
+        std::ofstream(dir / "voice phrases" / "english.txt", std::ios::binary)
+            << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n";
+    }
     ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
     auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Virtuvė"));
     // The language's own file is found by its name as the user reads it.
-    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"), std::ios::binary) << "v.0703_8=Sal\xEB\r\n"; }
+    {
+        std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"),
+                      std::ios::binary)
+            << "v.0703_8=Sal\xEB\r\n";
+    }
     ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
     EXPECT_EQ(menu.actions().at(1)->text(), QString::fromUtf8("Salė"));
-    { std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"), std::ios::binary) << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n"; }
+    {
+        std::ofstream(dir / "voice phrases" / std::filesystem::path(u"Lietuvių.txt"),
+                      std::ios::binary)
+            << "v.0701_8=Virtuv\xEB\r\nv.0702_3=x\r\n";
+    }
     ASSERT_TRUE(BuildVoicePhraseMenu(&menu, dir, "Lietuvi\xF8", lt));
     actions = menu.actions();
     ASSERT_EQ(actions.size(), 2);

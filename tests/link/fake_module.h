@@ -13,7 +13,7 @@
 namespace krd5::test {
 
 class FakeModule : public ModuleTransport {
-public:
+  public:
     explicit FakeModule(VirtualClock& clock) : clock_(clock) {}
 
     void setSink(Sink* sink) override { sink_ = sink; }
@@ -75,7 +75,7 @@ public:
     std::size_t unplugAtWrite = 0;  // 1-based; 0 = never
     std::function<tduomenys(const tduomenys&)> answerFor;
 
-private:
+  private:
     VirtualClock& clock_;
     Sink* sink_ = nullptr;
     bool plugged_ = false;

@@ -14,8 +14,12 @@ namespace krd5::test {
 
 // Binds a handler to every response event; each firing is logged as its code.
 inline void BindAllResponses(TKRD2& k, std::vector<int>& log) {
-    auto text = [&log](int code) { return [&log, code](TKRD2&, const std::string&) { log.push_back(code); }; };
-    auto bytes = [&log](int code) { return [&log, code](TKRD2&, const tduomenys&) { log.push_back(code); }; };
+    auto text = [&log](int code) {
+        return [&log, code](TKRD2&, const std::string&) { log.push_back(code); };
+    };
+    auto bytes = [&log](int code) {
+        return [&log, code](TKRD2&, const tduomenys&) { log.push_back(code); };
+    };
     k.OnNetworkNames = bytes(69);
     k.OnConnectionString = text(128);
     k.OnAPN = text(129);
@@ -68,7 +72,7 @@ inline void BindAllResponses(TKRD2& k, std::vector<int>& log) {
 }
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     LinkTest() : link(clock), module(clock), driver(link, module) { driver.Attach(); }
 
     // Plugs the module in and lets the first report prime the sequence.

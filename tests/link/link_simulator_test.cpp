@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 class LinkSimulatorTest : public ::testing::Test {
-protected:
+  protected:
     LinkSimulatorTest() : link(clock), sim(clock), driver(link, sim) {
         driver.Attach();
         BindAllResponses(link, answered);
@@ -31,7 +31,8 @@ protected:
         answered.clear();
         link.StartReadAll();
         const Duration end = clock.now() + limit;
-        while (link.Reading() && !link.ReadFailed() && clock.now() < end) clock.advance(milliseconds(100));
+        while (link.Reading() && !link.ReadFailed() && clock.now() < end)
+            clock.advance(milliseconds(100));
         clock.advance(milliseconds(100));
     }
     std::size_t ReadRequestsOf(std::size_t from = 0) const {
@@ -54,7 +55,8 @@ struct Tier {
     std::size_t records;
 };
 
-class LinkSimulatorTierTest : public LinkSimulatorTest, public ::testing::WithParamInterface<Tier> {};
+class LinkSimulatorTierTest : public LinkSimulatorTest,
+                              public ::testing::WithParamInterface<Tier> {};
 
 TEST_P(LinkSimulatorTierTest, ReadAllReadsEveryRecordOnce) {
     sim.setFirmware(GetParam().version, GetParam().letter);
@@ -69,8 +71,9 @@ TEST_P(LinkSimulatorTierTest, ReadAllReadsEveryRecordOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, LinkSimulatorTierTest,
-                         ::testing::Values(Tier{107, 'z', 348}, Tier{108, 0, 349}, Tier{111, 'g', 350},
-                                           Tier{111, 'h', 351}, Tier{111, 'j', 352}, Tier{150, 0, 388},
+                         ::testing::Values(Tier{107, 'z', 348}, Tier{108, 0, 349},
+                                           Tier{111, 'g', 350}, Tier{111, 'h', 351},
+                                           Tier{111, 'j', 352}, Tier{150, 0, 388},
                                            Tier{150, 'd', 418}, Tier{150, 'm', 423}));
 
 TEST_F(LinkSimulatorTest, WrittenSettingsReadBack) {
@@ -97,7 +100,9 @@ TEST_F(LinkSimulatorTest, WrittenSettingsReadBack) {
     std::optional<CustomSmsSelection> selection;
     std::optional<CustomCidSms> custom;
     link.OnKRDOwnerName = [&](TKRD2&, const std::string& s) { owner = s; };
-    link.OnConnectionString = [&](TKRD2&, const std::string& s) { server = DecodeConnectionString(s); };
+    link.OnConnectionString = [&](TKRD2&, const std::string& s) {
+        server = DecodeConnectionString(s);
+    };
     link.OnKRD2CR = [&](TKRD2&, const tduomenys& d) { krd2cr = DecodeRegister(d); };
     link.OnPhoneNumber = [&](TKRD2&, const tduomenys& d) {
         if (auto p = DecodeUserPhone(d); p && p->index == 9) phone = p;
@@ -215,7 +220,9 @@ TEST_F(LinkSimulatorTest, RecordedTemplateReplaysLikeARead) {
     std::vector<std::pair<int, tduomenys>> replayed;
     std::string owner;
     link.OnKRDOwnerName = [&](TKRD2&, const std::string& s) { owner = s; };
-    link.OnSMSBackupPhoneNumber = [&](TKRD2&, const tduomenys& d) { replayed.push_back({0x95, d}); };
+    link.OnSMSBackupPhoneNumber = [&](TKRD2&, const tduomenys& d) {
+        replayed.push_back({0x95, d});
+    };
     link.OnZoneVoiceIndex = [&](TKRD2&, const tduomenys& d) { replayed.push_back({0x9D, d}); };
     // Walk the records after the header: [n - 1][code][n bytes].
     std::size_t pos = 2 + rec[0] + 1;
@@ -223,7 +230,8 @@ TEST_F(LinkSimulatorTest, RecordedTemplateReplaysLikeARead) {
         const std::size_t n = rec[pos] + 1u;
         const std::uint8_t code = rec[pos + 1];
         ASSERT_LE(pos + 2 + n, rec.size());
-        EXPECT_TRUE(link.FeedSyntheticReport(code, tduomenys(rec.begin() + pos + 2, rec.begin() + pos + 2 + n)));
+        EXPECT_TRUE(link.FeedSyntheticReport(
+            code, tduomenys(rec.begin() + pos + 2, rec.begin() + pos + 2 + n)));
         pos += 2 + n;
     }
     EXPECT_EQ(owner, "Template");

@@ -12,7 +12,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 class ReadAllTest : public LinkTest {
-protected:
+  protected:
     ReadAllTest() { BindAllResponses(link, answered); }
     std::vector<int> answered;
 };
@@ -44,15 +44,13 @@ TEST_P(ReadAllTierTest, WalksUpToTheLastCodeOfTheFirmwareAndEndsTheExchange) {
 // Request counts per tier: 348 records up to 0xA2; each later code adds its records
 // (0xA5 1, 0xA7 1, 0xA8 1, 0xA9 1, 0xAA+0x45+0xAB+0xAC+0xAD+0xAE 5+8+1+20+1+1,
 // 0xAF+0xB0 20+10, 0xB1 5).
-INSTANTIATE_TEST_SUITE_P(FirmwareTiers, ReadAllTierTest,
-                         ::testing::Values(TierCase{"KRD5 v.1.07z 0", 0xA2, 348},
-                                           TierCase{"KRD5 v.1.08 0", 0xA5, 349},
-                                           TierCase{"KRD5 v.1.11g 0", 0xA7, 350},
-                                           TierCase{"KRD5 v.1.11h 0", 0xA8, 351},
-                                           TierCase{"KRD5 v.1.11j 0", 0xA9, 352},
-                                           TierCase{"KRD5 v.1.50 0", 0xAE, 388},
-                                           TierCase{"KRD5 v.1.50d 0", 0xB0, 418},
-                                           TierCase{"KRD5 v.1.50m 0", 0xB1, 423}));
+INSTANTIATE_TEST_SUITE_P(
+    FirmwareTiers, ReadAllTierTest,
+    ::testing::Values(TierCase{"KRD5 v.1.07z 0", 0xA2, 348}, TierCase{"KRD5 v.1.08 0", 0xA5, 349},
+                      TierCase{"KRD5 v.1.11g 0", 0xA7, 350}, TierCase{"KRD5 v.1.11h 0", 0xA8, 351},
+                      TierCase{"KRD5 v.1.11j 0", 0xA9, 352}, TierCase{"KRD5 v.1.50 0", 0xAE, 388},
+                      TierCase{"KRD5 v.1.50d 0", 0xB0, 418},
+                      TierCase{"KRD5 v.1.50m 0", 0xB1, 423}));
 
 }  // namespace
 }  // namespace krd5::test
@@ -63,10 +61,12 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-tduomenys Idle() { return tduomenys(63, 0); }
+tduomenys Idle() {
+    return tduomenys(63, 0);
+}
 
 class ReadAllTimersTest : public LinkTest {
-protected:
+  protected:
     ReadAllTimersTest() { BindAllResponses(link, answered); }
     // Indexes into module.writes of the requests with this code.
     std::vector<std::size_t> WritesOf(int code) const {
@@ -80,7 +80,9 @@ protected:
 
 TEST_F(ReadAllTimersTest, ResendAfterTwoSecondsFailureAfterSix) {
     Plug();
-    module.answerFor = [](const tduomenys& r) { return r[0] == 0x81 ? Idle() : FakeModule::DefaultAnswer(r); };
+    module.answerFor = [](const tduomenys& r) {
+        return r[0] == 0x81 ? Idle() : FakeModule::DefaultAnswer(r);
+    };
     link.StartReadAll();
     clock.advance(milliseconds(100));
     const auto first = WritesOf(0x81);
@@ -189,7 +191,9 @@ TEST_F(ReadAllTimersTest, WalkTransitionsAndPauses) {
     ASSERT_TRUE(clock.runUntilIdle(seconds(60)));
     auto find = [&](int code, int index, int sub) {
         for (std::size_t i = 0; i < module.writes.size(); ++i)
-            if (module.writes[i][0] == code && module.writes[i][1] == index && module.writes[i][2] == sub) return i;
+            if (module.writes[i][0] == code && module.writes[i][1] == index &&
+                module.writes[i][2] == sub)
+                return i;
         return module.writes.size();
     };
     const std::size_t zones63 = find(0x90, 1, 63);
@@ -263,7 +267,9 @@ TEST_F(ReadAllTimersTest, HandlerErrorTakesNoStepAndTheResendTakesOver) {
 
 TEST_F(ReadAllTimersTest, FirstAnswerStopsTheFirstAnswerTimer) {
     Plug();
-    module.answerFor = [](const tduomenys& r) { return r[0] == 0x81 ? Idle() : FakeModule::DefaultAnswer(r); };
+    module.answerFor = [](const tduomenys& r) {
+        return r[0] == 0x81 ? Idle() : FakeModule::DefaultAnswer(r);
+    };
     link.StartReadAll();
     clock.advance(milliseconds(100));
     // Without the first-answer timer the failure comes 6 s after the second read was written.

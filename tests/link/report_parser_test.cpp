@@ -19,15 +19,19 @@ struct Delivery {
 };
 
 class ReportParserTest : public LinkTest {
-protected:
+  protected:
     ReportParserTest() {
         BindAllResponses(link, otherCodes);
         // Replace the counting handlers with recording ones, keyed by the handler's code.
         auto text = [this](int code) {
-            return [this, code](TKRD2&, const std::string& s) { got.push_back({code, s, {}, 0, -1}); };
+            return [this, code](TKRD2&, const std::string& s) {
+                got.push_back({code, s, {}, 0, -1});
+            };
         };
         auto bytes = [this](int code) {
-            return [this, code](TKRD2&, const tduomenys& d) { got.push_back({code, {}, d, 0, -1}); };
+            return [this, code](TKRD2&, const tduomenys& d) {
+                got.push_back({code, {}, d, 0, -1});
+            };
         };
         link.OnConnectionString = text(0x80);
         link.OnKRDOwnerName = text(0x89);
@@ -38,19 +42,42 @@ protected:
             got.push_back({0x96, s, {}, 0, i});
         };
         for (auto [code, ev] : std::map<int, TDuomenysArriveEvent TKRD2::*>{
-                 {0x45, &TKRD2::OnNetworkNames}, {0x84, &TKRD2::OnTCPCR}, {0x88, &TKRD2::OnReserveAccount},
-                 {0x8A, &TKRD2::OnKRD2CR}, {0x8B, &TKRD2::OnPhoneNumber}, {0x8C, &TKRD2::OnSMSPSTNCR},
-                 {0x8D, &TKRD2::OnSMSPhrase}, {0x8E, &TKRD2::OnHelpText}, {0x8F, &TKRD2::OnInputSetting},
-                 {0x90, &TKRD2::OnItemName}, {0x91, &TKRD2::OnPGMPhoneNumber}, {0x92, &TKRD2::OnOutputSetting},
-                 {0x93, &TKRD2::OnInputSMSText}, {0x94, &TKRD2::OnAccessPIN}, {0x95, &TKRD2::OnSMSBackupPhoneNumber},
-                 {0x99, &TKRD2::OnHeartBeatEventId}, {0x9A, &TKRD2::OnPhoneNumberAdditionalCR},
-                 {0x9C, &TKRD2::OnAES128Key}, {0x9D, &TKRD2::OnZoneVoiceIndex}, {0x9E, &TKRD2::OnPSTNKissOff},
-                 {0x9F, &TKRD2::OnAlarmSettings}, {0xA2, &TKRD2::OnMagellanPCPassword}, {0xA3, &TKRD2::OnKeybusData},
-                 {0xA5, &TKRD2::OnDSCUsedUsers}, {0xA6, &TKRD2::OnASStatus}, {0xA7, &TKRD2::OnSysBI},
-                 {0xA8, &TKRD2::OnDSCUsedModules}, {0xA9, &TKRD2::OnDSCUsedZones}, {0xAA, &TKRD2::OnTCPUser},
-                 {0xAB, &TKRD2::OnSelectedNetwork}, {0xAC, &TKRD2::OnUnicodePhrase}, {0xAD, &TKRD2::OnDSCUsedPgms},
-                 {0xAE, &TKRD2::OnDSCUsedPartitions}, {0xAF, &TKRD2::OnCustomCIDSMS},
-                 {0xB0, &TKRD2::OnCustomCIDSMSPhoneNumberCR}, {0xB1, &TKRD2::OnTCPUser2}})
+                 {0x45, &TKRD2::OnNetworkNames},
+                 {0x84, &TKRD2::OnTCPCR},
+                 {0x88, &TKRD2::OnReserveAccount},
+                 {0x8A, &TKRD2::OnKRD2CR},
+                 {0x8B, &TKRD2::OnPhoneNumber},
+                 {0x8C, &TKRD2::OnSMSPSTNCR},
+                 {0x8D, &TKRD2::OnSMSPhrase},
+                 {0x8E, &TKRD2::OnHelpText},
+                 {0x8F, &TKRD2::OnInputSetting},
+                 {0x90, &TKRD2::OnItemName},
+                 {0x91, &TKRD2::OnPGMPhoneNumber},
+                 {0x92, &TKRD2::OnOutputSetting},
+                 {0x93, &TKRD2::OnInputSMSText},
+                 {0x94, &TKRD2::OnAccessPIN},
+                 {0x95, &TKRD2::OnSMSBackupPhoneNumber},
+                 {0x99, &TKRD2::OnHeartBeatEventId},
+                 {0x9A, &TKRD2::OnPhoneNumberAdditionalCR},
+                 {0x9C, &TKRD2::OnAES128Key},
+                 {0x9D, &TKRD2::OnZoneVoiceIndex},
+                 {0x9E, &TKRD2::OnPSTNKissOff},
+                 {0x9F, &TKRD2::OnAlarmSettings},
+                 {0xA2, &TKRD2::OnMagellanPCPassword},
+                 {0xA3, &TKRD2::OnKeybusData},
+                 {0xA5, &TKRD2::OnDSCUsedUsers},
+                 {0xA6, &TKRD2::OnASStatus},
+                 {0xA7, &TKRD2::OnSysBI},
+                 {0xA8, &TKRD2::OnDSCUsedModules},
+                 {0xA9, &TKRD2::OnDSCUsedZones},
+                 {0xAA, &TKRD2::OnTCPUser},
+                 {0xAB, &TKRD2::OnSelectedNetwork},
+                 {0xAC, &TKRD2::OnUnicodePhrase},
+                 {0xAD, &TKRD2::OnDSCUsedPgms},
+                 {0xAE, &TKRD2::OnDSCUsedPartitions},
+                 {0xAF, &TKRD2::OnCustomCIDSMS},
+                 {0xB0, &TKRD2::OnCustomCIDSMSPhoneNumberCR},
+                 {0xB1, &TKRD2::OnTCPUser2}})
             link.*ev = bytes(code);
     }
     // A report whose payload bytes are 2, 3, 4 ... (byte i holds i).
@@ -67,12 +94,14 @@ protected:
 TEST_F(ReportParserTest, ByteEventsDeliverTheirLengthFromTheirStart) {
     const std::map<int, std::pair<std::size_t, std::uint8_t>> expected = {
         // code: (bytes delivered, first byte delivered = its report position)
-        {0x45, {30, 2}}, {0x84, {4, 2}},  {0x88, {5, 2}},  {0x8A, {4, 2}},  {0x8B, {17, 2}}, {0x8C, {4, 2}},
-        {0x8D, {17, 2}}, {0x8E, {17, 2}}, {0x8F, {11, 2}}, {0x90, {18, 2}}, {0x91, {17, 2}}, {0x92, {4, 2}},
-        {0x93, {51, 2}}, {0x94, {4, 2}},  {0x95, {17, 2}}, {0x99, {2, 2}},  {0x9A, {2, 2}},  {0x9C, {17, 2}},
-        {0x9D, {9, 2}},  {0x9E, {2, 2}},  {0x9F, {16, 2}}, {0xA2, {2, 2}},  {0xA3, {61, 2}}, {0xA5, {8, 2}},
-        {0xA6, {3, 2}},  {0xA7, {4, 2}},  {0xA8, {2, 2}},  {0xA9, {8, 2}},  {0xAA, {59, 2}}, {0xAB, {7, 3}},
-        {0xAC, {51, 2}}, {0xAD, {2, 2}},  {0xAE, {1, 2}},  {0xAF, {61, 2}}, {0xB0, {5, 2}},  {0xB1, {59, 2}},
+        {0x45, {30, 2}}, {0x84, {4, 2}},  {0x88, {5, 2}},  {0x8A, {4, 2}},  {0x8B, {17, 2}},
+        {0x8C, {4, 2}},  {0x8D, {17, 2}}, {0x8E, {17, 2}}, {0x8F, {11, 2}}, {0x90, {18, 2}},
+        {0x91, {17, 2}}, {0x92, {4, 2}},  {0x93, {51, 2}}, {0x94, {4, 2}},  {0x95, {17, 2}},
+        {0x99, {2, 2}},  {0x9A, {2, 2}},  {0x9C, {17, 2}}, {0x9D, {9, 2}},  {0x9E, {2, 2}},
+        {0x9F, {16, 2}}, {0xA2, {2, 2}},  {0xA3, {61, 2}}, {0xA5, {8, 2}},  {0xA6, {3, 2}},
+        {0xA7, {4, 2}},  {0xA8, {2, 2}},  {0xA9, {8, 2}},  {0xAA, {59, 2}}, {0xAB, {7, 3}},
+        {0xAC, {51, 2}}, {0xAD, {2, 2}},  {0xAE, {1, 2}},  {0xAF, {61, 2}}, {0xB0, {5, 2}},
+        {0xB1, {59, 2}},
     };
     for (const auto& [code, want] : expected) {
         got.clear();
@@ -130,7 +159,8 @@ TEST_F(ReportParserTest, ShortAndUnknownReports) {
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[2].bytes, tduomenys(61, 7));
 
-    for (int code : {0, 0x44, 0x46, 0x7F, 0xA1, 0xA4, 0xB2, 0xFF}) link.FeedSyntheticReport(static_cast<std::uint8_t>(code), {1, 2});
+    for (int code : {0, 0x44, 0x46, 0x7F, 0xA1, 0xA4, 0xB2, 0xFF})
+        link.FeedSyntheticReport(static_cast<std::uint8_t>(code), {1, 2});
     EXPECT_EQ(got.size(), 3u);
 }
 
@@ -140,7 +170,7 @@ TEST_F(ReportParserTest, HandlerErrorIsReportedAsFailure) {
 }
 
 class ParserStepTest : public ReportParserTest {
-protected:
+  protected:
     void SetUp() override {
         Plug();
         // The module clears its busy bit but never answers: every write comes from a step.

@@ -10,7 +10,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-tduomenys Report(std::uint8_t flags, std::uint8_t code = 0, std::vector<std::uint8_t> payload = {}) {
+tduomenys Report(std::uint8_t flags, std::uint8_t code = 0,
+                 std::vector<std::uint8_t> payload = {}) {
     tduomenys r(63, 0);
     r[0] = flags;
     r[1] = code;
@@ -29,14 +30,14 @@ struct FirmwareCase {
 TEST(FirmwareParse, ReadsDigitsAndLetterButNeverTheLastCharacter) {
     const FirmwareCase cases[] = {
         {"KRD5 v.1.11h 2", 111, "h"},
-        {"KRD5 v.1.50m", 150, ""},   // the final letter is the last character
+        {"KRD5 v.1.50m", 150, ""},  // the final letter is the last character
         {"KRD5 v.1.50m2", 150, "m"},
-        {"KRD5 module", 100, ""},    // no "v."
-        {"KRD5 v.x y", 100, "x"},    // no digit
-        {"v.1.2.3.4.5 9", 1234, ""}, // at most four digits
+        {"KRD5 module", 100, ""},     // no "v."
+        {"KRD5 v.x y", 100, "x"},     // no digit
+        {"v.1.2.3.4.5 9", 1234, ""},  // at most four digits
         {"KRD5 v.", 100, ""},
         {"", 100, ""},
-        {"KRD5 V.1.11h 2", 100, ""}, // upper-case mark is not the mark
+        {"KRD5 V.1.11h 2", 100, ""},  // upper-case mark is not the mark
     };
     for (const auto& c : cases) {
         FirmwareId id = ParseFirmware(c.product);
@@ -53,7 +54,7 @@ TEST_F(LinkTest, FirmwareAtLeastComparesVersionThenLetter) {
         const char* letter;
         bool expected;
     } cases[] = {
-        {111, "", true},  {112, "", false}, {110, "z", true}, {112, "a", false},
+        {111, "", true},  {112, "", false}, {110, "z", true},  {112, "a", false},
         {111, "h", true}, {111, "g", true}, {111, "j", false},
     };
     for (const auto& c : cases)
@@ -81,7 +82,8 @@ TEST_F(LinkTest, ConnectAndDisconnectSteps) {
         EXPECT_FALSE(sender.Connected());
         ++disconnects;
     };
-    module.plug("KRD5 v.1.50m 0", flagbits::kPasswordRequired | flagbits::kLocked | flagbits::kError);
+    module.plug("KRD5 v.1.50m 0",
+                flagbits::kPasswordRequired | flagbits::kLocked | flagbits::kError);
     EXPECT_EQ(connects, 1);
     EXPECT_TRUE(link.PasswordRequired());
     EXPECT_TRUE(link.Locked());
@@ -133,7 +135,8 @@ TEST_F(LinkTest, MonitoringPath) {
     link.OnUsart = [&](TKRD2&, const tduomenys& d) { usart.push_back(d); };
     Plug();
 
-    tduomenys m = Report(flagbits::kMonitoring | 1, 0x11, {0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x01, 3, 'A', 'T', '+'});
+    tduomenys m = Report(flagbits::kMonitoring | 1, 0x11,
+                         {0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x01, 3, 'A', 'T', '+'});
     module.raw(m);
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].size(), 8u);
@@ -309,7 +312,7 @@ TEST_F(LinkTest, ChainingOnTheLastRequestOfAPlan) {
 
 // A transport that answers from inside write(): the answer is handled after the write.
 class EagerModule : public ModuleTransport {
-public:
+  public:
     void setSink(Sink* s) override { sink = s; }
     void start() override {}
     void stop() override {}
@@ -353,14 +356,15 @@ TEST_F(LinkTest, TemplateRecordingWithoutModule) {
     EXPECT_TRUE(link.CanSend());
     EXPECT_TRUE(link.FirmwareAtLeast(1000, "z"));
     link.WriteOwnerName("Jonas");
-    link.WriteUsbPassword("secret");           // template length 0: neither recorded nor sent
+    link.WriteUsbPassword("secret");  // template length 0: neither recorded nor sent
     link.WriteCustomCidSmsPhoneNumberCR(1, 0x01020304);
-    link.EndOfExchange();                      // 0xC1 is not in the table: not recorded
+    link.EndOfExchange();  // 0xC1 is not in the table: not recorded
     EXPECT_EQ(link.Delay(5), 0u);
     const tduomenys rec = link.GetTemplateRecording();
 
     tduomenys expected = {15, 0xFE};
-    for (char c : std::string("L:KRD5 v9.99\tP:1")) expected.push_back(static_cast<std::uint8_t>(c));
+    for (char c : std::string("L:KRD5 v9.99\tP:1"))
+        expected.push_back(static_cast<std::uint8_t>(c));
     expected.push_back(15);
     expected.push_back(0x89);
     for (char c : std::string("Jonas           ")) expected.push_back(static_cast<std::uint8_t>(c));
@@ -386,7 +390,9 @@ TEST_F(LinkTest, RecordingWhileConnectedWritesNothing) {
 
 TEST_F(LinkTest, UndescribedCodeIsReported) {
     std::vector<std::string> undescribed;
-    link.USBCommandNotDescribedEvent = [&](TKRD2&, const std::string& s) { undescribed.push_back(s); };
+    link.USBCommandNotDescribedEvent = [&](TKRD2&, const std::string& s) {
+        undescribed.push_back(s);
+    };
     link.SendRequest(0x41, 0, 0);
     link.SendRequest(0x8A, 0, 0);
     link.SendRequest(0xA3, 0, 0);

@@ -54,7 +54,7 @@ TEST(QtTimerService, FiresOnceInDueOrderAndStoppedOrStaleIdsDoNothing) {
 
 // A transport that talks from a thread of its own, as the hidapi transport does.
 class ThreadedTransport : public ModuleTransport {
-public:
+  public:
     ~ThreadedTransport() override { stop(); }
     void setSink(Sink* sink) override { sink_ = sink; }
     void start() override {
@@ -74,7 +74,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     Sink* sink_ = nullptr;
     std::thread thread_;
 };
@@ -118,15 +118,17 @@ TEST(QtLinkDriver, ReadAllAgainstTheSimulatorOnQtTimers) {
     QtLinkDriver driver(link, module);
     module.start();
     // Unbound events stall the walk, so bind the rest to a counter as well.
-    link.OnAPN = link.OnUserName = link.OnPassword = link.OnConnectionString2 = link.OnConnectionString3 =
-        link.OnUSBPassword = link.OnKRDOwnerName = link.OnModemData = link.OnSIMpin = link.OnVoiceLanguageName =
-            [&](TKRD2&, const std::string&) { ++answers; };
+    link.OnAPN = link.OnUserName = link.OnPassword = link.OnConnectionString2 =
+        link.OnConnectionString3 = link.OnUSBPassword = link.OnKRDOwnerName = link.OnModemData =
+            link.OnSIMpin =
+                link.OnVoiceLanguageName = [&](TKRD2&, const std::string&) { ++answers; };
     link.OnTCPCR = link.OnReserveAccount = link.OnKRD2CR = link.OnPhoneNumber = link.OnSMSPSTNCR =
-        link.OnSMSPhrase = link.OnHelpText = link.OnInputSetting = link.OnPGMPhoneNumber = link.OnOutputSetting =
-            link.OnInputSMSText = link.OnAccessPIN = link.OnSMSBackupPhoneNumber = link.OnHeartBeatEventId =
-                link.OnPhoneNumberAdditionalCR = link.OnAES128Key = link.OnZoneVoiceIndex = link.OnPSTNKissOff =
-                    link.OnAlarmSettings = link.OnMagellanPCPassword = link.OnDSCUsedUsers =
-                        [&](TKRD2&, const tduomenys&) { ++answers; };
+        link.OnSMSPhrase = link.OnHelpText = link.OnInputSetting = link.OnPGMPhoneNumber =
+            link.OnOutputSetting = link.OnInputSMSText = link.OnAccessPIN =
+                link.OnSMSBackupPhoneNumber = link.OnHeartBeatEventId =
+                    link.OnPhoneNumberAdditionalCR = link.OnAES128Key = link.OnZoneVoiceIndex =
+                        link.OnPSTNKissOff = link.OnAlarmSettings = link.OnMagellanPCPassword =
+                            link.OnDSCUsedUsers = [&](TKRD2&, const tduomenys&) { ++answers; };
     link.OnCPCR = [&](TKRD2&, std::uint32_t) { ++answers; };
     ASSERT_TRUE(RunUntil([&] { return ended || link.ReadFailed(); }, 20000ms));
     EXPECT_FALSE(link.ReadFailed());

@@ -58,10 +58,8 @@ tduomenys Payload(const tduomenys& report, std::size_t n) {
 }
 
 class SimulatorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sim.setSink(&sink);
-    }
+  protected:
+    void SetUp() override { sim.setSink(&sink); }
     void Connect() {
         sim.start();
         clock.runUntilIdle();
@@ -156,7 +154,8 @@ TEST_F(SimulatorTest, WrittenRecordsReadBackAsTheSameBytes) {
         auto answer = Read(c.read);
         EXPECT_EQ(answer[1], *c.read.begin());
         EXPECT_EQ(Payload(answer, payload.size()), payload) << "code " << int(writeCode);
-        EXPECT_EQ(sim.storedRecord(writeCode, payload[0], payload.size() > 1 ? payload[1] : 0), payload);
+        EXPECT_EQ(sim.storedRecord(writeCode, payload[0], payload.size() > 1 ? payload[1] : 0),
+                  payload);
     }
 }
 
@@ -167,15 +166,15 @@ TEST_F(SimulatorTest, RecordsNeverWrittenAnswerTheFactoryValues) {
         tduomenys expected;
     };
     const Case cases[] = {
-        {{0x8A}, {0x00, 0x02, 0x58, 0x28}},     // heartbeat 600 s, restart every 6 h
-        {{0x8C}, {0x80, 0x12, 0x00, 0x00}},     // limited trouble SMS, 3 days, 3 s
-        {{0x84}, {0x00, 0x00, 0x00, 0x11}},     // channels unused, first protocols
-        {{0x94}, {0x58, 0x20, 0xFF, 0xFF}},     // access PIN 5820
-        {{0x9E}, {0x06, 0x40}},                 // kiss-off 0.8 s
-        {{0xA2}, {0x39, 0x61}},                 // Magellan PC password 3961
-        {{0x99}, {0x06, 0x02}},                 // heartbeat event 602, off
-        {{0x88, 1}, {1, '0', '0', '0', '0'}},   // account of channel 2
-        {{0x92, 2}, {2, 8, 0, 1}},              // output 3
+        {{0x8A}, {0x00, 0x02, 0x58, 0x28}},    // heartbeat 600 s, restart every 6 h
+        {{0x8C}, {0x80, 0x12, 0x00, 0x00}},    // limited trouble SMS, 3 days, 3 s
+        {{0x84}, {0x00, 0x00, 0x00, 0x11}},    // channels unused, first protocols
+        {{0x94}, {0x58, 0x20, 0xFF, 0xFF}},    // access PIN 5820
+        {{0x9E}, {0x06, 0x40}},                // kiss-off 0.8 s
+        {{0xA2}, {0x39, 0x61}},                // Magellan PC password 3961
+        {{0x99}, {0x06, 0x02}},                // heartbeat event 602, off
+        {{0x88, 1}, {1, '0', '0', '0', '0'}},  // account of channel 2
+        {{0x92, 2}, {2, 8, 0, 1}},             // output 3
         {{0x8F, 0}, {0, 0, 0, 4, 0, 0, 6, 0x13, 0x00, 0x10, 0x01}},  // IN1: 1130, zone 001
         {{0x8F, 4}, {4, 0, 0, 4, 0, 0, 6, 0x11, 0x00, 0x10, 0x05}},  // IN5: 1110
         {{0x8F, 5}, {5, 0, 0, 4, 0, 0, 6, 0x12, 0x00, 0x10, 0x06}},  // IN6: 1120
@@ -185,7 +184,8 @@ TEST_F(SimulatorTest, RecordsNeverWrittenAnswerTheFactoryValues) {
     };
     for (const auto& c : cases) {
         auto answer = Read(c.read);
-        EXPECT_EQ(Payload(answer, c.expected.size()), c.expected) << "code " << int(*c.read.begin());
+        EXPECT_EQ(Payload(answer, c.expected.size()), c.expected)
+            << "code " << int(*c.read.begin());
     }
     auto zone = Read({0x90, 1, 0});
     EXPECT_EQ(Payload(zone, 7), (tduomenys{1, 0, 'Z', 'o', 'n', 'e', '1'}));
@@ -295,7 +295,8 @@ TEST_F(SimulatorTest, NetworkScanPagesCarryTheWaitFlagUntilTheScanEnds) {
 
 TEST_F(SimulatorTest, EventLogRecordsArriveEncipheredInTheirFirst48Bytes) {
     tduomenys longRecord(61);
-    for (std::size_t i = 0; i < longRecord.size(); ++i) longRecord[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < longRecord.size(); ++i)
+        longRecord[i] = static_cast<std::uint8_t>(i + 1);
     sim.setEventLog({{38, 1, 0}, longRecord});
     Connect();
     std::uint8_t seq = sim.sequence();
@@ -313,7 +314,8 @@ TEST_F(SimulatorTest, EventLogRecordsArriveEncipheredInTheirFirst48Bytes) {
         expected.resize(61, 0);
         EXPECT_NE(head, tduomenys(expected.begin(), expected.begin() + 48));
         EXPECT_EQ(clear, tduomenys(expected.begin(), expected.begin() + 48));
-        EXPECT_EQ(tduomenys(r.begin() + 50, r.end()), tduomenys(expected.begin() + 48, expected.end()));
+        EXPECT_EQ(tduomenys(r.begin() + 50, r.end()),
+                  tduomenys(expected.begin() + 48, expected.end()));
     }
     // Another mode sends no records.
     EXPECT_EQ(Exchange(Request({0xA3, 1})).size(), 1u);
@@ -329,7 +331,8 @@ TEST_F(SimulatorTest, LiveLogRecordArrivesAsAnAnswerOfItsOwn) {
     const auto& r = sink.reports[0];
     EXPECT_EQ(r[1], 0xA3);
     EXPECT_EQ(r[0] & kSequenceMask, (seq + 1) & 3);
-    tduomenys clear = AesDecryptBlocks(tduomenys(r.begin() + 2, r.begin() + 50), Secrets().logRecordKey);
+    tduomenys clear =
+        AesDecryptBlocks(tduomenys(r.begin() + 2, r.begin() + 50), Secrets().logRecordKey);
     EXPECT_EQ(clear[0], 34);
     EXPECT_EQ(clear[1], 1);
 }
@@ -341,8 +344,8 @@ TEST_F(SimulatorTest, ModuleOwnIndicationsShowInTheFlagsAndTheControlWord) {
     auto answer = Read({0x8A});
     EXPECT_TRUE(answer[0] & kFlagError);
     EXPECT_FALSE(answer[0] & kFlagLocked);  // an error alone is not a wrong password
-    EXPECT_EQ(answer[5] & 0x80, 0x80);       // KRD2CR bit 7
-    EXPECT_EQ(sim.krd2cr() & 0x80, 0u);      // the stored word is unchanged
+    EXPECT_EQ(answer[5] & 0x80, 0x80);      // KRD2CR bit 7
+    EXPECT_EQ(sim.krd2cr() & 0x80, 0u);     // the stored word is unchanged
     sim.setError(false);
     EXPECT_FALSE(Exchange(Request({0x41}))[0][0] & kFlagError);
 }
@@ -371,7 +374,8 @@ TEST_F(SimulatorTest, MonitoringReportsRepeatTheLastAnswersSequence) {
     ASSERT_EQ(sink.reports.size(), 1u);
     const auto& r = sink.reports[0];
     EXPECT_EQ(r[0] & (kFlagMonitoring | kSequenceMask), kFlagMonitoring | seq);
-    EXPECT_EQ(tduomenys(r.begin() + 1, r.begin() + 8), (tduomenys{0x4F, 0x01, 0x02, 0x52, 0x23, 3, 9}));
+    EXPECT_EQ(tduomenys(r.begin() + 1, r.begin() + 8),
+              (tduomenys{0x4F, 0x01, 0x02, 0x52, 0x23, 3, 9}));
     EXPECT_EQ(r[8] & 0x40, 0x40);
     const int fragmentSeq = r[8] & 3;
     EXPECT_EQ(r[9], 4);

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class SimulatorWithLinkTest : public ::testing::Test {
-protected:
+  protected:
     SimulatorWithLinkTest() : link(clock), sim(clock), driver(link, sim) {
         driver.Attach();
         BindAll();
@@ -229,7 +229,8 @@ TEST_F(SimulatorWithLinkTest, EventLogFetchDeliversEveryRecordEnciphered) {
     ASSERT_EQ(records.size(), sim.eventLog().size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         ASSERT_EQ(records[i].size(), 61u);
-        tduomenys head = AesDecryptBlocks(tduomenys(records[i].begin(), records[i].begin() + 48), Secrets().logRecordKey);
+        tduomenys head = AesDecryptBlocks(tduomenys(records[i].begin(), records[i].begin() + 48),
+                                          Secrets().logRecordKey);
         const auto& expected = sim.eventLog()[i];
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), head.begin())) << "record " << i;
     }
