@@ -14,6 +14,7 @@
 #include "qtlink/qt_link_driver.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
+#include "support/count_every_answer.h"
 
 namespace {
 
@@ -22,26 +23,7 @@ using namespace std::chrono_literals;
 
 constexpr double kBoundSeconds = 423 * 0.004;  // 1.692 s
 
-void CountEveryAnswer(TKRD2& k, int& n) {
-    auto text = [&n](TKRD2&, const std::string&) { ++n; };
-    auto bytes = [&n](TKRD2&, const tduomenys&) { ++n; };
-    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber =
-        k.OnSMSPSTNCR = bytes;
-    k.OnSMSPhrase = k.OnHelpText = k.OnInputSetting = k.OnItemName = k.OnPGMPhoneNumber = bytes;
-    k.OnOutputSetting = k.OnInputSMSText = k.OnAccessPIN = k.OnSMSBackupPhoneNumber = bytes;
-    k.OnHeartBeatEventId = k.OnPhoneNumberAdditionalCR = k.OnAES128Key = k.OnZoneVoiceIndex = bytes;
-    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI =
-        bytes;
-    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase =
-        bytes;
-    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR =
-        bytes;
-    k.OnTCPUser2 = bytes;
-    k.OnConnectionString = k.OnAPN = k.OnUserName = k.OnPassword = k.OnConnectionString2 = text;
-    k.OnConnectionString3 = k.OnUSBPassword = k.OnKRDOwnerName = k.OnModemData = k.OnSIMpin = text;
-    k.OnVoiceLanguageName = text;
-    k.OnCPCR = [&n](TKRD2&, std::uint32_t) { ++n; };
-}
+using testsupport::CountEveryAnswer;
 
 struct Result {
     double seconds = 0;

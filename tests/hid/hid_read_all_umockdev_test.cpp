@@ -9,6 +9,7 @@
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
 #include "sim/module_simulator.h"
+#include "support/count_every_answer.h"
 #include "umockdev_module.h"
 
 namespace krd5::hid {
@@ -16,26 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void CountEveryAnswer(TKRD2& k, int& n) {
-    auto text = [&n](TKRD2&, const std::string&) { ++n; };
-    auto bytes = [&n](TKRD2&, const tduomenys&) { ++n; };
-    k.OnNetworkNames = k.OnTCPCR = k.OnReserveAccount = k.OnKRD2CR = k.OnPhoneNumber =
-        k.OnSMSPSTNCR = bytes;
-    k.OnSMSPhrase = k.OnHelpText = k.OnInputSetting = k.OnItemName = k.OnPGMPhoneNumber = bytes;
-    k.OnOutputSetting = k.OnInputSMSText = k.OnAccessPIN = k.OnSMSBackupPhoneNumber = bytes;
-    k.OnHeartBeatEventId = k.OnPhoneNumberAdditionalCR = k.OnAES128Key = k.OnZoneVoiceIndex = bytes;
-    k.OnPSTNKissOff = k.OnAlarmSettings = k.OnMagellanPCPassword = k.OnDSCUsedUsers = k.OnSysBI =
-        bytes;
-    k.OnDSCUsedModules = k.OnDSCUsedZones = k.OnTCPUser = k.OnSelectedNetwork = k.OnUnicodePhrase =
-        bytes;
-    k.OnDSCUsedPgms = k.OnDSCUsedPartitions = k.OnCustomCIDSMS = k.OnCustomCIDSMSPhoneNumberCR =
-        bytes;
-    k.OnTCPUser2 = bytes;
-    k.OnConnectionString = k.OnAPN = k.OnUserName = k.OnPassword = k.OnConnectionString2 = text;
-    k.OnConnectionString3 = k.OnUSBPassword = k.OnKRDOwnerName = k.OnModemData = k.OnSIMpin = text;
-    k.OnVoiceLanguageName = text;
-    k.OnCPCR = [&n](TKRD2&, std::uint32_t) { ++n; };
-}
+using testsupport::CountEveryAnswer;
 
 // The device end: what is written to the node goes to the simulator (report ID taken off);
 // what the simulator reports is read from the node. The node itself stands for the plug.
