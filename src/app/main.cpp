@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     services.timers = &timers;
     services.prompts = &prompts;
     services.programFolder = QApplication::applicationDirPath();
-    services.settingsPath = LocalSettings::DefaultPath();
+    const LocalSettings settings = LocalSettings::ForProgram();
+    services.settingsPath = settings.programFile();
+    services.userSettingsPath = settings.userFile();
     services.terminate = [](int code) { QApplication::exit(code); };
 
     // The module outlives the window, which stops it when it closes.

@@ -161,7 +161,7 @@ QPixmap BackgroundPicture(QSize size) {
 TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
-      settings_(services.settingsPath),
+      settings_(services.settingsPath, services.userSettingsPath),
       link_(std::make_unique<TKRD2>(*services.timers)),
       languageTimer_(*services.timers, 100, [this] { LoadLanguages(); }),
       applyTimer_(*services.timers, 1, [this] { ApplyTimerTimer(); }),
@@ -765,9 +765,10 @@ void TForm1::LoadLanguages() {
             ComboBoxLanguage->addItem(
                 FromWide(LanguageTextToWide(table.kalbos[i].name, static_cast<int>(i))));
         if (!link_->Connected()) StatusPanels[0]->setText(Phrase(kPhraseNoModule));
-        const QString wanted = settings_.ReadSetting(kSettingsSection, QStringLiteral("Language"),
-                                                     QStringLiteral("English"));
-        ComboBoxLanguage->setCurrentIndex(ComboBoxLanguage->findText(wanted, Qt::MatchFixedString));
+        // The saved name is the language file's own 8-bit name.
+        const std::string wanted =
+            settings_.ReadSetting(settings::kSettingsSection, "Language", "English");
+        ComboBoxLanguage->setCurrentIndex(table.FindLanguageNoCase(wanted));
     }
     LanguageChange(false);
     if (start_.serviceMode && !customSmsChecked_) {
@@ -795,8 +796,7 @@ void TForm1::LanguageChange(bool byUser) {
     ApplyLanguageToWindows(Languages(), name, Windows());
     ApplyCidDisplayNames(ctx_.catalogue, Languages());
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
-    settings_.WriteSetting(kSettingsSection, QStringLiteral("Language"),
-                           ComboBoxLanguage->currentText());
+    settings_.WriteSetting(settings::kSettingsSection, "Language", name);
     if (link_->Connected())
         StatusPanels[0]->setText(QString::fromLatin1(link_->ProductName().c_str()) +
                                  QStringLiteral(" SN: ") +

@@ -40,8 +40,9 @@ class WizardPage;
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
     Prompts* prompts = nullptr;
-    QString programFolder;  // data files and manuals
-    QString settingsPath;   // Settings.ini
+    QString programFolder;     // data files and manuals
+    QString settingsPath;      // Settings.ini in the program folder
+    QString userSettingsPath;  // its per-user stand-in when that folder is read-only (empty: none)
     // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
     std::function<void(int)> terminate;
 };

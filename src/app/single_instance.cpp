@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 namespace krd5::app {
 
@@ -33,24 +34,45 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
+namespace {
+// The user's runtime folder ($XDG_RUNTIME_DIR, or a private folder Qt makes for the user).
+QString RuntimeFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return folder;
+}
+}  // namespace
+
+QString SingleInstance::lockPath() const {
+    return QDir(RuntimeFolder()).filePath(key_ + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::serverName() const {
+#ifdef Q_OS_WIN
+    // Pipe names are not per user: the user's name keeps two users' copies apart.
+    return key_ + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
+#else
+    return QDir(RuntimeFolder()).filePath(key_ + QStringLiteral(".socket"));
+#endif
+}
+
 bool SingleInstance::claim() {
-    lock_ = std::make_unique<QLockFile>(
-        QDir(QDir::tempPath()).filePath(key_ + QStringLiteral(".lock")));
+    lock_ = std::make_unique<QLockFile>(lockPath());
     lock_->setStaleLockTime(0);  // a lock is stale only when its process is gone
     if (!lock_->tryLock(0)) {
         lock_.reset();
         askRunningCopy();
         return false;
     }
-    QLocalServer::removeServer(key_);  // left behind by a copy that crashed
+    QLocalServer::removeServer(serverName());  // left behind by a copy that crashed
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    server_.listen(key_);
+    server_.listen(serverName());
     return true;
 }
 
 bool SingleInstance::askRunningCopy() const {
     QLocalSocket socket;
-    socket.connectToServer(key_);
+    socket.connectToServer(serverName());
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
     socket.write(kActivate);
     socket.waitForBytesWritten(kConnectTimeoutMs);

@@ -1,8 +1,9 @@
 #pragma once
-// One running copy per executable path. The first copy holds a lock file named after the
-// path and listens on a local socket of the same name; a later copy finds the lock taken,
-// asks the first copy to come to the front and ends. A crashed copy leaves no stale state:
-// the lock of a dead process is taken over.
+// One running copy per executable path and user. The first copy holds a lock file named after
+// the path and listens on a local socket of the same name, both in the user's own runtime
+// folder; a later copy of the same user finds the lock taken, asks the first copy to come to
+// the front and ends. Another user's copy has its own folder and runs. A crashed copy leaves
+// no stale state: the lock of a dead process is taken over.
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -24,6 +25,9 @@ class SingleInstance : public QObject {
     bool claim();
     // The name derived from the identity (blanks and path separators removed, hashed).
     const QString& key() const { return key_; }
+    // The lock file and the socket, in the per-user runtime folder.
+    QString lockPath() const;
+    QString serverName() const;
 
   Q_SIGNALS:
     // Another copy was started: bring the window to the front.

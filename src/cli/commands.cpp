@@ -69,7 +69,7 @@ Environment LoadEnvironment(const Options& options) {
         }
         table.SelectLanguageIndex(index);
     } else if (!table.kalbos.empty()) {
-        wanted = app::LocalSettings()
+        wanted = app::LocalSettings::ForProgram()
                      .ReadSetting(app::kSettingsSection, QStringLiteral("Language"),
                                   QStringLiteral("English"))
                      .toStdString();

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "app/desktop_services.h"
 #include "app/local_settings.h"
 #include "app/program_info.h"
 #include "app/single_instance.h"
+#include "support/other_user.h"
 
 namespace krd5::app {
 namespace {
@@ -29,7 +31,7 @@ TEST(LocalSettings, MissingFileAndKeysReadAsDefaults) {
     EXPECT_FALSE(s.fullLog);
     EXPECT_TRUE(s.autoUpdate);
     EXPECT_FALSE(s.serviceMode);
-    EXPECT_FALSE(QFile::exists(settings.path()));  // reading creates nothing
+    EXPECT_FALSE(QFile::exists(settings.programFile()));  // reading creates nothing
 }
 
 TEST(LocalSettings, WriteCreatesTheFileAndReadsBack) {
@@ -37,7 +39,7 @@ TEST(LocalSettings, WriteCreatesTheFileAndReadsBack) {
     LocalSettings settings(dir.filePath("sub/Settings.ini"));
     ASSERT_TRUE(settings.WriteSetting("Settings", "Language", "Lietuviu"));
     EXPECT_EQ(settings.ReadSetting("Settings", "Language", "English"), "Lietuviu");
-    QFile f(settings.path());
+    QFile f(settings.programFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("[Settings]"));
@@ -91,11 +93,32 @@ TEST(SingleInstance, OneCopyPerIdentity) {
     EXPECT_NE(elsewhere.key(), first.key());
 }
 
+TEST(SingleInstance, TwoUsersRunTheSameProgramEachWithItsOwnCopy) {
+    if (!krd5::testing::CanRunAsOtherUser()) GTEST_SKIP() << "needs root to start a second user";
+    const QString exe = QStringLiteral("/opt/KRD5 Loader/KRD5Loader");
+    SingleInstance first(exe);
+    ASSERT_TRUE(first.claim());
+    EXPECT_TRUE(first.lockPath().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+    // The other user's first copy runs; its second one does not.
+    const QString firstLock = first.lockPath();
+    const auto otherUser = krd5::testing::RunAsOtherUser([&] {
+        SingleInstance mine(exe);
+        if (!mine.claim()) return 1;
+        if (mine.lockPath() == firstLock) return 2;
+        SingleInstance again(exe);
+        return again.claim() ? 3 : 0;
+    });
+    EXPECT_EQ(otherUser, 0);
+    SingleInstance second(exe);
+    EXPECT_FALSE(second.claim());  // the first user's second copy still may not
+}
+
 TEST(SingleInstance, ALockLeftByADeadProcessIsTakenOver) {
     QTemporaryDir dir;
     const QString exe = dir.filePath("crashed/KRD5Loader");
     SingleInstance probe(exe);
-    const QString lockPath = QDir(QDir::tempPath()).filePath(probe.key() + ".lock");
+    const QString lockPath = probe.lockPath();
     // The lock file format of QLockFile: pid, application name, host name.
     WriteFile(lockPath, "2147483000\nKRD5Loader\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     SingleInstance again(exe);
