@@ -860,10 +860,8 @@ void TForm1::ConnectReaction() {
         UpdateTemplateButtons();
     }
     timeSyncTimer_.start();
-    cfg_.identity.typeText = link_->ProductName();
-    cfg_.identity.serialNumber = link_->SerialNumber();
-    cfg_.identity.firmwareVersion = link_->FirmwareVersion();
-    cfg_.identity.firmwareLetter = link_->FirmwareLetter();
+    config::ApplyConnectedModule(cfg_, {link_->ProductName(), link_->SerialNumber(),
+                                        link_->FirmwareVersion(), link_->FirmwareLetter()});
     RefreshContext();
     ApplyModuleKind();
     readStartTimer_.start();

@@ -102,8 +102,11 @@ bool Printable(const std::string& s) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
 }
 
-// Checks a template file and opens it on top of cfg; throws the one line that refuses it.
-void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env) {
+// Checks a template file and opens it on top of cfg; throws the one line that refuses it. The
+// template's values go through the page rules of the module it is opened for (module: the
+// connected one's facts; none: every feature offered).
+void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env,
+                  const LinkFacts& module = {}) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
     if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a template");
@@ -122,7 +125,7 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
             ": a recorded template under a configuration template's name (.tpl); name it .mpf");
     if (kind == TemplateKind::Recorded && !magic)
         throw CliError(file + ": damaged template: not a recorded template");
-    env.ctx.link = LinkFacts{};
+    env.ctx.link = module;
     const TemplateOutcome outcome =
         LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
     if (!outcome.ok) {
@@ -219,7 +222,7 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
 std::size_t WriteTemplate(ModuleSession& session, const std::string& file, ModuleConfiguration& cfg,
                           Environment& env, bool showSecrets) {
-    OpenTemplate(file, cfg, env);
+    OpenTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
@@ -397,7 +400,7 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
     for (int i = 0; i < 2; ++i) {
         const std::string& f = o.files[static_cast<std::size_t>(i)];
         ModuleConfiguration cfg = useModule ? module : NewConfiguration();
-        if (f != "-") OpenTemplate(f, cfg, env);
+        if (f != "-") OpenTemplate(f, cfg, env, useModule ? FactsOf(session->Link()) : LinkFacts{});
         sides[i] = DumpConfiguration(cfg, env.ctx);
         // The identity is no setting: a recorded template carries a stand-in one.
         std::erase_if(sides[i],

@@ -333,11 +333,8 @@ void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
         bound_ = &cfg;
     }
     ctx_.link = config::FactsOf(*link_);
-    cfg.identity.typeText = link_->ProductName();
-    cfg.identity.serialNumber = link_->SerialNumber();
-    cfg.identity.firmwareVersion = link_->FirmwareVersion();
-    cfg.identity.firmwareLetter = link_->FirmwareLetter();
-    config::ApplyModuleKind(cfg);
+    config::ApplyConnectedModule(cfg, {link_->ProductName(), link_->SerialNumber(),
+                                       link_->FirmwareVersion(), link_->FirmwareLetter()});
 
     const int start = requestsWritten_;
     progress_.Begin("Reading settings", ExpectedReadCount(*link_));

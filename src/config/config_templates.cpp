@@ -125,7 +125,7 @@ TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const
     k.add("ReserveAccount2", cfg.channels[0].account);
     k.add("OwnerName", cfg.ownerName);
     k.add("AccessPIN", cfg.accessPin);
-    k.add("CR", Num(ConnectionWordForWrite(cfg, link)));
+    k.add("CR", Num(ConnectionWordForWrite(cfg)));
     k.add("KRD2CR", Num(cfg.control.value & ModuleControlWord::kTemplateMask));
     k.add("EncryptionKey1", cfg.channels[0].key);
     k.add("EncryptionKey2", cfg.channels[1].key);
@@ -198,7 +198,6 @@ int ListIndexOrNone(std::int64_t v, int count) {
 }
 
 void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const ConfigContext& ctx) {
-    const LinkFacts& link = ctx.link;
     SplitConnection(c.channels[0], keys.value("ConnectionString1"));
     SplitConnection(c.channels[1], keys.value("ConnectionString2"));
     c.apn = keys.value("APN");
@@ -215,10 +214,10 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
     w.SetChannel1Used(cr & ConnectionWord::kChannel1Used);
     ConnectionWord fromFile{cr};
     w.SetChannel2(fromFile.Channel2());
-    int count = ProtocolListCount(link);
+    int count = ProtocolListCount(c.firmware);
     w.SetProtocolIndex(0, fromFile.ProtocolIndex(0, count));
     w.SetProtocolIndex(1, fromFile.ProtocolIndex(1, count));
-    if (link.FirmwareAtLeast(150, "m")) {
+    if (c.firmware.AtLeast(150, "m")) {
         w.SetSamePstn(0, fromFile.SamePstn(0));
         w.SetSamePstn(1, fromFile.SamePstn(1));
     }
@@ -288,7 +287,7 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
     for (int n = 0; n < kOutputCount; ++n) {
         std::uint8_t flags = static_cast<std::uint8_t>(Int(keys, "OutputSettingsCR" + Num(n)));
         std::uint16_t length = static_cast<std::uint16_t>(Int(keys, "ImpLength" + Num(n)));
-        if (!OutputCodeOffered(flags & outputbits::kFunctionMask, link.FirmwareAtLeast(150)))
+        if (!OutputCodeOffered(flags & outputbits::kFunctionMask, c.firmware.AtLeast(150)))
             continue;
         c.outputs[n].flags = static_cast<std::uint8_t>(
             flags & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
@@ -338,6 +337,7 @@ TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const Templ
         return out;
     }
     ModuleConfiguration work = cfg;
+    work.firmware = FirmwareForOpenedTemplate(ctx.link);
     try {
         ApplyKeys(work, keys, ctx);
     } catch (const ApplyFailure&) {
@@ -370,6 +370,7 @@ std::optional<tduomenys> RecordConfiguration(ModuleConfiguration& cfg, const Con
 void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records,
                    const ConfigContext& ctx) {
     ModuleConfiguration work = cfg;
+    work.firmware = FirmwareForOpenedTemplate(ctx.link);
     VirtualClock clock;
     TKRD2 link(clock);
     BindReportHandlers(link, work, ctx);

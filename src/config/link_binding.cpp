@@ -45,18 +45,7 @@ void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigConte
     link.OnInputSetting = bytesCtx(&h::InputSetting);
     link.OnItemName = bytesCtx(&h::ItemName);
     link.OnPGMPhoneNumber = bytes(&h::PgmPhoneNumber);
-    link.OnOutputSetting = [c, x](TKRD2& sender, const tduomenys& p) {
-        ConfigContext local;
-        local.link = x->link;
-        // The function list offers code 6 only with firmware 150, of the module that answers.
-        if (!sender.FirmwareAtLeast(150)) {
-            local.link.connected = true;
-            local.link.recording = false;
-            local.link.firmwareVersion = sender.FirmwareVersion();
-            local.link.firmwareLetter = sender.FirmwareLetter();
-        }
-        h::OutputSetting(*c, local, p);
-    };
+    link.OnOutputSetting = bytes(&h::OutputSetting);
     link.OnInputSMSText = bytesCtx(&h::InputSmsText);
     link.OnAccessPIN = bytes(&h::AccessPin);
     link.OnSMSBackupPhoneNumber = bytes(&h::SmsBackupPhoneNumber);

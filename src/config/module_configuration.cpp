@@ -35,6 +35,26 @@ bool LinkFacts::FirmwareAtLeast(int version, std::string_view letter) const {
     return std::string_view(firmwareLetter).compare(letter) >= 0;
 }
 
+FirmwareFacts FirmwareFacts::Of(int version, std::string letter) {
+    FirmwareFacts f;
+    f.known = true;
+    f.version = version;
+    f.letter = std::move(letter);
+    return f;
+}
+
+bool FirmwareFacts::AtLeast(int v, std::string_view l) const {
+    if (!known) return true;
+    if (l.empty()) return version >= v;
+    if (version != v) return version > v;
+    return std::string_view(letter).compare(l) >= 0;
+}
+
+FirmwareFacts FirmwareForOpenedTemplate(const LinkFacts& link) {
+    return link.connected ? FirmwareFacts::Of(link.firmwareVersion, link.firmwareLetter)
+                          : FirmwareFacts{};
+}
+
 ParameterColumn ColumnForKeyword(std::string_view keyword, int inputIndex) {
     std::string k;
     for (char c : keyword)
@@ -196,6 +216,12 @@ void ApplyModuleKind(ModuleConfiguration& cfg) {
     cfg.kind = ModuleKind::From(cfg.identity.typeText, cfg.identity.firmwareVersion);
 }
 
+void ApplyConnectedModule(ModuleConfiguration& cfg, const ModuleIdentity& identity) {
+    cfg.identity = identity;
+    cfg.firmware = FirmwareFacts::Of(identity.firmwareVersion, identity.firmwareLetter);
+    ApplyModuleKind(cfg);
+}
+
 void ApplyWorkMode(ModuleConfiguration& cfg, WorkMode mode) {
     cfg.workMode = mode;
     if (mode == WorkMode::Advanced) {
@@ -260,86 +286,113 @@ void SetDefaultZoneVoiceIndexes(ModuleConfiguration& cfg) {
 }
 
 void SetDefaultAlarmSettings(AlarmSettingsBlock& alarm) {
-    alarm.technicalInfo = 0;
-    alarm.eventLog = 0;
-    alarm.motionDetection = 0;
-    alarm.everyEvent = false;
-    alarm.stayConnected = false;
-    alarm.pingIndex = kDefaultPingIndex;
-    alarm.reportUserNames = true;
-    alarm.reportZoneNames = true;
-    alarm.saveEventLog = true;
+    // The motion detection period is carried, not reset: its list is hidden and the factory
+    // default does not name it.
+    const AlarmSettingsBlock factory;
+    alarm.technicalInfo = factory.technicalInfo;
+    alarm.eventLog = factory.eventLog;
+    alarm.everyEvent = factory.everyEvent;
+    alarm.stayConnected = factory.stayConnected;
+    alarm.pingIndex = factory.pingIndex;
+    alarm.reportUserNames = factory.reportUserNames;
+    alarm.reportZoneNames = factory.reportZoneNames;
+    alarm.saveEventLog = factory.saveEventLog;
 }
 
-void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases,
-                            bool gprsLocked) {
-    cfg.workMode = WorkMode::Communicator;
-    if (!gprsLocked) {
-        for (auto& ch : cfg.channels) ch = GprsChannel{};
-        cfg.apn.clear();
-        cfg.apnUserName.clear();
-        cfg.apnPassword.clear();
-        cfg.ownerName.clear();
-        cfg.usbPassword.clear();
-        cfg.connection.SetChannel1Used(false);
-        cfg.connection.SetChannel2(ConnectionWord::Channel2Mode::NotUsed);
-        for (int ch = 0; ch < 2; ++ch) {
-            cfg.connection.SetProtocolIndex(ch, 0);
-            cfg.connection.SetUdp(ch, false);
-            cfg.connection.SetKeyInUse(ch, false);
-            cfg.connection.SetSamePstn(ch, false);
-        }
-        cfg.control.SetHeartbeat(false);
-        cfg.control.SetHeartbeatPeriod(600);
-        cfg.heartbeatEventEnabled = false;
-        cfg.heartbeatEventId = "602";
-        cfg.control.SetUsbPassword(false);
-        cfg.control.SetGprsProtected(false);
-    }
-    cfg.smsPstn.SetRegisteredOnly(false);
-    cfg.smsPstn.SetLimitedTroubleSms(true);
-    cfg.control.SetSimPinInUse(false);
-    cfg.simPin.clear();
-    cfg.control.SetTcpStatistics(false);
-    cfg.smsPstn.SetShortCallSeconds(3);
-    cfg.smsPstn.SetTestIntervalDays(3);
-    cfg.control.SetRestartHours(6);
-
-    for (auto& u : cfg.users) u = UserRecord{};
-    for (auto& p : cfg.pgmPhones) p = PgmPhoneRecord{};
-    cfg.currentCidSms = {};
+ModuleConfiguration FactoryConfiguration(const PhraseSource* phrases) {
+    // Single values (access PIN, Magellan password, accounts, heartbeat event ID, kiss-off time,
+    // outputs, alarm-server controls) are the member initialisers of the configuration.
+    ModuleConfiguration f;
+    for (int ch = 0; ch < 2; ++ch) f.connection.SetProtocolIndex(ch, 0);
+    f.control.SetHeartbeatPeriod(600);
+    f.control.SetRestartHours(6);
+    f.smsPstn.SetShortCallSeconds(3);
+    f.smsPstn.SetTestIntervalDays(3);
+    f.smsPstn.SetLimitedTroubleSms(true);
     for (int i = 0; i < kInputCount; ++i) {
-        tInput in;
-        in.smsText = phrases.Phrase(23) + std::to_string(i + 1);
+        tInput& in = f.inputs[i];
         // The factory event is all zero bytes, which no catalogue entry describes.
         in.eventIndex = -1;
         in.zoneIndex = i;
         in.keptEvent = tduomenys(5, 0);
-        cfg.inputs[i] = in;
     }
-    for (auto& o : cfg.outputs) o = tOutput{};
-    cfg.accessPin = "5820";
-    cfg.magellanPassword = "3961";
-    cfg.additionalSms[0] = phrases.Phrase(16);
-    cfg.additionalSms[1] = phrases.Phrase(17);
-    cfg.kissOffSeconds = 0.8;
-    SetDefaultZoneVoiceIndexes(cfg);
+    SetDefaultInUseMarks(f);
+    if (phrases) {
+        for (int i = 0; i < kInputCount; ++i)
+            f.inputs[i].smsText = phrases->Phrase(23) + std::to_string(i + 1);
+        f.additionalSms[0] = phrases->Phrase(16);
+        f.additionalSms[1] = phrases->Phrase(17);
+        SetDefaultPhrases(f, *phrases);
+        SetDefaultItemNames(f, *phrases);
+    }
+    return f;
+}
+
+namespace {
+void CopyBits(std::uint32_t& to, std::uint32_t from, std::uint32_t mask) {
+    to = (to & ~mask) | (from & mask);
+}
+
+// The connection word bits the factory default resets: protocols, channel 2 mode, channel 1
+// used, "Put same to PSTN", transports and keys in use.
+constexpr std::uint32_t kResetConnectionBits =
+    0x3FFu | ConnectionWord::kChannel1Used | ConnectionWord::kChannel1SamePstn |
+    ConnectionWord::kChannel2SamePstn | ConnectionWord::kChannel1Udp |
+    ConnectionWord::kChannel1Key | ConnectionWord::kChannel2Udp | ConnectionWord::kChannel2Key;
+constexpr std::uint32_t kResetProtectedControlBits =
+    ModuleControlWord::kHeartbeat | ModuleControlWord::kHeartbeatPeriodMask |
+    ModuleControlWord::kUsbPassword | ModuleControlWord::kGprsProtected;
+constexpr std::uint32_t kResetControlBits = ModuleControlWord::kSimPinInUse |
+                                            ModuleControlWord::kTcpStatistics |
+                                            ModuleControlWord::kRestartMask;
+constexpr std::uint32_t kResetSmsPstnBits =
+    SmsPstnWord::kRegisteredOnly | SmsPstnWord::kLimitedTroubleSms | SmsPstnWord::kShortCallMask |
+    SmsPstnWord::kTestIntervalMask;
+}  // namespace
+
+void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases,
+                            bool gprsLocked) {
+    const ModuleConfiguration f = FactoryConfiguration(&phrases);
+    cfg.workMode = f.workMode;
+    if (!gprsLocked) {
+        cfg.channels = f.channels;
+        cfg.apn = f.apn;
+        cfg.apnUserName = f.apnUserName;
+        cfg.apnPassword = f.apnPassword;
+        cfg.ownerName = f.ownerName;
+        cfg.usbPassword = f.usbPassword;
+        CopyBits(cfg.connection.value, f.connection.value, kResetConnectionBits);
+        CopyBits(cfg.control.value, f.control.value, kResetProtectedControlBits);
+        cfg.heartbeatEventEnabled = f.heartbeatEventEnabled;
+        cfg.heartbeatEventId = f.heartbeatEventId;
+    }
+    CopyBits(cfg.control.value, f.control.value, kResetControlBits);
+    CopyBits(cfg.smsPstn.value, f.smsPstn.value, kResetSmsPstnBits);
+    cfg.simPin = f.simPin;
+    cfg.users = f.users;
+    cfg.pgmPhones = f.pgmPhones;
+    cfg.currentCidSms = f.currentCidSms;
+    cfg.inputs = f.inputs;
+    cfg.outputs = f.outputs;
+    cfg.accessPin = f.accessPin;
+    cfg.magellanPassword = f.magellanPassword;
+    cfg.additionalSms = f.additionalSms;
+    cfg.kissOffSeconds = f.kissOffSeconds;
+    cfg.zoneVoice = f.zoneVoice;
     SetDefaultAlarmSettings(cfg.alarm);
-    SetDefaultInUseMarks(cfg);
-    cfg.networkManual = false;
-    cfg.networkCode.clear();
-    SetDefaultPhrases(cfg, phrases);
-    SetDefaultItemNames(cfg, phrases);
+    cfg.panel = f.panel;
+    cfg.networkManual = f.networkManual;
+    cfg.networkCode = f.networkCode;
+    cfg.smsPhrases = f.smsPhrases;
+    cfg.unicodePhrases = f.unicodePhrases;
 }
 
 ModuleConfiguration NewConfiguration() {
-    ModuleConfiguration cfg;
-    cfg.control.SetHeartbeatPeriod(600);
-    cfg.control.SetRestartHours(6);
-    cfg.smsPstn.SetShortCallSeconds(3);
-    cfg.smsPstn.SetTestIntervalDays(3);
-    cfg.smsPstn.SetLimitedTroubleSms(true);
-    for (int i = 0; i < kInputCount; ++i) cfg.inputs[i].zoneIndex = i;
+    ModuleConfiguration cfg = FactoryConfiguration(nullptr);
+    // Before a read or a template the event lists select their first entry and no alarm panel
+    // item is marked in use.
+    for (tInput& in : cfg.inputs) in.eventIndex = 0;
+    cfg.panel = AlarmPanelNames{};
     return cfg;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_context.h"
@@ -21,6 +22,22 @@ struct ModuleIdentity {
     int firmwareVersion = 100;
     std::string firmwareLetter;
     bool operator==(const ModuleIdentity&) const = default;
+};
+
+// The firmware facts that decide what the pages show and offer: boxes hidden below a version,
+// the length of the protocol lists, an output function an older module lacks. They are state of
+// the configuration, set when a module connects (its version) or a template is opened (the
+// connected module's, else none), so that writing, recording and saving give the same bytes
+// whether or not a module is connected at that moment. Without a module every feature is offered.
+struct FirmwareFacts {
+    bool known = false;  // a module's version; false: none, every feature offered
+    int version = 0;
+    std::string letter;
+
+    static FirmwareFacts Of(int version, std::string letter);
+    // True when unknown; else compares the version, then the letter alphabetically.
+    bool AtLeast(int version, std::string_view letter = {}) const;
+    bool operator==(const FirmwareFacts&) const = default;
 };
 
 // Four flags derived from the type text (lower-cased substring tests) and the version number.
@@ -351,6 +368,7 @@ struct ModuleConfiguration {
     // Identity (read-only; from the connection or a recorded template's information record).
     ModuleIdentity identity;
     ModuleKind kind;
+    FirmwareFacts firmware;
 
     WorkMode workMode = WorkMode::Communicator;
     ConnectionWord connection;
@@ -411,6 +429,10 @@ struct ModuleConfiguration {
 
 // Recomputes the four kind flags from the identity.
 void ApplyModuleKind(ModuleConfiguration& cfg);
+// A module connected: its identity, kind and firmware facts.
+void ApplyConnectedModule(ModuleConfiguration& cfg, const ModuleIdentity& identity);
+// The firmware facts a template opened now gets: the connected module's, else none.
+FirmwareFacts FirmwareForOpenedTemplate(const LinkFacts& link);
 // The user's work-mode choice: the mode is stored; in the Advanced communicator mode inputs 5
 // and 6 fall back to "not used".
 void ApplyWorkMode(ModuleConfiguration& cfg, WorkMode mode);
@@ -422,15 +444,24 @@ void SetDefaultPhrases(ModuleConfiguration& cfg, const PhraseSource& phrases);
 void SetDefaultItemNames(ModuleConfiguration& cfg, const PhraseSource& phrases);
 void SetDefaultInUseMarks(ModuleConfiguration& cfg);
 void SetDefaultZoneVoiceIndexes(ModuleConfiguration& cfg);
-// The factory values of the alarm-server controls, built into the block.
+// The factory values of the alarm-server controls the factory default resets (the hidden motion
+// detection period is carried).
 void SetDefaultAlarmSettings(AlarmSettingsBlock& alarm);
 
-// Resets every setting to its factory value. With gprsLocked the protected GPRS settings
+// Resets every setting the factory default names to its factory value (from
+// FactoryConfiguration); identity, firmware facts, read-only facts and the bits the module owns
+// stay. With gprsLocked the protected GPRS settings
 // (channels, APN, owner name, USB password and their bits) keep their values.
 void ResetToFactoryDefaults(ModuleConfiguration& cfg, const PhraseSource& phrases,
                             bool gprsLocked = false);
 
-// A configuration as the program starts with it: factory values, names and phrases empty.
+// The factory configuration: every setting at the value the factory default gives it. With
+// phrases, the texts that come from phrases (input SMS texts, the two additional SMS texts, the
+// SMS phrases and the item names) are built from them; without, they stay empty.
+ModuleConfiguration FactoryConfiguration(const PhraseSource* phrases);
+
+// A configuration as the program starts with it: the factory configuration without phrase
+// texts, the event lists at their first entry and no alarm panel item marked in use.
 ModuleConfiguration NewConfiguration();
 
 }  // namespace krd5::config

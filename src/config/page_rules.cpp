@@ -177,17 +177,17 @@ OutputWire BuildOutput(const tOutput& output) {
 
 // ---------------------------------------------------------------- option words
 
-int ProtocolListCount(const LinkFacts& link) {
-    return link.FirmwareAtLeast(150) ? 4 : 3;
+int ProtocolListCount(const FirmwareFacts& firmware) {
+    return firmware.AtLeast(150) ? 4 : 3;
 }
 
-std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkFacts& link) {
+std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg) {
     ConnectionWord w = cfg.connection;
-    int count = ProtocolListCount(link);
+    int count = ProtocolListCount(cfg.firmware);
     w.SetProtocolIndex(0, cfg.connection.ProtocolIndex(0, count));
     w.SetProtocolIndex(1, cfg.connection.ProtocolIndex(1, count));
     w.SetChannel2(cfg.connection.Channel2());
-    if (!link.FirmwareAtLeast(150, "m")) {
+    if (!cfg.firmware.AtLeast(150, "m")) {
         w.SetSamePstn(0, true);
         w.SetSamePstn(1, true);
     }

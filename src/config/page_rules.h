@@ -60,10 +60,12 @@ OutputWire BuildOutput(const tOutput& output);
 
 // ---------------------------------------------------------------- option words for writing
 
-int ProtocolListCount(const LinkFacts& link);  // 4 with firmware 150, else 3
+int ProtocolListCount(const FirmwareFacts& firmware);  // 4 with firmware 150, else 3
 // The word as the GPRS page builds it: protocols as list index + 1, channel 2 mode 2 as 3, the
-// "Put same to PSTN" bits set while their boxes are hidden.
-std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg, const LinkFacts& link);
+// "Put same to PSTN" bits set while their boxes are hidden (by the configuration's firmware
+// facts, so a send, a recorded template, a configuration template and the factory default
+// agree).
+std::uint32_t ConnectionWordForWrite(const ModuleConfiguration& cfg);
 std::uint32_t ControlWordForWrite(const ModuleConfiguration& cfg);
 std::uint32_t WorkModeBits(WorkMode mode);
 

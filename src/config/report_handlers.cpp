@@ -175,11 +175,11 @@ void PgmPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
     r.phone = TrimRightSpaces(Bytes(p, kPhoneTextOffset, kPhoneTextWidth));
 }
 
-void OutputSetting(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
+void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p) {
     if (p.size() < kOutputRecordLength || p[0] >= kOutputCount) return;
     int code = p[1] & outputbits::kFunctionMask;
     // A code the function list does not offer is not shown: the output stays as it was.
-    if (!OutputCodeOffered(code, ctx.link.FirmwareAtLeast(150))) return;
+    if (!OutputCodeOffered(code, cfg.firmware.AtLeast(150))) return;
     tOutput& o = cfg.outputs[p[0]];
     o.flags = static_cast<std::uint8_t>(
         p[1] & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));

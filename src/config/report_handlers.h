@@ -39,7 +39,7 @@ void InputSetting(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduo
 void InputSmsText(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
 void ItemName(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
 void PgmPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p);
-void OutputSetting(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
+void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p);
 void AccessPin(ModuleConfiguration& cfg, const tduomenys& p);
 void SmsBackupPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p);
 void HeartBeatEventId(ModuleConfiguration& cfg, const tduomenys& p);

@@ -49,19 +49,19 @@ int WritePlan::TotalPauseMs() const {
     return n;
 }
 
-FirmwareOffers OffersFor(const LinkFacts& link, const ModuleKind& kind) {
+FirmwareOffers OffersFor(const FirmwareFacts& link, const ModuleKind& kind) {
     FirmwareOffers o;
-    bool fw150 = link.FirmwareAtLeast(150);
+    bool fw150 = link.AtLeast(150);
     o.protocolCount = fw150 ? 4 : 3;
-    o.samePstnBoxes = link.FirmwareAtLeast(150, "m");
+    o.samePstnBoxes = link.AtLeast(150, "m");
     o.gsmNetworks = fw150;
     o.controlViaGprs = fw150;
-    o.alarmServerInfo = link.FirmwareAtLeast(111, "g");
+    o.alarmServerInfo = link.AtLeast(111, "g");
     o.customSmsGroup = fw150;
-    o.customSmsWrites = link.FirmwareAtLeast(150, "d");
+    o.customSmsWrites = link.AtLeast(150, "d");
     o.outputArmDisarm = fw150;
-    o.secondRemoteUsers = link.FirmwareAtLeast(150, "m");
-    o.phraseRows = link.FirmwareAtLeast(151, "b") ? 33 : fw150 ? 31 : 20;
+    o.secondRemoteUsers = link.AtLeast(150, "m");
+    o.phraseRows = link.AtLeast(151, "b") ? 33 : fw150 ? 31 : 20;
     o.outputPages = !kind.basic;
     o.relayOutputs = !kind.noRelays;
     o.advancedMode = kind.advanced;
@@ -170,7 +170,7 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     s.RequestPause(req::Register(req::kCpcr, 0));
     AppendGprsTexts(s, cfg, link);
     s.Request(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
-    s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg, link)));
+    s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg)));
     s.RequestPause(req::Register(req::kKrd2cr, ControlWordForWrite(cfg)));
     if (cfg.control.SimPinInUse())
         s.RequestPause(req::Text(req::kSimPin, cfg.simPin, req::kSimPinWidth));
@@ -245,7 +245,10 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     }
     AppendGprsTexts(s, cfg, link);
     s.RequestPause(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
-    s.RequestPause(req::Register(req::kTcpcr, cfg.connection.value & ConnectionWord::kFactoryMask));
+    // The factory word is built as a send builds it: hidden "Put same to PSTN" boxes set their
+    // bits.
+    s.RequestPause(
+        req::Register(req::kTcpcr, ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
     s.RequestPause(
         req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
     s.RequestPause(req::Text(req::kSimPin, std::string(), req::kSimPinWidth));

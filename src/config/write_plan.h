@@ -72,7 +72,7 @@ void AppendPhrases(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg,
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& steps, const ModuleConfiguration& cfg);
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& steps, const ConfigContext& ctx);
 
-// What the pages offer for a module, from its firmware facts and kind.
+// What the pages offer for a configuration, from its firmware facts and module kind.
 struct FirmwareOffers {
     int protocolCount = 3;           // receiver protocol list entries
     bool samePstnBoxes = false;      // the two "Put same to PSTN" boxes
@@ -88,7 +88,7 @@ struct FirmwareOffers {
     bool relayOutputs = true;        // outputs 3 and 4 exist
     bool advancedMode = false;       // the "Advanced communicator" work mode
 };
-FirmwareOffers OffersFor(const LinkFacts& link, const ModuleKind& kind);
+FirmwareOffers OffersFor(const FirmwareFacts& firmware, const ModuleKind& kind);
 
 // The connection text of a channel: address, plus ":" and the port when a port is set.
 std::string ConnectionText(const GprsChannel& ch);

@@ -368,3 +368,36 @@ TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template is applied through the pages of the module it is written to: output function 6
+// ("Arm / Disarm") needs firmware 150, so a module of 1.11 keeps the output it had.
+TEST_F(CliTest, TemplatesAreAppliedForTheConnectedModulesFirmware) {
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    ASSERT_EQ(Krd5({"convert", known, "k.tpl", "--quiet"}).exitCode, 0);
+    const QByteArray file = ReadFile("k.tpl");
+    const auto keys = krd5::DecodeConfigurationTemplate(krd5::tduomenys(file.begin(), file.end()),
+                                                        krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(keys.has_value());
+    krd5::TemplateKeyList armDisarm;
+    for (const auto& [key, value] : keys->entries())
+        armDisarm.add(key, key == "OutputSettingsCR1" ? "6" : value);
+    const auto bytes =
+        krd5::EncodeConfigurationTemplate(armDisarm, krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile("arm-disarm.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                           static_cast<qsizetype>(bytes->size())));
+    for (const char* firmware : {"111g", "150m"}) {
+        const QString state = QStringLiteral("module-%1.txt").arg(firmware);
+        QStringList args = {
+            "write",     "arm-disarm.tpl", "--simulator=" + QString(firmware), "--simulator-state",
+            Path(state), "--quiet"};
+        const Outcome r = Krd5(args);
+        ASSERT_EQ(r.exitCode, 0) << firmware << r.err;
+        const bool codeSix = ReadFile(state).contains("\n12 0106");
+        EXPECT_EQ(codeSix, std::string(firmware) == "150m") << firmware;
+    }
+}
+
+}  // namespace

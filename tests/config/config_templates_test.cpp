@@ -370,3 +370,68 @@ TEST(ConfigurationTemplateTest, GoldenKeyList) {
 
 }  // namespace
 }  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+// The firmware facts of a module below 1.50m stay with its configuration: a recorded template and
+// a configuration template both write the hidden "Put same to PSTN" bits set and the protocol
+// list of three entries, whether the module is still connected, unplugged, or being recorded.
+TEST(FirmwareFactsTest, BothTemplateKindsWriteWhatThePagesOfThatModuleShow) {
+    ModuleConfiguration cfg = test::RepresentativeConfiguration();
+    ApplyConnectedModule(cfg, {"KRD5 v.1.08", "SN1", 108, ""});
+    cfg.connection.SetSamePstn(0, false);
+    cfg.connection.SetSamePstn(1, false);
+    cfg.connection.SetProtocolIndex(0, 3);  // beyond a three-entry list: the first entry
+    constexpr std::uint32_t kSamePstn =
+        ConnectionWord::kChannel1SamePstn | ConnectionWord::kChannel2SamePstn;
+    for (bool connected : {true, false}) {
+        ConfigContext ctx = test::TestContext(connected, 108, "");
+        ModuleConfiguration rec = cfg;
+        auto stream = RecordConfiguration(rec, ctx);
+        ASSERT_TRUE(stream);
+        std::optional<std::uint32_t> recorded;
+        for (const TemplateRecord& r : SplitRecordStream(*stream))
+            if (r.code == 0x84) recorded = GetU32BE(r.data, 0);
+        ASSERT_TRUE(recorded) << connected;
+        EXPECT_EQ(*recorded & kSamePstn, kSamePstn) << connected;
+        EXPECT_EQ(*recorded & 0xFu, 1u) << connected;
+        const std::uint32_t cr = static_cast<std::uint32_t>(
+            std::stoul(BuildConfigurationTemplate(cfg, ctx, "English").value("CR")));
+        EXPECT_EQ(cr & kSamePstn, kSamePstn) << connected;
+        EXPECT_EQ(cr & 0xFu, 1u) << connected;
+    }
+    // A module of 1.50m shows the boxes: their values are written as they are.
+    ApplyConnectedModule(cfg, {"KRD5 v.1.50m", "SN1", 150, "m"});
+    ConfigContext ctx = test::TestContext(true, 150, "m");
+    EXPECT_EQ(ConnectionWordForWrite(cfg) & kSamePstn, 0u);
+    EXPECT_EQ(std::stoul(BuildConfigurationTemplate(cfg, ctx, "English").value("CR")) & kSamePstn,
+              0u);
+}
+
+// A template is applied through the pages of the module it is opened for: output function 6
+// needs firmware 150 there; without a module every function is offered.
+TEST(FirmwareFactsTest, TemplateOpenedForAModuleFollowsItsFirmware) {
+    ConfigContext ctx150 = test::TestContext(true, 150, "m");
+    ModuleConfiguration source = test::RepresentativeConfiguration();
+    source.firmware = FirmwareFacts::Of(150, "m");
+    source.outputs[1] = {0x06, 1};
+    const TemplateKeyList keys = BuildConfigurationTemplate(source, ctx150, "English");
+    ASSERT_EQ(keys.value("OutputSettingsCR1"), "6");
+    struct Case {
+        bool connected;
+        int version;
+        bool takesCodeSix;
+    } cases[] = {{true, 149, false}, {true, 150, true}, {false, 0, true}};
+    for (const auto& c : cases) {
+        ModuleConfiguration target = NewConfiguration();
+        target.outputs[1] = {0x08, 7};
+        ConfigContext ctx = test::TestContext(c.connected, c.version, "");
+        ASSERT_TRUE(ApplyConfigurationTemplate(target, keys, ctx, kLanguages).ok);
+        EXPECT_EQ(target.outputs[1].flags == 0x06, c.takesCodeSix) << c.version;
+        EXPECT_EQ(target.firmware.known, c.connected);
+    }
+}
+
+}  // namespace
+}  // namespace krd5::config

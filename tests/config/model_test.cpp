@@ -50,30 +50,28 @@ TEST(LinkFactsTest, FirmwareAtLeast) {
 
 TEST(ConnectionWordTest, ProtocolAndChannelTwoModeAsShownAndWritten) {
     ModuleConfiguration cfg = NewConfiguration();
-    LinkFacts fw149;
-    fw149.connected = true;
-    fw149.firmwareVersion = 149;
+    cfg.firmware = FirmwareFacts::Of(149, "");
     // protocol 0 and a protocol beyond the three-entry list both show the first entry (written 1);
     // channel 2 mode 2 shows "Reserve" and is written as 3.
     cfg.connection.value = 0x0 | (0x5u << 4) | (2u << 8);
     EXPECT_EQ(cfg.connection.ProtocolIndex(0, 3), 0);
     EXPECT_EQ(cfg.connection.ProtocolIndex(1, 3), 0);
     EXPECT_EQ(cfg.connection.Channel2(), ConnectionWord::Channel2Mode::Reserve);
-    std::uint32_t w = ConnectionWordForWrite(cfg, fw149);
+    std::uint32_t w = ConnectionWordForWrite(cfg);
     EXPECT_EQ(w & 0xFFu, 0x11u);
     EXPECT_EQ((w >> 8) & 3u, 3u);
     // Hidden "Put same to PSTN" boxes (before 150 "m") always write their bits set.
     EXPECT_EQ(w & (ConnectionWord::kChannel1SamePstn | ConnectionWord::kChannel2SamePstn),
               ConnectionWord::kChannel1SamePstn | ConnectionWord::kChannel2SamePstn);
-    LinkFacts fw150m = fw149;
-    fw150m.firmwareVersion = 150;
-    fw150m.firmwareLetter = "m";
-    w = ConnectionWordForWrite(cfg, fw150m);
+    ModuleConfiguration fw150m = cfg;
+    fw150m.firmware = FirmwareFacts::Of(150, "m");
+    w = ConnectionWordForWrite(fw150m);
     EXPECT_EQ(w & (ConnectionWord::kChannel1SamePstn | ConnectionWord::kChannel2SamePstn), 0u);
     // With firmware 150 the list has four entries: protocol 4 stays.
     cfg.connection.value = 0x4;
-    EXPECT_EQ(ConnectionWordForWrite(cfg, fw150m) & 0xFu, 4u);
-    EXPECT_EQ(ConnectionWordForWrite(cfg, fw149) & 0xFu, 1u);
+    fw150m.connection.value = 0x4;
+    EXPECT_EQ(ConnectionWordForWrite(fw150m) & 0xFu, 4u);
+    EXPECT_EQ(ConnectionWordForWrite(cfg) & 0xFu, 1u);
 }
 
 TEST(ControlWordTest, WriteMaskAndWorkModeBits) {
@@ -262,8 +260,11 @@ TEST(AlarmSettingsTest, FactoryBuildAndShortBlock) {
     BuildAlarmSettings(a, true);
     EXPECT_EQ(a.block[6] & 0x03, 0x03);
     EXPECT_EQ(a.block[7] & 0x80, 0x80);
-    EXPECT_EQ(a.block[12], 0x00);
-    EXPECT_EQ(a.block[13] & 0xFC, 0x14);  // ping 5, stay connected and every event off
+    // Technical info and event log "No"; the hidden motion detection period is carried (0xFF
+    // shows no selection, which builds as all ones: byte 12 bits 0-1 and byte 13 bit 7).
+    EXPECT_EQ(a.block[12], 0x03);
+    EXPECT_EQ(a.block[13] & 0x7C, 0x14);  // ping 5, stay connected and every event off
+    EXPECT_EQ(a.block[13] & 0x80, 0x80);
     EXPECT_EQ(a.block[13] & 0x03, 0x03);  // bits the page does not own are carried
     EXPECT_TRUE(a.changed);
 

@@ -140,8 +140,7 @@ TEST_F(HandlersTest, OutputsNotOfferedAreLeftAsTheyWere) {
     Feed(0x92, {1, 0x06, 0x00, 0x05});  // code 6 offered: no module connected
     EXPECT_EQ(cfg.outputs[1].flags, 0x06);
     // With a module older than firmware 150, code 6 is not offered.
-    ctx.link.connected = true;
-    ctx.link.firmwareVersion = 149;
+    cfg.firmware = FirmwareFacts::Of(149, "");
     Feed(0x92, {2, 0x06, 0x00, 0x05});
     EXPECT_EQ(cfg.outputs[2], tOutput{});
 }
@@ -249,8 +248,7 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
         {"itemname", [&](ModuleConfiguration& c, const tduomenys& p) { h::ItemName(c, ctx, p); },
          4},
         {"pgm", h::PgmPhoneNumber, 17},
-        {"output", [&](ModuleConfiguration& c, const tduomenys& p) { h::OutputSetting(c, ctx, p); },
-         4},
+        {"output", [&](ModuleConfiguration& c, const tduomenys& p) { h::OutputSetting(c, p); }, 4},
         {"pin", h::AccessPin, 4},
         {"backup", h::SmsBackupPhoneNumber, 17},
         {"key", h::Aes128Key, 17},

@@ -169,6 +169,7 @@ TEST(SendAllTest, FirmwareAndLockConditions) {
 
 TEST(SendAllTest, PageRulesInTheWrittenBytes) {
     ModuleConfiguration cfg = test::RepresentativeConfiguration();
+    cfg.firmware = FirmwareFacts::Of(150, "d");
     PlanResult r = SendAllSettings(cfg, test::TestContext(true, 150, "d"));
     ASSERT_TRUE(r.ok());
     const WritePlan& plan = *r.plan;
@@ -306,6 +307,7 @@ TEST(GoldenPlanTest, SendAllAndFactoryDefault) {
     };
     for (const auto& c : cases) {
         ModuleConfiguration cfg = test::RepresentativeConfiguration();
+        cfg.firmware = FirmwareFacts::Of(c.version, c.letter);  // read from that module
         ConfigContext ctx = test::TestContext(true, c.version, c.letter);
         ctx.link.locked = c.locked;
         PlanResult r = c.factory ? FactoryDefault(cfg, ctx) : SendAllSettings(cfg, ctx);
@@ -361,10 +363,8 @@ TEST(FirmwareOffersTest, ByFirmwareTier) {
         {false, 100, "", 4, 33, true, true, true},  // no module: the newest firmware
     };
     for (const auto& c : cases) {
-        LinkFacts f;
-        f.connected = c.connected;
-        f.firmwareVersion = c.version;
-        f.firmwareLetter = c.letter;
+        const FirmwareFacts f =
+            c.connected ? FirmwareFacts::Of(c.version, c.letter) : FirmwareFacts{};
         FirmwareOffers o = OffersFor(f, ModuleKind::From("KRD4M", 2999));
         EXPECT_EQ(o.protocolCount, c.protocols) << c.version << c.letter;
         EXPECT_EQ(o.phraseRows, c.rows) << c.version << c.letter;
@@ -373,6 +373,71 @@ TEST(FirmwareOffersTest, ByFirmwareTier) {
         EXPECT_EQ(o.alarmServerInfo, c.info) << c.version << c.letter;
         EXPECT_FALSE(o.outputPages);
     }
+}
+
+}  // namespace
+}  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+// The factory default writes the connection word as a send does (hidden "Put same to PSTN"
+// boxes set their bits), and carries the hidden motion detection period.
+TEST(FactoryDefaultTest, WritesLikeASendAndKeepsWhatItDoesNotName) {
+    for (int version : {108, 150}) {
+        ModuleConfiguration cfg = test::RepresentativeConfiguration();
+        cfg.firmware = FirmwareFacts::Of(version, version == 150 ? "m" : "");
+        ShowAlarmSettings(cfg.alarm, tduomenys(16, 0));
+        cfg.alarm.motionDetection = 3;
+        ConfigContext ctx = test::TestContext(true, version, version == 150 ? "m" : "");
+        ModuleConfiguration sent = cfg;
+        PlanResult send = SendAllSettings(sent, ctx);
+        PlanResult factory = FactoryDefault(cfg, ctx);
+        ASSERT_TRUE(send.ok() && factory.ok());
+        const std::uint32_t bits1213 = 3u << 12;
+        const std::uint32_t sentWord = GetU32BE(WithCode(*send.plan, 0x04)[0], 1);
+        const std::uint32_t factoryWord = GetU32BE(WithCode(*factory.plan, 0x04)[0], 1);
+        // 1.50m shows the boxes (the factory default unchecks them); 1.08 hides them.
+        EXPECT_EQ(factoryWord & bits1213, version == 150 ? 0u : bits1213) << version;
+        if (version == 108) {
+            EXPECT_EQ(factoryWord & bits1213, sentWord & bits1213);
+        }
+        EXPECT_EQ(cfg.alarm.motionDetection, 3) << version;
+        const tduomenys block = WithCode(*factory.plan, 0x1F)[0];
+        EXPECT_EQ(block[1 + 12] & 0x03, 0x01) << version;  // index 3 >> 1
+        EXPECT_EQ(block[1 + 13] & 0x80, 0x80) << version;  // index 3 & 1
+    }
+}
+
+TEST(FactoryConfigurationTest, NewConfigurationAndTheResetShareTheFactoryValues) {
+    const PhraseSource phrases = test::TestPhrases();
+    ModuleConfiguration changed = test::RepresentativeConfiguration();
+    ResetToFactoryDefaults(changed, phrases);
+    const ModuleConfiguration reset = changed;
+    const ModuleConfiguration factory = FactoryConfiguration(&phrases);
+    const ModuleConfiguration fresh = NewConfiguration();
+    // Values typed from the factory table of the settings.
+    for (const ModuleConfiguration* c : {&reset, &factory, &fresh}) {
+        EXPECT_EQ(c->accessPin, "5820");
+        EXPECT_EQ(c->magellanPassword, "3961");
+        EXPECT_EQ(c->channels[0].account, "0000");
+        EXPECT_EQ(c->channels[1].account, "0000");
+        EXPECT_EQ(c->heartbeatEventId, "602");
+        EXPECT_FALSE(c->heartbeatEventEnabled);
+        EXPECT_EQ(c->control.HeartbeatPeriod(), 600);
+        EXPECT_EQ(c->control.RestartHours(), 6);
+        EXPECT_EQ(c->smsPstn.ShortCallSeconds(), 3);
+        EXPECT_EQ(c->smsPstn.TestIntervalDays(), 3);
+        EXPECT_TRUE(c->smsPstn.LimitedTroubleSms());
+        EXPECT_FALSE(c->smsPstn.RegisteredOnly());
+        EXPECT_DOUBLE_EQ(c->kissOffSeconds, 0.8);
+        EXPECT_EQ(c->workMode, WorkMode::Communicator);
+        for (const tOutput& o : c->outputs) EXPECT_EQ(o, (tOutput{0x08, 1}));
+    }
+    EXPECT_EQ(reset.inputs, factory.inputs);
+    EXPECT_EQ(reset.panel, factory.panel);
+    EXPECT_EQ(reset.inputs[2].smsText, phrases.Phrase(23) + "3");
+    EXPECT_TRUE(fresh.inputs[2].smsText.empty());
 }
 
 }  // namespace
