@@ -7,6 +7,7 @@
 
 #include "config/link_binding.h"
 #include "config/page_rules.h"
+#include "config/value_rules.h"
 #include "config/write_plan.h"
 #include "link/secrets.h"
 #include "link/timer_service.h"
@@ -17,8 +18,6 @@ namespace krd5::config {
 namespace {
 
 constexpr std::size_t kTemplatePhoneWidth = 15;
-constexpr std::size_t kTemplateInputSmsWidth = 50;
-constexpr double kDefaultKissOff = 0.8;
 
 std::string Lower(std::string_view s) {
     std::string o;
@@ -40,14 +39,14 @@ struct ApplyFailure : std::runtime_error {
     ApplyFailure() : std::runtime_error("template value") {}
 };
 
-std::int64_t Int(const TemplateKeyList& keys, const std::string& key) {
-    auto v = ParseTemplateInt(keys.value(key));
+std::int64_t IntValue(const std::string& value) {
+    auto v = ParseTemplateInt(value);
     if (!v) throw ApplyFailure();
     return *v;
 }
 
-bool Bool(const TemplateKeyList& keys, const std::string& key) {
-    return ParseTemplateBool(keys.value(key));
+std::int64_t Int(const TemplateKeyList& keys, const std::string& key) {
+    return IntValue(keys.value(key));
 }
 
 std::string WorkModeWord(WorkMode m) {
@@ -61,21 +60,11 @@ std::string WorkModeWord(WorkMode m) {
     }
 }
 
-const char* kCategoryKeys[kItemCategoryCount] = {"Zone", "Module", "User", "Partition", "Pgm"};
-
-// The item-name keys in file order: for n = 0..63 Zone, User, then Module and Pgm below 16,
-// Partition below 8.
-template <typename F>
-void ForEachItemKey(F f) {
-    for (int n = 0; n < 64; ++n) {
-        f(1, n);
-        f(3, n);
-        if (n < 16) {
-            f(2, n);
-            f(5, n);
-        }
-        if (n < 8) f(4, n);
-    }
+WorkMode WorkModeOfWord(const std::string& word) {
+    const std::string mode = Lower(word);
+    return mode == "advanced"  ? WorkMode::Advanced
+           : mode == "paradox" ? WorkMode::Magellan
+                               : WorkMode::Communicator;
 }
 
 }  // namespace
@@ -109,216 +98,430 @@ std::optional<double> ParseKissOff(const std::string& text) {
 
 // ---------------------------------------------------------------- configuration template
 
-TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const ConfigContext& ctx,
-                                           const std::string& languageName, char decimalSeparator) {
-    TemplateKeyList k;
-    const LinkFacts& link = ctx.link;
-    k.add("Language", languageName);
-    k.add("Loader_Version", kLoaderVersionText);
-    k.add("ConnectionString1", ConnectionText(cfg.channels[0]));
-    k.add("ConnectionString2", ConnectionText(cfg.channels[1]));
-    k.add("APN", cfg.apn);
-    k.add("UserName", cfg.apnUserName);
-    k.add("Password", link.locked ? std::string() : cfg.apnPassword);
-    k.add("USBPass", cfg.usbPassword);
-    k.add("ReserveAccount1", cfg.channels[1].account);
-    k.add("ReserveAccount2", cfg.channels[0].account);
-    k.add("OwnerName", cfg.ownerName);
-    k.add("AccessPIN", cfg.accessPin);
-    k.add("CR", Num(ConnectionWordForWrite(cfg)));
-    k.add("KRD2CR", Num(cfg.control.value & ModuleControlWord::kTemplateMask));
-    k.add("EncryptionKey1", cfg.channels[0].key);
-    k.add("EncryptionKey2", cfg.channels[1].key);
-    for (int n = 0; n < kUserCount; ++n) {
-        const UserRecord& u = cfg.users[n];
-        bool empty = u.phone.empty();
-        k.add("PnCR" + Num(n), Num(empty ? 0 : u.flags1));
-        k.add("PnAddCR" + Num(n), Num(empty ? 0 : u.flags2));
-        k.add("PhoneNr" + Num(n), u.phone);
-    }
-    k.add("SMSPSTNCR", Num(cfg.smsPstn.value & SmsPstnWord::kTemplateMask));
-    for (int n = 0; n < kInputCount; ++n) {
-        InputWire w = BuildInput(cfg.inputs[n], n, ctx.catalogue);
-        k.add("InputSettingsCR" + Num(n), Num(w.flags));
-        k.add("Sensivity" + Num(n), Num(w.sensitivity100));
-        k.add("Violations" + Num(n), Num(w.maxViolations));
-        k.add("NoSenseInterval" + Num(n), Num(w.noReactionSeconds));
-        std::string cid;
-        for (std::uint8_t b : w.event) cid += Num(b) + "\t";
-        k.add("CID" + Num(n), cid);
-        k.add("InputSMSPhrase" + Num(n), cfg.inputs[n].smsText);
-    }
-    for (int n = 0; n < kOutputCount; ++n) {
-        OutputWire w = BuildOutput(cfg.outputs[n]);
-        k.add("OutputSettingsCR" + Num(n), Num(w.flags));
-        k.add("ImpLength" + Num(n), Num(w.duration));
-    }
-    k.add("AdditionalSMS0", cfg.additionalSms[0]);
-    k.add("AdditionalSMS1", cfg.additionalSms[1]);
-    for (int n = 0; n < kPgmPhoneCount; ++n) {
-        k.add("PGMPnCR" + Num(n), Num(cfg.pgmPhones[n].mask));
-        k.add("PGMPhonenumber" + Num(n), cfg.pgmPhones[n].phone);
-    }
-    ForEachItemKey(
-        [&](int c, int n) { k.add(kCategoryKeys[c - 1] + Num(n), cfg.panel.Name(c, n)); });
-    for (int s = 15; s <= 18; ++s) k.add("SMSPhrase" + Num(s), cfg.smsPhrases[s]);
-    k.add("Help_Text", cfg.helpText);
-    k.add("HeartBeat_Event_ID_CB", FormatTemplateBool(cfg.heartbeatEventEnabled));
-    k.add("HeartBeat_Event_ID", cfg.heartbeatEventId);
-    k.add("WorkMode", WorkModeWord(cfg.workMode));
-    k.add("SIM_PIN_CB", FormatTemplateBool(cfg.control.SimPinInUse()));
-    k.add("SIM_PIN", cfg.simPin);
-    k.add("Limited_Trouble_SMS", FormatTemplateBool(cfg.smsPstn.LimitedTroubleSms()));
-    k.add("KISS_OFF", FormatKissOff(cfg.kissOffSeconds, decimalSeparator));
-    for (int z = 0; z < kZoneCount; ++z)
-        k.add("ZoneVoiceData" + Num(z), BytesToHex(ZoneVoiceRecord(cfg.zoneVoice, z)));
-    const AlarmSettingsBlock& a = cfg.alarm;
-    k.add("AS_every_event", FormatTemplateBool(a.everyEvent));
-    k.add("AS_always_connect_to_as", FormatTemplateBool(a.stayConnected));
-    k.add("AS_technical_info", Num(a.technicalInfo));
-    k.add("AS_event_log", Num(a.eventLog));
-    k.add("AS_motion_detection", Num(a.motionDetection));
-    k.add("AS_report_user_names", FormatTemplateBool(a.reportUserNames));
-    k.add("AS_report_zone_names", FormatTemplateBool(a.reportZoneNames));
-    k.add("AS_save_event_log", FormatTemplateBool(a.saveEventLog));
-    k.add("Magellan911", cfg.magellanPassword);
-    return k;
-}
-
 namespace {
+
+struct WriteArgs {
+    const ModuleConfiguration& cfg;
+    const ConfigContext& ctx;
+    const std::string& languageName;
+    char decimalSeparator;
+};
+
+struct ApplyArgs {
+    ModuleConfiguration& cfg;
+    const TemplateKeyList& keys;
+    const ConfigContext& ctx;
+};
+
+using KeyWriter = std::string (*)(const WriteArgs&, int n);
+using KeyApplier = void (*)(ApplyArgs&, const std::string& value, int n);
+
+// One key of the configuration template: the key itself, or with count > 0 one key per n (the
+// name with n appended).
+struct TemplateKeyField {
+    const char* name;
+    int count;
+    KeyWriter write;
+    KeyApplier apply;         // nullptr: written, never read (or read by another field)
+    int first = 0;            // the number of the first key
+    bool untilEmpty = false;  // read with n = 0, 1, 2 ... until the first empty value
+};
+
+// The SMS phrases 15 to 18, which no page edits, travel in the template.
+constexpr int kKeptSmsPhraseFirst = 15;
+
+// Keys that follow each other in the file: for n = 0, 1, ... every field that has an n-th key in
+// turn. Groups are written in table order and applied in the order of their step of the load.
+struct TemplateKeyGroup {
+    int applyStep;
+    std::vector<TemplateKeyField> fields;
+};
 
 void SplitConnection(GprsChannel& ch, const std::string& text) {
     std::string rest = text;
-    ch.address = SplitFirst(rest, ":");
-    ch.port = rest;
+    ch.address = AddressText(SplitFirst(rest, ":"));
+    ch.port = PortText(rest);
 }
 
 int ListIndexOrNone(std::int64_t v, int count) {
     return (v >= 0 && v < count) ? static_cast<int>(v) : -1;
 }
 
-void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const ConfigContext& ctx) {
-    SplitConnection(c.channels[0], keys.value("ConnectionString1"));
-    SplitConnection(c.channels[1], keys.value("ConnectionString2"));
-    c.apn = keys.value("APN");
-    c.apnUserName = keys.value("UserName");
-    c.apnPassword = keys.value("Password");
-    c.usbPassword = keys.value("USBPass");
-    c.channels[1].account = keys.value("ReserveAccount1");
-    c.channels[0].account = keys.value("ReserveAccount2");
-    c.ownerName = keys.value("OwnerName");
-    c.accessPin = keys.value("AccessPIN");
+InputWire InputOf(const WriteArgs& w, int n) {
+    return BuildInput(w.cfg.inputs[n], n, w.ctx.catalogue);
+}
 
-    std::uint32_t cr = static_cast<std::uint32_t>(Int(keys, "CR"));
-    ConnectionWord w{c.connection};
-    w.SetChannel1Used(cr & ConnectionWord::kChannel1Used);
-    ConnectionWord fromFile{cr};
-    w.SetChannel2(fromFile.Channel2());
-    int count = ProtocolListCount(c.firmware);
-    w.SetProtocolIndex(0, fromFile.ProtocolIndex(0, count));
-    w.SetProtocolIndex(1, fromFile.ProtocolIndex(1, count));
-    if (c.firmware.AtLeast(150, "m")) {
-        w.SetSamePstn(0, fromFile.SamePstn(0));
-        w.SetSamePstn(1, fromFile.SamePstn(1));
-    }
+void ApplyConnectionWord(ApplyArgs& a, const std::string& value) {
+    ModuleConfiguration& c = a.cfg;
+    auto v = ParseTemplateInt(value);
+    if (!v) throw ApplyFailure();
+    const ConnectionWord file{static_cast<std::uint32_t>(*v)};
+    SetChannelMode(c, 0,
+                   file.Channel1Used() ? ConnectionWord::Channel2Mode::Used
+                                       : ConnectionWord::Channel2Mode::NotUsed);
+    SetChannelMode(c, 1, file.Channel2());
+    // A number from 1 to the list's length selects that entry, anything else the first one.
+    const int count = ProtocolListCount(c.firmware);
     for (int ch = 0; ch < 2; ++ch) {
-        w.SetUdp(ch, fromFile.Udp(ch));
-        w.SetKeyInUse(ch, fromFile.KeyInUse(ch));
+        c.connection.SetProtocolIndex(ch, file.ProtocolIndex(ch, count));
+        c.connection.SetUdp(ch, file.Udp(ch));
+        c.connection.SetKeyInUse(ch, file.KeyInUse(ch));
+        // The "Put same to PSTN" boxes take the file's bits only where the pages show them.
+        if (c.firmware.AtLeast(150, "m")) c.connection.SetSamePstn(ch, file.SamePstn(ch));
     }
-    c.connection = w;
+}
 
-    ModuleControlWord kw{static_cast<std::uint32_t>(Int(keys, "KRD2CR"))};
-    c.control.SetUsbPassword(kw.UsbPassword());
-    if (kw.UsbPassword()) c.control.SetGprsProtected(false);
-    c.control.SetHeartbeat(kw.Heartbeat());
-    c.control.SetHeartbeatPeriod(kw.HeartbeatPeriod());
-    c.control.SetRestartHours(kw.RestartHours());
-    c.control.SetTcpStatistics(kw.TcpStatistics());
+void ApplyControlWord(ApplyArgs& a, const std::string& value) {
+    ModuleConfiguration& c = a.cfg;
+    auto v = ParseTemplateInt(value);
+    if (!v) throw ApplyFailure();
+    const ModuleControlWord file{static_cast<std::uint32_t>(*v)};
+    SetUsbPasswordInUse(c.control, file.UsbPassword());
+    c.control.SetHeartbeat(file.Heartbeat());
+    c.control.SetHeartbeatPeriod(CorrectHeartbeatPeriod(file.HeartbeatPeriod()));
+    c.control.SetRestartHours(file.RestartHours());
+    c.control.SetTcpStatistics(file.TcpStatistics());
+}
 
-    c.channels[0].key = keys.value("EncryptionKey1");
-    c.channels[1].key = keys.value("EncryptionKey2");
-    for (int n = 0; n < kUserCount; ++n) {
-        UserRecord& u = c.users[n];
-        u.flags1 = static_cast<std::uint8_t>(Int(keys, "PnCR" + Num(n)));
-        u.flags2 = static_cast<std::uint8_t>(Int(keys, "PnAddCR" + Num(n)));
-        u.phone = Cut(keys.value("PhoneNr" + Num(n)), kTemplatePhoneWidth);
+void ApplySmsPstnWord(ApplyArgs& a, const std::string& value) {
+    ModuleConfiguration& c = a.cfg;
+    auto v = ParseTemplateInt(value);
+    if (!v) throw ApplyFailure();
+    const SmsPstnWord file{static_cast<std::uint32_t>(*v)};
+    c.smsPstn.SetTestIntervalDays(file.TestIntervalDays());
+    c.smsPstn.SetShortCallSeconds(file.ShortCallSeconds());
+    c.smsPstn.SetRegisteredOnly(file.RegisteredOnly());
+}
+
+// An input's six keys, applied together as the input's record, then shown as a module report.
+void ApplyInput(ApplyArgs& a, int n) {
+    const TemplateKeyList& keys = a.keys;
+    // Each byte of the record takes the low byte of its key's value: the bits the controls show.
+    tduomenys rec(11, 0);
+    rec[0] = static_cast<std::uint8_t>(n);
+    rec[1] = static_cast<std::uint8_t>(Int(keys, "InputSettingsCR" + Num(n)));
+    rec[2] =
+        static_cast<std::uint8_t>(std::clamp<std::int64_t>(Int(keys, "Violations" + Num(n)), 0, 1));
+    rec[3] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(
+        Int(keys, "Sensivity" + Num(n)), kSensitivityMinMs / 100, kSensitivityMaxMs / 100));
+    PutU16BE(rec, 4, CorrectNoReaction(Int(keys, "NoSenseInterval" + Num(n))));
+    std::string cid = keys.value("CID" + Num(n));
+    for (int i = 0; i < 5; ++i) {
+        auto v = ParseTemplateInt(SplitFirst(cid, "\t"));
+        if (!v) throw ApplyFailure();
+        rec[6 + i] = static_cast<std::uint8_t>(*v);
     }
+    a.cfg.inputs[n].smsText = InputSmsText(keys.value("InputSMSPhrase" + Num(n)));
+    ShowInput(a.cfg.inputs[n], n, rec, a.ctx.catalogue);
+}
 
-    SmsPstnWord sw{static_cast<std::uint32_t>(Int(keys, "SMSPSTNCR"))};
-    c.smsPstn.SetTestIntervalDays(sw.TestIntervalDays());
-    c.smsPstn.SetShortCallSeconds(sw.ShortCallSeconds());
-    c.smsPstn.SetRegisteredOnly(sw.RegisteredOnly());
+void ApplyOutput(ApplyArgs& a, int n) {
+    const std::int64_t flags = Int(a.keys, "OutputSettingsCR" + Num(n));
+    const std::uint16_t length = CorrectDuration(Int(a.keys, "ImpLength" + Num(n)));
+    const int code = static_cast<int>(flags & outputbits::kFunctionMask);
+    // A function the list does not offer is not shown: the output stays as it was.
+    if (!OutputCodeOffered(code, a.cfg.firmware.AtLeast(150))) return;
+    tOutput& o = a.cfg.outputs[n];
+    o.flags = static_cast<std::uint8_t>(
+        flags & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
+    o.duration = length;
+    SetOutputFunction(a.cfg, n, code);  // the function's rules: "Pulse" for 1-3, not for 6
+}
 
-    for (int n = 0; n < kPgmPhoneCount; ++n) {
-        c.pgmPhones[n].mask = static_cast<std::uint8_t>(Int(keys, "PGMPnCR" + Num(n)));
-        c.pgmPhones[n].phone = Cut(keys.value("PGMPhonenumber" + Num(n)), kTemplatePhoneWidth);
-    }
-    ForEachItemKey([&](int cat, int n) {
-        c.panel.Name(cat, n) = keys.value(kCategoryKeys[cat - 1] + Num(n));
-    });
-    for (int s = 15; s <= 18; ++s) c.smsPhrases[s] = keys.value("SMSPhrase" + Num(s));
-    c.helpText = keys.value("Help_Text");
-    c.heartbeatEventId = keys.value("HeartBeat_Event_ID");
-    c.heartbeatEventEnabled = Bool(keys, "HeartBeat_Event_ID_CB");
+std::string WriteItem(const WriteArgs& w, int category, int n) {
+    return w.cfg.panel.Name(category, n);
+}
+template <int Category>
+void ApplyItem(ApplyArgs& a, const std::string& value, int n) {
+    a.cfg.panel.Name(Category, n) = value;
+}
 
-    std::string mode = Lower(keys.value("WorkMode"));
-    ApplyWorkMode(c, mode == "advanced"  ? WorkMode::Advanced
-                     : mode == "paradox" ? WorkMode::Magellan
-                                         : WorkMode::Communicator);
+// The keys of a configuration template, in file order; each says how it is written and how it is
+// applied.
+const std::vector<TemplateKeyGroup>& TemplateKeys() {
+    static const std::vector<TemplateKeyGroup> table = {
+        {0,
+         {{"Language", 0, [](const WriteArgs& w, int) { return w.languageName; },
+           nullptr /* chosen before the rest is applied */},
+          {"Loader_Version", 0,
+           [](const WriteArgs&, int) { return std::string(kLoaderVersionText); }, nullptr}}},
+        {30,
+         {{"ConnectionString1", 0,
+           [](const WriteArgs& w, int) { return ConnectionText(w.cfg.channels[0]); },
+           [](ApplyArgs& a, const std::string& v, int) { SplitConnection(a.cfg.channels[0], v); }},
+          {"ConnectionString2", 0,
+           [](const WriteArgs& w, int) { return ConnectionText(w.cfg.channels[1]); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               SplitConnection(a.cfg.channels[1], v);
+           }}}},
+        {40,
+         {{"APN", 0, [](const WriteArgs& w, int) { return w.cfg.apn; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.apn = v; }},
+          {"UserName", 0, [](const WriteArgs& w, int) { return w.cfg.apnUserName; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.apnUserName = v; }},
+          // Written empty while the module reports its GPRS settings locked.
+          {"Password", 0,
+           [](const WriteArgs& w, int) {
+               return w.ctx.link.locked ? std::string() : w.cfg.apnPassword;
+           },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.apnPassword = v; }},
+          {"USBPass", 0, [](const WriteArgs& w, int) { return w.cfg.usbPassword; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.usbPassword = v; }},
+          {"ReserveAccount1", 0, [](const WriteArgs& w, int) { return w.cfg.channels[1].account; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.channels[1].account = v; }},
+          {"ReserveAccount2", 0, [](const WriteArgs& w, int) { return w.cfg.channels[0].account; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.channels[0].account = v; }},
+          {"OwnerName", 0, [](const WriteArgs& w, int) { return w.cfg.ownerName; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.ownerName = v; }},
+          {"AccessPIN", 0, [](const WriteArgs& w, int) { return w.cfg.accessPin; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.accessPin = PinDigits(v); }}}},
+        {50,
+         {{"CR", 0, [](const WriteArgs& w, int) { return Num(ConnectionWordForWrite(w.cfg)); },
+           [](ApplyArgs& a, const std::string& v, int) { ApplyConnectionWord(a, v); }}}},
+        {60,
+         {{"KRD2CR", 0,
+           [](const WriteArgs& w, int) {
+               return Num(w.cfg.control.value & ModuleControlWord::kTemplateMask);
+           },
+           [](ApplyArgs& a, const std::string& v, int) { ApplyControlWord(a, v); }}}},
+        {70,
+         {{"EncryptionKey1", 0, [](const WriteArgs& w, int) { return w.cfg.channels[0].key; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.channels[0].key = v; }},
+          {"EncryptionKey2", 0, [](const WriteArgs& w, int) { return w.cfg.channels[1].key; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.channels[1].key = v; }}}},
+        // A user without a number is written with no flags.
+        {71,
+         {{"PnCR", kUserCount,
+           [](const WriteArgs& w, int n) {
+               const UserRecord& u = w.cfg.users[n];
+               return Num(u.phone.empty() ? 0 : u.flags1);
+           },
+           [](ApplyArgs& a, const std::string& v, int n) {
+               a.cfg.users[n].flags1 = static_cast<std::uint8_t>(IntValue(v));
+           }},
+          {"PnAddCR", kUserCount,
+           [](const WriteArgs& w, int n) {
+               const UserRecord& u = w.cfg.users[n];
+               return Num(u.phone.empty() ? 0 : u.flags2);
+           },
+           [](ApplyArgs& a, const std::string& v, int n) {
+               a.cfg.users[n].flags2 = static_cast<std::uint8_t>(IntValue(v));
+               NormalisePhoneType(a.cfg.users[n]);
+           }},
+          {"PhoneNr", kUserCount, [](const WriteArgs& w, int n) { return w.cfg.users[n].phone; },
+           [](ApplyArgs& a, const std::string& v, int n) {
+               a.cfg.users[n].phone = Cut(v, kTemplatePhoneWidth);
+           }}}},
+        {80,
+         {{"SMSPSTNCR", 0,
+           [](const WriteArgs& w, int) {
+               return Num(w.cfg.smsPstn.value & SmsPstnWord::kTemplateMask);
+           },
+           [](ApplyArgs& a, const std::string& v, int) { ApplySmsPstnWord(a, v); }}}},
+        // An input's keys are applied together (by the first of them), after the work mode.
+        {110,
+         {{"InputSettingsCR", kInputCount,
+           [](const WriteArgs& w, int n) { return Num(InputOf(w, n).flags); },
+           [](ApplyArgs& a, const std::string&, int n) { ApplyInput(a, n); }},
+          {"Sensivity", kInputCount,
+           [](const WriteArgs& w, int n) { return Num(InputOf(w, n).sensitivity100); }, nullptr},
+          {"Violations", kInputCount,
+           [](const WriteArgs& w, int n) { return Num(InputOf(w, n).maxViolations); }, nullptr},
+          {"NoSenseInterval", kInputCount,
+           [](const WriteArgs& w, int n) { return Num(InputOf(w, n).noReactionSeconds); }, nullptr},
+          {"CID", kInputCount,
+           [](const WriteArgs& w, int n) {
+               std::string cid;
+               for (std::uint8_t b : InputOf(w, n).event) cid += Num(b) + "\t";
+               return cid;
+           },
+           nullptr},
+          {"InputSMSPhrase", kInputCount,
+           [](const WriteArgs& w, int n) { return w.cfg.inputs[n].smsText; }, nullptr}}},
+        {111,
+         {{"OutputSettingsCR", kOutputCount,
+           [](const WriteArgs& w, int n) { return Num(BuildOutput(w.cfg.outputs[n]).flags); },
+           [](ApplyArgs& a, const std::string&, int n) { ApplyOutput(a, n); }},
+          {"ImpLength", kOutputCount,
+           [](const WriteArgs& w, int n) { return Num(BuildOutput(w.cfg.outputs[n]).duration); },
+           nullptr}}},
+        {0,
+         {{"AdditionalSMS", 2, [](const WriteArgs& w, int n) { return w.cfg.additionalSms[n]; },
+           nullptr}}},
+        {90,
+         {{"PGMPnCR", kPgmPhoneCount,
+           [](const WriteArgs& w, int n) { return Num(w.cfg.pgmPhones[n].mask); },
+           [](ApplyArgs& a, const std::string& v, int n) {
+               a.cfg.pgmPhones[n].mask = static_cast<std::uint8_t>(IntValue(v));
+           }},
+          {"PGMPhonenumber", kPgmPhoneCount,
+           [](const WriteArgs& w, int n) { return w.cfg.pgmPhones[n].phone; },
+           [](ApplyArgs& a, const std::string& v, int n) {
+               a.cfg.pgmPhones[n].phone = Cut(v, kTemplatePhoneWidth);
+           }}}},
+        // For n = 0..63: Zone and User; Module and Pgm below 16; Partition below 8.
+        {91,
+         {{"Zone", 64, [](const WriteArgs& w, int n) { return WriteItem(w, 1, n); }, &ApplyItem<1>},
+          {"User", 64, [](const WriteArgs& w, int n) { return WriteItem(w, 3, n); }, &ApplyItem<3>},
+          {"Module", 16, [](const WriteArgs& w, int n) { return WriteItem(w, 2, n); },
+           &ApplyItem<2>},
+          {"Pgm", 16, [](const WriteArgs& w, int n) { return WriteItem(w, 5, n); }, &ApplyItem<5>},
+          {"Partition", 8, [](const WriteArgs& w, int n) { return WriteItem(w, 4, n); },
+           &ApplyItem<4>}}},
+        {92,
+         {{"SMSPhrase", 4, [](const WriteArgs& w, int n) { return w.cfg.smsPhrases[n]; },
+           [](ApplyArgs& a, const std::string& v, int n) { a.cfg.smsPhrases[n] = v; },
+           kKeptSmsPhraseFirst}}},
+        {93,
+         {{"Help_Text", 0, [](const WriteArgs& w, int) { return w.cfg.helpText; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.helpText = v; }}}},
+        // The box is applied after the event ID: clearing it puts "602" back.
+        {95,
+         {{"HeartBeat_Event_ID_CB", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.heartbeatEventEnabled); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               SetHeartbeatEventEnabled(a.cfg, ParseTemplateBool(v));
+           }}}},
+        {94,
+         {{"HeartBeat_Event_ID", 0, [](const WriteArgs& w, int) { return w.cfg.heartbeatEventId; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.heartbeatEventId = v; }}}},
+        {100,
+         {{"WorkMode", 0, [](const WriteArgs& w, int) { return WorkModeWord(w.cfg.workMode); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               ChangeWorkMode(a.cfg, WorkModeOfWord(v), a.ctx.catalogue);
+           }}}},
+        {120,
+         {{"SIM_PIN_CB", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.control.SimPinInUse()); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.control.SetSimPinInUse(ParseTemplateBool(v));
+           }},
+          {"SIM_PIN", 0, [](const WriteArgs& w, int) { return w.cfg.simPin; },
+           [](ApplyArgs& a, const std::string& v, int) { a.cfg.simPin = PinDigits(v); }},
+          {"Limited_Trouble_SMS", 0,
+           [](const WriteArgs& w, int) {
+               return FormatTemplateBool(w.cfg.smsPstn.LimitedTroubleSms());
+           },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.smsPstn.SetLimitedTroubleSms(ParseTemplateBool(v));
+           }},
+          // An unparsable value gives 0.8 s.
+          {"KISS_OFF", 0,
+           [](const WriteArgs& w, int) {
+               return FormatKissOff(w.cfg.kissOffSeconds, w.decimalSeparator);
+           },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.kissOffSeconds = CorrectKissOff(ParseKissOff(v).value_or(kKissOffMinSeconds));
+           }}}},
+        // Read in turn until the first empty value; each row is handed over as a module report
+        // (a bad hex digit stops the load).
+        {130,
+         {{"ZoneVoiceData", kZoneCount,
+           [](const WriteArgs& w, int n) {
+               return BytesToHex(ZoneVoiceRecord(w.cfg.zoneVoice, n));
+           },
+           [](ApplyArgs& a, const std::string& v, int) {
+               ApplyZoneVoiceRecord(a.cfg.zoneVoice, HexToBytes(v));
+           },
+           0, true}}},
+        {140,
+         {{"AS_every_event", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.alarm.everyEvent); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.everyEvent = ParseTemplateBool(v);
+           }},
+          {"AS_always_connect_to_as", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.alarm.stayConnected); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.stayConnected = ParseTemplateBool(v);
+           }},
+          {"AS_technical_info", 0,
+           [](const WriteArgs& w, int) { return Num(w.cfg.alarm.technicalInfo); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.technicalInfo = ListIndexOrNone(IntValue(v), kPeriodItemCount);
+           }},
+          {"AS_event_log", 0, [](const WriteArgs& w, int) { return Num(w.cfg.alarm.eventLog); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.eventLog = ListIndexOrNone(IntValue(v), kPeriodItemCount);
+           }},
+          {"AS_motion_detection", 0,
+           [](const WriteArgs& w, int) { return Num(w.cfg.alarm.motionDetection); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.motionDetection = ListIndexOrNone(IntValue(v), kPeriodItemCount);
+           }},
+          {"AS_report_user_names", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.alarm.reportUserNames); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.reportUserNames = ParseTemplateBool(v);
+           }},
+          {"AS_report_zone_names", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.alarm.reportZoneNames); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.reportZoneNames = ParseTemplateBool(v);
+           }},
+          // The last of the alarm-server keys: the register box follows the settings.
+          {"AS_save_event_log", 0,
+           [](const WriteArgs& w, int) { return FormatTemplateBool(w.cfg.alarm.saveEventLog); },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.alarm.saveEventLog = ParseTemplateBool(v);
+               UpdateRegisterRequest(a.cfg.alarm);
+           }},
+          {"Magellan911", 0, [](const WriteArgs& w, int) { return w.cfg.magellanPassword; },
+           [](ApplyArgs& a, const std::string& v, int) {
+               a.cfg.magellanPassword = MagellanPasswordText(v);
+           }}}},
+    };
+    return table;
+}
 
-    for (int n = 0; n < kInputCount; ++n) {
-        tduomenys rec(11, 0);
-        rec[0] = static_cast<std::uint8_t>(n);
-        rec[1] = static_cast<std::uint8_t>(Int(keys, "InputSettingsCR" + Num(n)));
-        rec[2] = static_cast<std::uint8_t>(Int(keys, "Violations" + Num(n)));
-        rec[3] = static_cast<std::uint8_t>(Int(keys, "Sensivity" + Num(n)));
-        std::uint16_t secs = static_cast<std::uint16_t>(Int(keys, "NoSenseInterval" + Num(n)));
-        rec[4] = static_cast<std::uint8_t>(secs >> 8);
-        rec[5] = static_cast<std::uint8_t>(secs & 0xFF);
-        std::string cid = keys.value("CID" + Num(n));
-        for (int i = 0; i < 5; ++i) {
-            auto v = ParseTemplateInt(SplitFirst(cid, "\t"));
-            if (!v) throw ApplyFailure();
-            rec[6 + i] = static_cast<std::uint8_t>(*v);
+std::string KeyName(const TemplateKeyField& f, int n) {
+    return f.count > 0 ? f.name + Num(n) : std::string(f.name);
+}
+
+// Every key of a group in file order: for each row, the fields that have that row.
+template <typename F>
+void ForEachKey(const TemplateKeyGroup& g, F f) {
+    int rows = 1;
+    for (const TemplateKeyField& field : g.fields) rows = std::max(rows, field.count);
+    for (int row = 0; row < rows; ++row)
+        for (const TemplateKeyField& field : g.fields)
+            if (row < std::max(field.count, 1)) f(field, field.first + row);
+}
+
+void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const ConfigContext& ctx) {
+    std::vector<const TemplateKeyGroup*> order;
+    for (const TemplateKeyGroup& g : TemplateKeys()) order.push_back(&g);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return a->applyStep < b->applyStep; });
+    ApplyArgs args{c, keys, ctx};
+    for (const TemplateKeyGroup* g : order) {
+        ForEachKey(*g, [&](const TemplateKeyField& field, int n) {
+            if (!field.apply || field.untilEmpty) return;
+            field.apply(args, keys.value(KeyName(field, n)), n);
+        });
+        for (const TemplateKeyField& field : g->fields) {
+            if (!field.apply || !field.untilEmpty) continue;
+            for (int n = field.first;; ++n) {
+                const std::string value = keys.value(KeyName(field, n));
+                if (value.empty()) break;
+                field.apply(args, value, n);
+            }
         }
-        c.inputs[n].smsText = Cut(keys.value("InputSMSPhrase" + Num(n)), kTemplateInputSmsWidth);
-        ShowInput(c.inputs[n], n, rec, ctx.catalogue);
     }
-    for (int n = 0; n < kOutputCount; ++n) {
-        std::uint8_t flags = static_cast<std::uint8_t>(Int(keys, "OutputSettingsCR" + Num(n)));
-        std::uint16_t length = static_cast<std::uint16_t>(Int(keys, "ImpLength" + Num(n)));
-        if (!OutputCodeOffered(flags & outputbits::kFunctionMask, c.firmware.AtLeast(150)))
-            continue;
-        c.outputs[n].flags = static_cast<std::uint8_t>(
-            flags & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
-        c.outputs[n].duration = length;
-    }
-
-    c.control.SetSimPinInUse(Bool(keys, "SIM_PIN_CB"));
-    c.simPin = keys.value("SIM_PIN");
-    c.smsPstn.SetLimitedTroubleSms(Bool(keys, "Limited_Trouble_SMS"));
-    c.kissOffSeconds = ParseKissOff(keys.value("KISS_OFF")).value_or(kDefaultKissOff);
-
-    for (int z = 0;; ++z) {
-        std::string hex = keys.value("ZoneVoiceData" + Num(z));
-        if (hex.empty()) break;
-        ApplyZoneVoiceRecord(c.zoneVoice, HexToBytes(hex));  // a bad digit stops the load
-    }
-
-    AlarmSettingsBlock& a = c.alarm;
-    a.everyEvent = Bool(keys, "AS_every_event");
-    a.stayConnected = Bool(keys, "AS_always_connect_to_as");
-    a.technicalInfo = ListIndexOrNone(Int(keys, "AS_technical_info"), kPeriodItemCount);
-    a.eventLog = ListIndexOrNone(Int(keys, "AS_event_log"), kPeriodItemCount);
-    a.motionDetection = ListIndexOrNone(Int(keys, "AS_motion_detection"), kPeriodItemCount);
-    a.reportUserNames = Bool(keys, "AS_report_user_names");
-    a.reportZoneNames = Bool(keys, "AS_report_zone_names");
-    a.saveEventLog = Bool(keys, "AS_save_event_log");
-    UpdateRegisterRequest(a);
-    c.magellanPassword = keys.value("Magellan911");
 }
 
 }  // namespace
+
+TemplateKeyList BuildConfigurationTemplate(const ModuleConfiguration& cfg, const ConfigContext& ctx,
+                                           const std::string& languageName, char decimalSeparator) {
+    TemplateKeyList k;
+    const WriteArgs args{cfg, ctx, languageName, decimalSeparator};
+    for (const TemplateKeyGroup& g : TemplateKeys())
+        ForEachKey(g, [&](const TemplateKeyField& field, int n) {
+            k.add(KeyName(field, n), field.write(args, n));
+        });
+    return k;
+}
 
 TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const TemplateKeyList& keys,
                                            const ConfigContext& ctx,

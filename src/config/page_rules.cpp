@@ -1,6 +1,7 @@
 #include "config/page_rules.h"
 
 #include "config/requests.h"
+#include "config/value_rules.h"
 #include "lang/codepages.h"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ OutputWire BuildOutput(const tOutput& output) {
     OutputWire w;
     w.flags = static_cast<std::uint8_t>(code | (pulse ? outputbits::kPulse : 0) |
                                         (output.flags & outputbits::kInversion));
-    w.duration = output.duration;
+    w.duration = CorrectDuration(output.duration);
     return w;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/page_rules.h"
+#include "config/value_rules.h"
 
 namespace krd5::config::handlers {
 
@@ -183,7 +184,7 @@ void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p) {
     tOutput& o = cfg.outputs[p[0]];
     o.flags = static_cast<std::uint8_t>(
         p[1] & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
-    o.duration = GetU16BE(p, 2);
+    o.duration = CorrectDuration(GetU16BE(p, 2));  // the picker shows 0 as 00:00:01
 }
 
 void AccessPin(ModuleConfiguration& cfg, const tduomenys& p) {

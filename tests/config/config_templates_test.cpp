@@ -91,7 +91,10 @@ TEST(ConfigurationTemplateTest, RoundTripCarriesItsKeysAndLeavesTheRest) {
     for (int n = 0; n < kUserCount; ++n) {
         EXPECT_EQ(target.users[n].phone, source.users[n].phone);
         EXPECT_EQ(target.users[n].flags1, source.users[n].flags1);
-        EXPECT_EQ(target.users[n].flags2, source.users[n].flags2);
+        // A user with both phone types set keeps Android only (user 4 has both).
+        const bool android = source.users[n].flags1 & userbits::kAndroid;
+        EXPECT_EQ(target.users[n].flags2,
+                  android ? source.users[n].flags2 & ~userbits::kIPhone : source.users[n].flags2);
     }
     EXPECT_EQ(target.control.value & ModuleControlWord::kTemplateMask,
               source.control.value & ModuleControlWord::kTemplateMask);
