@@ -1,0 +1,91 @@
+#pragma once
+// Turns one event-log record of the module into the rows of the log viewer and, for a record
+// that arrived live, into the line of the raw-record log.
+//
+// A record is up to 61 bytes: byte 0 is its type, the rest its body. The module enciphers
+// bytes 0..47 with AES-128 (ECB); a live record of 48 bytes or more is deciphered here before
+// it is decoded. Records read back from a saved log are stored deciphered and are never
+// deciphered again. The decoder keeps a little state between records (the last SMS headers of
+// both directions, whether the previous record was an "SMS IN TEXT"), so one decoder serves one
+// stream of records in order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/codecs.h"
+#include "logs/log_context.h"
+
+namespace krd5::logs {
+
+// One row of the log viewer.
+struct LogRow {
+    std::string dateTime;      // the given time text, or the local date and time of decoding
+    std::u16string entry;      // the SHORT column
+    std::u16string data;       // the DATA column
+    std::uint8_t kind = 0;     // decides which filter box shows the row
+    std::uint32_t colour = 0;  // background, 0xRRGGBB
+    friend bool operator==(const LogRow&, const LogRow&) = default;
+};
+
+// Row kind of the "DATA" row that follows every record read from a file.
+inline constexpr std::uint8_t kRawDataKind = 254;
+// Length of a record as the module sends it, and of its enciphered head.
+inline constexpr std::size_t kEventLogRecordLength = 61;
+inline constexpr std::size_t kEncipheredHeadLength = 48;
+
+struct DecodedRecord {
+    tduomenys record;                    // the record as decoded (deciphered when live)
+    std::vector<LogRow> rows;            // in order
+    std::optional<std::string> rawLine;  // live records: date-time, tab, hex of the record
+};
+
+class EventLogDecoder {
+  public:
+    explicit EventLogDecoder(LogTexts texts = {}, LogClock clock = {});
+
+    // The AES key text of live records; by default the log-record key in force (link/secrets.h).
+    void SetRecordKey(std::string keyText) { recordKey_ = std::move(keyText); }
+
+    // live: the record came from the module (deciphered here, raw line made) rather than from
+    // a saved log (a "DATA" row added). fullLog: the full-log setting. timeText: the row's
+    // date-time; none or empty means now.
+    DecodedRecord Decode(const tduomenys& bytes, bool live, bool fullLog,
+                         const std::optional<std::string>& timeText = std::nullopt);
+
+    // Forgets the state kept between records.
+    void Reset();
+
+    const LogTexts& Texts() const { return texts_; }
+    const LogClock& Clock() const { return clock_; }
+
+  private:
+    struct SmsHeader {
+        std::uint8_t codingScheme = 0;
+        std::uint8_t userDataLength = 0;
+        bool userDataHeader = false;
+    };
+    struct Context;
+
+    void DecodeRules(Context& c);
+    void DecodeGprs(Context& c);
+    std::u16string UserDataText(const tduomenys& rec, const SmsHeader& header) const;
+
+    LogTexts texts_;
+    LogClock clock_;
+    std::optional<std::string> recordKey_;
+    SmsHeader smsIn_;
+    SmsHeader smsOut_;
+    bool previousWasSmsInText_ = false;
+};
+
+// The alarm-server command name of a command number; the empty text for an unknown one.
+std::u16string AlarmServerCommandName(unsigned command, const LogTexts& texts);
+
+// Contact ID text "E130 01 005" from four packed bytes: event code in the first byte and the
+// high nibble of the second, group in the next two nibbles, zone in the last three.
+std::u16string ContactIdText(bool restore, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                             std::uint8_t b3);
+
+}  // namespace krd5::logs
