@@ -9,6 +9,7 @@
 
 #include "app/local_settings.h"
 #include "cli/dump.h"
+#include "cli/log_command.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "config/config_templates.h"
@@ -437,6 +438,7 @@ int RunCommand(const Options& o) {
         if (c == "dump") return Dump(o, env);
         if (c == "diff") return Diff(o, env, progress);
         if (c == "convert") return Convert(o, env);
+        if (c == "log") return LogCommand(o, env.ctx, progress);
         throw CliError("unknown command " + c, kExitUsage);
     } catch (const CliError& e) {
         progress.Finish();

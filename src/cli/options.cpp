@@ -3,6 +3,8 @@
 #include <cctype>
 #include <map>
 
+#include "cli/log_command.h"
+
 namespace krd5::cli {
 
 namespace {
@@ -83,13 +85,15 @@ const std::map<std::string, CommandInfo>& Commands() {
           "does and\n"
           "verifies them by reading back. Asks for confirmation unless --yes.\n",
           true}},
+        {"log", {kLogSynopsis, kLogHelp, true}},
     };
     return commands;
 }
 
 bool TakesValue(const std::string& name) {
     return name == "-o" || name == "--output" || name == "--simulator-state" ||
-           name == "--password" || name == "--language" || name == "--simulator-modules";
+           name == "--password" || name == "--language" || name == "--simulator-modules" ||
+           name == "--kinds";
 }
 
 }  // namespace
@@ -162,6 +166,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.password = *value;
         else if (a == "--language")
             o.language = *value;
+        else if (a == "--kinds")
+            o.logKinds = *value;
+        else if (a == "--full")
+            o.fullLog = true;
         else if (a == "--simulator-state")
             o.simulatorState = *value;
         else if (a == "--simulator-modules") {
@@ -214,7 +222,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         files(1);
     else if (c == "diff" || c == "convert")
         files(2);
+    else if (c == "log")
+        r.error = CheckLogArguments(o);
     if (!r.error.empty()) return r;
+    if ((o.logKinds || o.fullLog) && c != "log") {
+        r.error = std::string(o.logKinds ? "--kinds" : "--full") + " is an option of log";
+        return r;
+    }
     const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
     if (c == "diff" && o.files[0] == "-" && o.files[1] == "-")
         r.error = "diff compares at most one module (-)";

@@ -30,6 +30,8 @@ struct Options {
     int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another
     std::optional<std::string> password;
     std::string language;
+    std::optional<std::string> logKinds;  // log --kinds
+    bool fullLog = false;                 // log --full
 };
 
 struct ParseResult {

@@ -1,0 +1,165 @@
+// krd5 log: saved record logs decoded (fixtures written by tests/fixtures/logs/
+// make_record_logs.py), the simulated module's event log fetched, and the command's own helpers.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/log_command.h"
+#include "test_app.h"
+
+namespace {
+
+using krd5::cli::test::App;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+Outcome Krd5(QStringList args) {
+    App();
+    static QTemporaryDir folder;
+    args << QStringLiteral("--language") << QStringLiteral("English");
+    QProcess p;
+    p.setWorkingDirectory(folder.path());
+    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+    Outcome r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QString Fixture(const char* name) {
+    return QStringLiteral(KRD5_TEST_FIXTURES_DIR "/logs/") + QString::fromLatin1(name);
+}
+
+// The rows of records_comm.gsl in English, as the log window starts (keybus and raw data off).
+const std::string kRecordRows =
+    "2026-01-05 07:04:09\tINPUT EVENT\tInput violated 1\n"
+    "2026-01-05 07:04:10\tPSTN IN\tR130 01 005\n"
+    "2026-01-05 07:04:11\tSMS IN NR\t37060012345\n"
+    "2026-01-05 07:04:11\tSMS IN TEXT\t1234 STATUS\n"
+    "2026-01-05 07:04:12\tTECH INFO\tDebug: Module started\n"
+    "2026-01-05 07:04:15\tOUTPUT EVENT\tOutput off 2\n";
+
+TEST(LogCommand, DecodePrintsTheRowsOfASavedLog) {
+    const Outcome r = Krd5({"log", "decode", Fixture("records_comm.gsl")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kRecordRows);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(LogCommand, KindsFilterLikeTheViewersBoxes) {
+    const Outcome pstn = Krd5({"log", "decode", Fixture("records_comm.gsl"), "--kinds", "pstn"});
+    EXPECT_EQ(pstn.exitCode, 0) << pstn.err;
+    EXPECT_EQ(pstn.out,
+              "2026-01-05 07:04:10\tPSTN IN\tR130 01 005\n"
+              "2026-01-05 07:04:11\tSMS IN TEXT\t1234 STATUS\n")
+        << "an SMS IN TEXT row is always shown";
+
+    const Outcome all = Krd5({"log", "decode", Fixture("records_comm.gsl"), "--kinds=keybus,raw"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.out.find("2026-01-05 07:04:13\tKEYBUS EVENT\tA50C112233442145667788 Panel "
+                           "event (032145)\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("2026-01-05 07:04:14\tDATA\t460102\n"), std::string::npos)
+        << "a type without a rule shows its DATA row\n"
+        << all.out;
+    EXPECT_EQ(all.out.find("INPUT EVENT"), std::string::npos) << all.out;
+}
+
+TEST(LogCommand, ANonHexLineEndsThatFileAndTheNextFileIsRead) {
+    const Outcome r = Krd5({"log", "decode", Fixture("bad_line_comm.gsl"),
+                            Fixture("no_such_comm.gsl"), Fixture("records_comm.gsl")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "2026-01-05 07:04:09\tINPUT EVENT\tInput violated 1\n"
+              "2026-01-05 07:04:10\tPSTN IN\tR130 01 005\n" +
+                  kRecordRows);
+    EXPECT_NE(r.err.find("bad_line_comm.gsl: line 3: Ne HEX 0g"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no_such_comm.gsl: no such file\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
+
+TEST(LogCommand, AFileOfAnotherPassPhraseGivesNoRows) {
+    // A recorded template is no saved log: deciphered with the log pass phrase, its first line
+    // is not hexadecimal.
+    const Outcome r =
+        Krd5({"log", "decode", QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("line 1: Ne HEX "), std::string::npos) << r.err;
+}
+
+TEST(LogCommand, FetchPrintsTheSimulatedModulesRecords) {
+    const Outcome r = Krd5({"log", "fetch", "--simulator", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        const std::size_t end = r.out.find('\n', start);
+        const std::string line = r.out.substr(start, end - start);
+        rows.push_back(line.substr(line.find('\t') + 1));  // the date-time is now
+        start = end + 1;
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "TECH INFO\tDebug: Module started", "INPUT EVENT\tInput violated 1",
+                        "PSTN IN\tE130 01 005", "INPUT EVENT\tInput restored 1"}));
+}
+
+TEST(LogCommand, FetchWithoutAModuleFails) {
+    const Outcome r = Krd5({"log", "fetch", "--quiet"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("No KRD5 module found"), std::string::npos) << r.err;
+}
+
+TEST(LogCommand, UsageErrors) {
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{"log"}, "log needs decode FILE... or fetch"},
+        {{"log", "decode"}, "one or more saved log files"},
+        {{"log", "fetch", "x.gsl"}, "log fetch takes no file argument"},
+        {{"log", "show"}, "unknown action \"show\""},
+        {{"log", "decode", "a.gsl", "--kinds", "sms,bogus"}, "unknown kind \"bogus\""},
+        {{"log", "decode", "a.gsl", "--simulator"}, "talks to no module"},
+        {{"dump", "a.mpf", "--full"}, "--full is an option of log"},
+    };
+    for (const auto& [args, text] : cases) {
+        const Outcome r = Krd5(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    const Outcome help = Krd5({"log", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("no record has come for 3 seconds"), std::string::npos) << help.out;
+}
+
+TEST(LogCommand, KindNamesAndRowLines) {
+    using namespace krd5;
+    std::string error;
+    const auto some = cli::ParseLogKinds("sms,serial", error);
+    ASSERT_TRUE(some.has_value()) << error;
+    EXPECT_TRUE(some->Shows(12));
+    EXPECT_TRUE(some->Shows(62));
+    EXPECT_FALSE(some->Shows(3));
+    EXPECT_TRUE(some->Shows(37));
+    EXPECT_TRUE(cli::ParseLogKinds("all", error)->Shows(254));
+    EXPECT_FALSE(cli::ParseLogKinds("sms,", error).has_value());
+    EXPECT_NE(error.find("unknown kind \"\""), std::string::npos);
+
+    logs::LogRow row{"2026-01-05 07:04:09", u"CALL OUT", u"Call: 1\r\n\t\u0105", 35, 0};
+    EXPECT_EQ(cli::LogRowLine(row), "2026-01-05 07:04:09\tCALL OUT\tCall: 1\\x0D\\x0A\\x09\xC4\x85")
+        << "a row stays on one line";
+}
+
+}  // namespace
