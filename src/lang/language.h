@@ -17,12 +17,16 @@ struct tkomponentas {
     std::string classname;
     std::string text;
     std::string hint;
+
+    bool operator==(const tkomponentas&) const = default;
 };
 
 struct tforma {
     std::string name;
     std::string caption;
     std::vector<tkomponentas> components;
+
+    bool operator==(const tforma&) const = default;
 };
 
 using tsoobshenije = std::string;
