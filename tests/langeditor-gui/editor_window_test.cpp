@@ -1,0 +1,519 @@
+#include "langeditor/gui/editor_window.h"
+#include "lang/text_lines.h"
+#include "langeditor/gui/editor_prompts.h"
+#include "langeditor/gui/hint_dialog.h"
+#include "langeditor/gui/new_language_dialog.h"
+#include "langeditor/gui/rows_model.h"
+#include "langeditor/gui/rows_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <memory>
+
+namespace krd5::lexitor {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "langeditor_gui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ScriptedPrompts : public EditorPrompts {
+  public:
+    struct Shown {
+        MessageKind kind;
+        QString text;
+        QString details;
+        QMessageBox::StandardButtons buttons;
+    };
+    std::vector<Shown> shown;
+    std::deque<QMessageBox::StandardButton> answers;
+
+    QMessageBox::StandardButton Message(QWidget*, MessageKind kind, const QString& text,
+                                        const QString& details,
+                                        QMessageBox::StandardButtons buttons) override {
+        shown.push_back({kind, text, details, buttons});
+        if (answers.empty()) return QMessageBox::Ok;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// English and Lithuanian: a window with a caption, a label with a hint, a button, a combo box
+// and a tab sheet, and 140 phrases of which 115 carries a hint in English.
+QByteArray Language(const char* header, bool english, int phraseCount = 140) {
+    QByteArray out = header;
+    out += english ? "=Form1\tKRD5 Loader\r\n" : "=Form1\tKRD5 programa\r\n";
+    out += english ? "&Label1\tTTntLabel\tSend data to module\tWrites every setting\r\n"
+                   : "&Label1\tTTntLabel\tSi\xF8sti duomenis\t\r\n";
+    out += "&Button1\tTTntButton\tOK\t\r\n";
+    out += english ? "&Combo1\tTComboBox\tOne\tTwo\t\r\n" : "&Combo1\tTComboBox\tVienas\tTwo\t\r\n";
+    out += english ? "&Tab1\tTTntTabSheet\tLog\t\r\n" : "&Tab1\tTTntTabSheet\t\xDEurnalas\t\r\n";
+    for (int n = 1; n <= phraseCount; ++n) {
+        QByteArray text = (english || n % 2 == 0 ? "Phrase " : "Fraz\xEB ") + QByteArray::number(n);
+        if (n == 115 && english) text += "\\Alarm hint";
+        out += "$" + text + "\r\n";
+    }
+    return out;
+}
+
+QByteArray TwoLanguages(const char* version = "") {
+    return QByteArray(version) + Language("%English\t0\t0\r\n", true) +
+           Language("%Lietuvi\xF8\t186\t2\r\n", false);
+}
+
+// Rows of both sides: caption, label, button, combo item One, combo item Two, tab, phrases.
+constexpr int kCaptionRow = 0;
+constexpr int kLabelRow = 1;
+constexpr int kButtonRow = 2;
+constexpr int kFirstPhraseRow = 6;
+constexpr int kPhrase115Row = kFirstPhraseRow + 114;
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QString Path() const { return folder.filePath(QStringLiteral("comps.txt")); }
+    void WriteComps(const QByteArray& bytes) {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadComps() const {
+        QFile f(Path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void Open(const QByteArray& bytes) {
+        WriteComps(bytes);
+        OpenExisting();
+    }
+    void OpenExisting() {
+        window =
+            std::make_unique<EditorWindow>(std::filesystem::path(Path().toStdString()), prompts);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->Start();
+        Settle();
+    }
+    // Runs what the window deferred, and deletes closed dialogs and editors.
+    static void Settle() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    RowsTree* Tree(bool destination) const {
+        return Find<RowsTree>(destination ? "DestinationTree" : "SourceTree");
+    }
+    RowsModel* Model(bool destination) const {
+        return static_cast<RowsModel*>(Tree(destination)->model());
+    }
+    std::vector<int> VisibleRows(bool destination) const {
+        std::vector<int> rows;
+        RowsTree* tree = Tree(destination);
+        for (int i = 0; i < tree->model()->rowCount(); ++i)
+            if (!tree->isRowHidden(i, {})) rows.push_back(i);
+        return rows;
+    }
+    QVariant Background(int row) const {
+        return Model(true)->index(row, kColumnText).data(Qt::BackgroundRole);
+    }
+
+    // Edits a destination row in place: Enter on the row, the new text, Enter.
+    void EditRow(int row, const QString& text) {
+        RowsTree* tree = Tree(true);
+        tree->setFocus();
+        tree->setCurrentIndex(tree->model()->index(row, kColumnText));
+        QTest::keyClick(tree, Qt::Key_Return);
+        auto* editor = tree->findChild<RowTextEditor*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setPlainText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+    }
+
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    std::unique_ptr<EditorWindow> window;
+};
+
+TEST_F(EditorTest, WindowLayoutTextsAndColours) {
+    Open(TwoLanguages());
+    EXPECT_EQ(window->windowTitle(), "Language editor v1.39");
+    EXPECT_EQ(window->size(), QSize(879, 521));
+    EXPECT_EQ(window->minimumSize(), QSize(879, 400));
+    const struct {
+        const char* name;
+        const char* text;
+    } labels[] = {{"SourceLabel", "Source language"},
+                  {"DestinationLabel", "Destination language"},
+                  {"SourceFilterLabel", "Filter:"},
+                  {"DestinationFilterLabel", "Filter:"},
+                  {"LegendLabel", "Edited and not saved phrases"}};
+    for (const auto& l : labels) EXPECT_EQ(Find<QLabel>(l.name)->text(), l.text);
+    EXPECT_EQ(Find<QPushButton>("NewButton")->text(), "New..");
+    auto* save = Find<QPushButton>("SaveButton");
+    EXPECT_EQ(save->text(), "&Save");
+    EXPECT_TRUE(save->font().bold());
+    auto* untranslated = Find<QCheckBox>("UntranslatedCheck");
+    EXPECT_EQ(untranslated->text(), "Only show untranslated (same as English phrase)");
+    EXPECT_TRUE(untranslated->styleSheet().contains("rgb(255, 255, 0)"));
+    EXPECT_TRUE(Find<QLabel>("LegendLabel")->styleSheet().contains("rgb(255, 232, 250)"));
+    EXPECT_FALSE(Find<QGroupBox>("CompsFor")->isVisible());
+
+    for (bool destination : {false, true}) {
+        RowsTree* tree = Tree(destination);
+        const char* titles[] = {"Name", "Step", "Nutvalue"};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(tree->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        EXPECT_EQ(tree->columnWidth(kColumnName), 30);
+        EXPECT_EQ(tree->columnWidth(kColumnStep), 25);
+        EXPECT_EQ(tree->columnWidth(kColumnText), tree->width() - 75);
+        EXPECT_EQ(Model(destination)->index(3, 0).data(Qt::SizeHintRole).toSize().height(), 36);
+    }
+    EXPECT_FALSE(Model(false)->flags(Model(false)->index(0, kColumnText)) & Qt::ItemIsEditable);
+
+    auto* source = Find<QComboBox>("SourceLanguages");
+    auto* destination = Find<QComboBox>("DestinationLanguages");
+    ASSERT_EQ(source->count(), 2);
+    EXPECT_EQ(source->itemText(1), QString::fromUtf8("Lietuvių"));
+    EXPECT_EQ(source->currentIndex(), 0);
+    EXPECT_EQ(destination->currentIndex(), 1);
+}
+
+TEST_F(EditorTest, RowsPairByNumberAndShowEachSidesLanguage) {
+    Open(TwoLanguages());
+    EXPECT_EQ(Model(false)->rowCount(), kFirstPhraseRow + 140);
+    EXPECT_EQ(Model(true)->rowCount(), kFirstPhraseRow + 140);
+    EXPECT_EQ(Model(false)->Text(kLabelRow), "Send data to module");
+    EXPECT_EQ(Model(true)->Text(kLabelRow), QString::fromUtf8("Siųsti duomenis"));
+    EXPECT_EQ(Model(true)->Text(3), "Vienas");
+    EXPECT_EQ(Model(true)->Text(5), QString::fromUtf8("Žurnalas"));
+    EXPECT_EQ(Model(true)->index(7, kColumnName).data().toString(), "7");
+
+    // Selecting a row selects its partner; scrolling one side scrolls the other.
+    Tree(true)->setCurrentIndex(Model(true)->index(40, kColumnText));
+    EXPECT_EQ(Tree(false)->currentIndex().row(), 40);
+    Tree(false)->setCurrentIndex(Model(false)->index(12, 0));
+    EXPECT_EQ(Tree(true)->currentIndex().row(), 12);
+    Tree(false)->verticalScrollBar()->setValue(300);
+    EXPECT_EQ(Tree(true)->verticalScrollBar()->value(), 300);
+
+    // The source list shows another language in the same rows.
+    Find<QComboBox>("SourceLanguages")->setCurrentIndex(1);
+    EXPECT_EQ(Model(false)->Text(kLabelRow), QString::fromUtf8("Siųsti duomenis"));
+    EXPECT_EQ(Model(false)->rowCount(), kFirstPhraseRow + 140);
+}
+
+TEST_F(EditorTest, AnEmptyDestinationPhraseShiftsThePairing) {
+    QByteArray lt = Language("%Lietuvi\xF8\t186\t2\r\n", false);
+    lt.replace("$Phrase 2\r\n", "$\r\n");
+    Open(Language("%English\t0\t0\r\n", true) + lt);
+    EXPECT_EQ(Model(true)->rowCount(), Model(false)->rowCount() - 1);
+    EXPECT_EQ(Model(false)->Text(kFirstPhraseRow + 1), "Phrase 2");
+    EXPECT_EQ(Model(true)->Text(kFirstPhraseRow + 1), QString::fromUtf8("Frazė 3"));
+}
+
+TEST_F(EditorTest, FiltersUntranslatedSwitchAndTheirNonCombination) {
+    Open(TwoLanguages());
+    const int all = kFirstPhraseRow + 140;
+    // A source filter in capitals finds the lower-case text inside a longer one.
+    Find<QLineEdit>("SourceFilter")->setText("DATA TO");
+    EXPECT_EQ(VisibleRows(false), std::vector<int>{kLabelRow});
+    EXPECT_EQ(VisibleRows(true), std::vector<int>{kLabelRow});
+    Find<QLineEdit>("SourceFilter")->setText("");
+    EXPECT_EQ(VisibleRows(true).size(), static_cast<std::size_t>(all));
+
+    Find<QLineEdit>("DestinationFilter")->setText(QString::fromUtf8("ŽURNAL"));
+    EXPECT_EQ(VisibleRows(false), std::vector<int>{5});
+
+    // Only untranslated: rows whose text is still the English one; it replaces the filter.
+    Find<QCheckBox>("UntranslatedCheck")->setChecked(true);
+    std::vector<int> expected = {kButtonRow, 4};
+    for (int n = 2; n <= 140; n += 2) expected.push_back(kFirstPhraseRow + n - 1);
+    EXPECT_EQ(VisibleRows(true), expected);
+    EXPECT_EQ(VisibleRows(false), expected);
+    EXPECT_EQ(Background(kButtonRow).value<QColor>(), QColor(255, 255, 0));
+    EXPECT_FALSE(Background(kLabelRow).isValid());
+
+    Find<QCheckBox>("UntranslatedCheck")->setChecked(false);
+    EXPECT_EQ(VisibleRows(true).size(), static_cast<std::size_t>(all));
+}
+
+TEST_F(EditorTest, EditingMarksTheRowAndSavingWritesTheLanguagesCodePage) {
+    Open(TwoLanguages());
+    const int row = kFirstPhraseRow + 4;  // phrase 5
+    EditRow(row, QString::fromUtf8("ąčę"));
+    EXPECT_EQ(Model(true)->Text(row), QString::fromUtf8("ąčę"));
+    EXPECT_TRUE(window->Database().Modified);
+    EXPECT_EQ(window->EditedRows(), std::vector<int>{row});
+    EXPECT_EQ(Background(row).value<QColor>(), QColor(255, 232, 250));
+
+    // An edit ending with the same text is no edit.
+    EditRow(kLabelRow, QString::fromUtf8("Siųsti duomenis"));
+    EXPECT_EQ(window->EditedRows(), std::vector<int>{row});
+
+    // A letter the Baltic code page lacks is refused and said so.
+    EditRow(kButtonRow, QString::fromUtf8("ОК"));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.shown[0].text.contains(QString::fromUtf8("ОК")));
+    EXPECT_EQ(Model(true)->Text(kButtonRow), "OK");
+
+    // Alt+S presses "&Save" (a pressed button clicks a moment later).
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Database().Modified; }, 5000));
+    EXPECT_FALSE(window->Database().Modified);
+    EXPECT_TRUE(window->EditedRows().empty());
+    EXPECT_FALSE(Background(row).isValid());
+    const QByteArray saved = ReadComps();
+    EXPECT_TRUE(saved.startsWith("@FileVersion\t2.00\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n$\xE0\xE8\xE6\r\n"));
+}
+
+TEST_F(EditorTest, KeysOfTheDestinationList) {
+    Open(TwoLanguages());
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(kCaptionRow, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(tree->findChild<RowTextEditor*>(), nullptr);
+    QTest::keyClick(tree, Qt::Key_F1);  // a caption has no hint
+    EXPECT_EQ(window->findChild<HintDialog*>(), nullptr);
+
+    // While a row is edited it grows with its text; the source row keeps the same height.
+    Find<QComboBox>("SourceLanguages")->setCurrentIndex(0);
+    const int row = kFirstPhraseRow;
+    window->Database().languages[0].phrases[0] = std::string(400, 'w') + " end";
+    tree->setCurrentIndex(Model(true)->index(row, kColumnText));
+    QTest::keyClick(tree, Qt::Key_Return);
+    ASSERT_NE(tree->findChild<RowTextEditor*>(), nullptr);
+    const int height = Model(true)->index(row, 0).data(Qt::SizeHintRole).toSize().height();
+    EXPECT_GT(height, 36);
+    EXPECT_EQ((height - 18) % 18, 0);
+    EXPECT_EQ(Model(false)->index(row, 0).data(Qt::SizeHintRole).toSize().height(), height);
+    QTest::keyClick(tree->findChild<RowTextEditor*>(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Model(true)->index(row, 0).data(Qt::SizeHintRole).toSize().height(), 36);
+    EXPECT_FALSE(window->Database().Modified);
+}
+
+TEST_F(EditorTest, CloseQuestionAnswers) {
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool closed;
+        bool written;
+    } cases[] = {{QMessageBox::Yes, true, true},
+                 {QMessageBox::No, true, false},
+                 {QMessageBox::Cancel, false, false}};
+    for (const auto& c : cases) {
+        prompts.shown.clear();
+        Open(TwoLanguages());
+        EditRow(kCaptionRow, "Naujas");
+        prompts.answers = {c.answer};
+        EXPECT_EQ(window->close(), c.closed);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].kind, MessageKind::Confirmation);
+        EXPECT_EQ(prompts.shown[0].text,
+                  "Language file has been changed. Do you wish to save changes?");
+        EXPECT_EQ(prompts.shown[0].buttons,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(ReadComps().contains("Naujas"), c.written);
+    }
+    prompts.shown.clear();
+    Open(TwoLanguages());
+    EXPECT_TRUE(window->close());  // nothing changed: no question
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(EditorTest, HintDialogForPhrasesAndControls) {
+    Open(TwoLanguages("@FileVersion\t3.00\r\n"));
+    EXPECT_EQ(Model(false)->index(kPhrase115Row, kColumnStep).data(kStepMarkRole).toInt(),
+              static_cast<int>(StepMark::HintPresent));
+    EXPECT_EQ(Model(true)->index(kPhrase115Row, kColumnStep).data().toString(), "?");
+
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(kPhrase115Row, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    auto* dialog = window->findChild<HintDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Hint");
+    EXPECT_GE(dialog->minimumSize().width(), 284);
+    EXPECT_GE(dialog->minimumSize().height(), 300);
+    EXPECT_FALSE(window->centralWidget()->isEnabled());
+    auto* memo = dialog->findChild<HintMemo*>("DestinationMemo");
+    EXPECT_EQ(memo->toPlainText(), "");
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit*>("SourceMemo")->toPlainText(), "Alarm hint");
+    EXPECT_TRUE(dialog->findChild<QWidget*>("SourceArea")->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("DestinationAreaName")->text(),
+              QString::fromUtf8("Lietuvių"));
+    memo->setPlainText(QString::fromUtf8("Aliarmo paaiškinimas"));
+    QTest::keyClick(memo, Qt::Key_Return);  // Enter saves
+    Settle();
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_EQ(window->Database().languages[1].phrases[114],
+              "Fraz\xEB 115\\Aliarmo paai\xF0kinimas");
+    EXPECT_TRUE(window->Database().Modified);
+    EXPECT_TRUE(window->EditedRows().empty());
+    EXPECT_EQ(Model(true)->index(kPhrase115Row, kColumnStep).data(kStepMarkRole).toInt(),
+              static_cast<int>(StepMark::HintPresent));
+
+    // A control whose source hint is empty: no source area; Escape changes nothing.
+    Find<QComboBox>("SourceLanguages")->setCurrentIndex(1);
+    tree->setCurrentIndex(Model(true)->index(kButtonRow, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    dialog = window->findChild<HintDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->findChild<QWidget*>("SourceArea")->isVisible());
+    memo = dialog->findChild<HintMemo*>("DestinationMemo");
+    memo->setPlainText("not kept");
+    QTest::keyClick(memo, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(window->Database().languages[1].forms[0].components[1].hint, "");
+}
+
+TEST_F(EditorTest, PhraseHintsAreMarkedOnlyInVersion3Files) {
+    Open(TwoLanguages());
+    EXPECT_EQ(Model(false)->index(kPhrase115Row, kColumnStep).data().toString(), "");
+    EXPECT_EQ(Model(false)->index(kLabelRow, kColumnStep).data(kStepMarkRole).toInt(),
+              static_cast<int>(StepMark::HintPresent));
+    // The hint editor still opens with F1.
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(kPhrase115Row, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    EXPECT_NE(window->findChild<HintDialog*>(), nullptr);
+}
+
+TEST_F(EditorTest, NewLanguageDialog) {
+    Open(TwoLanguages());
+    QTest::mouseClick(Find<QPushButton>("NewButton"), Qt::LeftButton);
+    auto* dialog = window->findChild<NewLanguageDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "New language section");
+    EXPECT_FALSE(window->centralWidget()->isEnabled());
+    auto* name = dialog->findChild<QLineEdit*>("LanguageName");
+    auto* charsets = dialog->findChild<QComboBox*>("CharsetList");
+    EXPECT_EQ(name->text(), "");
+    EXPECT_EQ(charsets->currentIndex(), -1);
+    EXPECT_EQ(charsets->placeholderText(), "Select CharSet");
+    EXPECT_EQ(charsets->count(), 8);
+    EXPECT_EQ(charsets->itemText(4), "(0)Ansi");
+    EXPECT_FALSE(dialog->findChild<QComboBox*>("CodepageList")->isVisible());
+    auto* ok = dialog->findChild<QPushButton*>("OkButton");
+    EXPECT_EQ(ok->text(), "&OK");
+
+    const struct {
+        const char* name;
+        int charset;
+        const char* error;
+    } refused[] = {{"", 2, "Enter language name"},
+                   {"English", 2, "Language already exsists"},
+                   {"Latvian", -1, "Select CharSet"}};
+    for (const auto& r : refused) {
+        prompts.shown.clear();
+        name->setText(r.name);
+        charsets->setCurrentIndex(r.charset);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, r.error);
+        EXPECT_EQ(prompts.shown[0].buttons, QMessageBox::Ok);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+
+    name->setText("english");  // differs only in case
+    charsets->setCurrentIndex(4);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    ASSERT_EQ(window->Database().languages.size(), 3u);
+    EXPECT_EQ(window->Database().languages[2].table, 1);
+    EXPECT_TRUE(window->Database().Modified);
+    auto* destination = Find<QComboBox>("DestinationLanguages");
+    EXPECT_EQ(destination->count(), 3);
+    EXPECT_EQ(destination->currentIndex(), 2);
+    EXPECT_EQ(Find<QComboBox>("SourceLanguages")->currentIndex(), 0);
+    EXPECT_EQ(Model(true)->Language(), 2);
+    EXPECT_EQ(Model(true)->Text(kLabelRow), "Send data to module");
+}
+
+TEST_F(EditorTest, MissingOrBadFileLeavesTheWindowEmpty) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool write;
+        const char* error;
+    } cases[] = {
+        {"missing", {}, false, "Not found comps.txt"},
+        {"bad line", "%English\t0\t0\r\n$one\r\n&x\r\n", true, "comps.txt: error in line 3"},
+        {"version 4", "@FileVersion\t4.00\r\n%English\t0\t0\r\n", true,
+         "comps.txt: error in line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        QFile::remove(Path());
+        if (c.write) WriteComps(c.file);
+        OpenExisting();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].kind, MessageKind::Error);
+        EXPECT_EQ(prompts.shown[0].text, c.error);
+        EXPECT_EQ(Model(true)->rowCount(), 0);
+        EXPECT_FALSE(Find<QPushButton>("SaveButton")->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>("NewButton")->isEnabled());
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(QFile::exists(Path()), c.write);
+        if (c.write) {
+            EXPECT_EQ(ReadComps(), c.file);  // left as it was
+        }
+    }
+}
+
+TEST_F(EditorTest, AnAddressThatNoLongerFitsEndsTheProgramWithoutLosingEdits) {
+    // The last language has more phrases than the first: its rows do not fit the first.
+    Open(Language("%English\t0\t0\r\n", true) + Language("%Lietuvi\xF8\t186\t2\r\n", false, 150));
+    EditRow(kCaptionRow, "Pakeista");
+    prompts.answers = {QMessageBox::Ok, QMessageBox::Yes};
+    Find<QComboBox>("DestinationLanguages")->setCurrentIndex(0);
+    Settle();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, "comps.txt file is corrupt");
+    EXPECT_EQ(prompts.shown[1].text,
+              "Language file has been changed. Do you wish to save changes?");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ReadComps().contains("Pakeista"));
+}
+
+}  // namespace
+}  // namespace krd5::lexitor
