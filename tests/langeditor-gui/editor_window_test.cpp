@@ -220,6 +220,8 @@ TEST_F(EditorTest, RowsPairByNumberAndShowEachSidesLanguage) {
     EXPECT_EQ(Model(true)->Text(3), "Vienas");
     EXPECT_EQ(Model(true)->Text(5), QString::fromUtf8("Žurnalas"));
     EXPECT_EQ(Model(true)->index(7, kColumnName).data().toString(), "7");
+    EXPECT_EQ(Model(false)->index(kLabelRow, kColumnText).data(Qt::ToolTipRole).toString(),
+              "Send data to module");
 
     // Selecting a row selects its partner; scrolling one side scrolls the other.
     Tree(true)->setCurrentIndex(Model(true)->index(40, kColumnText));

@@ -87,6 +87,9 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
                 return StepMarkOf(db_, r, language_) == StepMark::None ? QString()
                                                                        : QStringLiteral("?");
             return Text(row);
+        case Qt::ToolTipRole:
+            // A long text is cut in its row; the whole of it shows on hovering.
+            return index.column() == kColumnText ? Text(row) : QVariant();
         case kStepMarkRole:
             return static_cast<int>(StepMarkOf(db_, r, language_));
         case Qt::BackgroundRole:
