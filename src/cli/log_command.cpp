@@ -12,13 +12,14 @@
 #include "lang/language.h"
 #include "link/secrets.h"
 #include "link/tkrd2.h"
+#include "logs/live_logs.h"
 #include "logs/saved_logs.h"
 
 namespace krd5::cli {
 
 namespace fs = std::filesystem;
 
-const char* const kLogSynopsis = "krd5 log decode FILE... | krd5 log fetch [options]";
+const char* const kLogSynopsis = "krd5 log decode FILE... | krd5 log fetch [--save] [options]";
 const char* const kLogHelp =
     "krd5 log decode FILE...\n"
     "  Prints the rows of saved record logs (the \"_comm.gsl\" files of the log folder), the "
@@ -30,6 +31,9 @@ const char* const kLogHelp =
     "krd5 log fetch\n"
     "  Connects to the module, asks it for its event log and prints the rows as the records\n"
     "  arrive. The module sends no end mark: fetch ends when no record has come for 3 seconds.\n"
+    "  --save   also saves the records as a record log in the log folder (the per-user data\n"
+    "           folder + \"KRD5 Loader/Logs\", as the configurator saves its logs), named from\n"
+    "           the start and end of the fetch; krd5 log decode and the log window open it\n"
     "Options of both:\n"
     "  --kinds LIST   only the rows the viewer's boxes in LIST show (rows no box names, such as\n"
     "                 \"SMS IN TEXT\", always): comma-separated names of sms, gprs1, gprs2,\n"
@@ -125,11 +129,14 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     session.Connect(false, false);
     TKRD2& link = session.Link();
     logs::EventLogDecoder decoder(LanguageTexts());
+    logs::LiveLogs saved;  // named from the start of the fetch
     int records = 0;
     QElapsedTimer quiet;  // since the request went out or the last record came
     bool sent = false, dropped = false;
     link.OnKeybusData = [&](TKRD2&, const tduomenys& payload) {
-        Print(decoder.Decode(payload, true, o.fullLog).rows, filter);
+        logs::DecodedRecord d = decoder.Decode(payload, true, o.fullLog);
+        Print(d.rows, filter);
+        if (d.rawLine) saved.AddRawLine(*d.rawLine);
         ++records;
         quiet.restart();
     };
@@ -156,6 +163,17 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     link.OnKeybusData = nullptr;
     session.SaveSimulatorState();
     progress.Note(std::to_string(records) + " event-log records");
+    if (o.saveLog) {
+        const logs::SaveLogsResult r =
+            saved.SaveLogs(logs::DefaultLogFolder(), Secrets().logPassPhrase);
+        if (!r.failed.empty())
+            throw CliError(r.failed.front().string() +
+                           ": cannot be written (is the log folder writable?)");
+        if (r.written.empty())
+            progress.Note("No records: no log file written");
+        else if (!o.quiet)
+            std::fprintf(stderr, "Saved %s\n", r.written.front().string().c_str());
+    }
     return kExitOk;
 }
 
@@ -166,6 +184,7 @@ std::string CheckLogArguments(const Options& o) {
     const std::string& what = o.files[0];
     if (what == "decode") {
         if (o.files.size() < 2) return "log decode needs one or more saved log files";
+        if (o.saveLog) return "--save is an option of log fetch";
         if (o.simulator || o.password)
             return "log decode works on files only and talks to no module";
     } else if (what == "fetch") {

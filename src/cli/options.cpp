@@ -170,6 +170,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.logKinds = *value;
         else if (a == "--full")
             o.fullLog = true;
+        else if (a == "--save")
+            o.saveLog = true;
         else if (a == "--simulator-state")
             o.simulatorState = *value;
         else if (a == "--simulator-modules") {
@@ -225,8 +227,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (c == "log")
         r.error = CheckLogArguments(o);
     if (!r.error.empty()) return r;
-    if ((o.logKinds || o.fullLog) && c != "log") {
-        r.error = std::string(o.logKinds ? "--kinds" : "--full") + " is an option of log";
+    if ((o.logKinds || o.fullLog || o.saveLog) && c != "log") {
+        r.error = std::string(o.logKinds  ? "--kinds"
+                              : o.fullLog ? "--full"
+                                          : "--save") +
+                  " is an option of log";
         return r;
     }
     const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";

@@ -32,6 +32,7 @@ struct Options {
     std::string language;
     std::optional<std::string> logKinds;  // log --kinds
     bool fullLog = false;                 // log --full
+    bool saveLog = false;                 // log fetch --save
 };
 
 struct ParseResult {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,11 +23,16 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome Krd5(QStringList args) {
+Outcome Krd5(QStringList args, const QString& dataHome = {}) {
     App();
     static QTemporaryDir folder;
     args << QStringLiteral("--language") << QStringLiteral("English");
     QProcess p;
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        p.setProcessEnvironment(env);
+    }
     p.setWorkingDirectory(folder.path());
     p.start(QStringLiteral(KRD5_CLI_BINARY), args);
     p.closeWriteChannel();
@@ -101,20 +107,43 @@ TEST(LogCommand, AFileOfAnotherPassPhraseGivesNoRows) {
     EXPECT_NE(r.err.find("line 1: Ne HEX "), std::string::npos) << r.err;
 }
 
+std::vector<std::string> WithoutDateTime(const std::string& out) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end - start);
+        rows.push_back(line.substr(line.find('\t') + 1));
+        start = end + 1;
+    }
+    return rows;
+}
+
 TEST(LogCommand, FetchPrintsTheSimulatedModulesRecords) {
     const Outcome r = Krd5({"log", "fetch", "--simulator", "--quiet"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < r.out.size()) {
-        const std::size_t end = r.out.find('\n', start);
-        const std::string line = r.out.substr(start, end - start);
-        rows.push_back(line.substr(line.find('\t') + 1));  // the date-time is now
-        start = end + 1;
-    }
+    const std::vector<std::string> rows = WithoutDateTime(r.out);  // the date-time is now
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "TECH INFO\tDebug: Module started", "INPUT EVENT\tInput violated 1",
                         "PSTN IN\tE130 01 005", "INPUT EVENT\tInput restored 1"}));
+}
+
+TEST(LogCommand, FetchSavesARecordLogThatDecodeOpens) {
+    QTemporaryDir dataHome;
+    const Outcome fetched =
+        Krd5({"log", "fetch", "--simulator", "--save", "--kinds", "all"}, dataHome.path());
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    const QDir logs(dataHome.filePath(QStringLiteral("KRD5 Loader/Logs")));
+    const QStringList files = logs.entryList({QStringLiteral("*_comm.gsl")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << fetched.err;
+    EXPECT_NE(fetched.err.find("Saved " + logs.filePath(files[0]).toStdString()), std::string::npos)
+        << fetched.err;
+
+    const Outcome decoded = Krd5({"log", "decode", logs.filePath(files[0])});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, fetched.out) << "the same rows with the same date-times";
+    const Outcome raw = Krd5({"log", "decode", logs.filePath(files[0]), "--kinds", "raw"});
+    EXPECT_EQ(WithoutDateTime(raw.out)[1], "DATA\t26010000" + std::string(114, '0'));
 }
 
 TEST(LogCommand, FetchWithoutAModuleFails) {
@@ -133,6 +162,7 @@ TEST(LogCommand, UsageErrors) {
         {{"log", "decode", "a.gsl", "--kinds", "sms,bogus"}, "unknown kind \"bogus\""},
         {{"log", "decode", "a.gsl", "--simulator"}, "talks to no module"},
         {{"dump", "a.mpf", "--full"}, "--full is an option of log"},
+        {{"log", "decode", "a.gsl", "--save"}, "--save is an option of log fetch"},
     };
     for (const auto& [args, text] : cases) {
         const Outcome r = Krd5(args);
