@@ -260,7 +260,10 @@ void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
             if (link_->Connected()) return true;
             const std::string e = hidError();
             if (e.empty() || e == toldError) return false;
-            if (!waitForever) return true;
+            // A module another program holds is waited for: it is claimed once let go.
+            const bool inUse =
+                hid_ && hid_->lastProblem() == hid::HidTransport::ClaimProblem::InUse;
+            if (!waitForever && !inUse) return true;
             toldError = e;
             progress_.Note(e);
             return false;
@@ -268,6 +271,10 @@ void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
         waitForever ? -1 : kModuleSearchMs);
     if (!link_->Connected()) {
         const std::string e = hidError();
+        if (hid_ && hid_->lastProblem() == hid::HidTransport::ClaimProblem::InUse)
+            throw CliError(
+                "The KRD5 module stayed in use by another program: close that program (the "
+                "configurator or another krd5) and run this command again");
         if (!e.empty()) throw CliError(e);
         if (!found || !link_->Connected())
             throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)");

@@ -1,6 +1,9 @@
 #include "hid/hid_transport.h"
 
+#include <fcntl.h>
 #include <hidapi/hidapi.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,9 +11,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -72,10 +75,11 @@ struct HidTransport::Impl {
     bool running = false;
     bool released = false;  // start() has returned: the watcher may begin
     std::string lastError;
-    std::set<std::string> reported;  // paths whose failure to open was already told
+    ClaimProblem lastProblem = ClaimProblem::None;
+    std::map<std::string, ClaimProblem> reported;  // what was told of each path
 
-    std::mutex deviceMutex;  // guards device against close while writing
-    hid_device* device = nullptr;
+    std::mutex deviceMutex;  // guards fd against close while writing
+    int fd = -1;             // the claimed module's hidraw node, locked for this program
     std::string devicePath;
     std::thread reader;
     std::atomic<bool> stopReading{false};
@@ -100,7 +104,7 @@ struct HidTransport::Impl {
             // A device that is gone may be reported again when it comes back.
             for (auto it = reported.begin(); it != reported.end();) {
                 bool still = std::any_of(present.begin(), present.end(),
-                                         [&](const auto& c) { return c.path == *it; });
+                                         [&](const auto& c) { return c.path == it->first; });
                 it = still ? std::next(it) : reported.erase(it);
             }
         }
@@ -116,52 +120,89 @@ struct HidTransport::Impl {
     }
 
     // Tried on every scan: right after a plug the node may not carry the user's access yet
-    // (udev applies it a moment later). The failure is told once per plug.
+    // (udev applies it a moment later), and a node another program holds may be let go. Each
+    // failure is told once per plug.
+    //
+    // hidapi finds the module; the node itself is opened, read and written here. hidapi's own
+    // read and write keep one error text per device that both free and replace without a lock,
+    // so a write from the link's thread while the read thread waits could free it twice; and
+    // the node's descriptor is needed for the lock that keeps other programs out.
     bool claim(const Candidate& c) {
-        errno = 0;
-        const bool permitted =
-            ::access(c.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM);
-        hid_device* dev = permitted ? hid_open_path(c.path.c_str()) : nullptr;
-        if (dev == nullptr) {
+        const int node = ::open(c.path.c_str(), O_RDWR | O_CLOEXEC);
+        if (node < 0) {
             const int err = errno;
-            std::string message;
-            if (!permitted || err == EACCES || err == EPERM) {
-                message = PermissionMessage(c.path);
+            if (err == EACCES || err == EPERM) {
+                tell(c.path, ClaimProblem::NoPermission, PermissionMessage(c.path));
             } else {
-                message =
-                    "Cannot open the KRD5 module (" + c.path + "): " + Narrow(hid_error(nullptr));
+                tell(c.path, ClaimProblem::CannotOpen,
+                     "Cannot open the KRD5 module (" + c.path + "): " + std::strerror(err) +
+                         ". Plug the module in again; if this stays, try another USB port.");
             }
-            std::function<void(const std::string&)> handler;
-            {
-                std::lock_guard lock(mutex);
-                if (!reported.insert(c.path).second) return false;
-                lastError = message;
-                handler = errorHandler;
-            }
-            if (handler) handler(message);
             return false;
         }
-        ModuleDeviceInfo info = c.info;
-        wchar_t text[256];
-        if (hid_get_product_string(dev, text, 256) == 0) info.productName = Narrow(text);
-        if (hid_get_serial_number_string(dev, text, 256) == 0) info.serialNumber = Narrow(text);
+        // Exclusive across programs: the configurator and krd5 (or two krd5) on one module
+        // would read each other's answers.
+        if (::flock(node, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(node);
+            if (err == EWOULDBLOCK) {
+                tell(c.path, ClaimProblem::InUse, InUseMessage(c.path));
+            } else {
+                tell(c.path, ClaimProblem::CannotOpen,
+                     "Cannot lock the KRD5 module (" + c.path + "): " + std::strerror(err) +
+                         ". Plug the module in again.");
+            }
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex);
+            reported.erase(c.path);
+            lastError.clear();
+            lastProblem = ClaimProblem::None;
+        }
         {
             std::lock_guard lock(deviceMutex);
-            device = dev;
+            fd = node;
         }
         devicePath = c.path;
         readFailed = false;
         stopReading = false;
-        if (sink) sink->moduleArrived(info);
+        if (sink) sink->moduleArrived(c.info);
         reader = std::thread([this] { read(); });
         return true;
+    }
+
+    void tell(const std::string& path, ClaimProblem problem, const std::string& message) {
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard lock(mutex);
+            const auto [told, added] = reported.emplace(path, problem);
+            if (!added && told->second == problem) return;
+            told->second = problem;
+            lastError = message;
+            lastProblem = problem;
+            handler = errorHandler;
+        }
+        if (handler) handler(message);
     }
 
     void read() {
         unsigned char buffer[kReportSize];
         while (!stopReading) {
-            const int n = hid_read_timeout(device, buffer, sizeof buffer,
-                                           static_cast<int>(options.readTimeout.count()));
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, static_cast<int>(options.readTimeout.count()));
+            ssize_t n = 0;
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                n = -1;
+            } else if (ready > 0) {
+                if ((wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                    n = -1;
+                } else {
+                    n = ::read(fd, buffer, sizeof buffer);
+                    if (n < 0 && (errno == EAGAIN || errno == EINTR)) n = 0;
+                }
+            }
             if (n < 0) {
                 // The device has gone (or broke): the watcher releases it at once.
                 std::lock_guard lock(mutex);
@@ -179,8 +220,8 @@ struct HidTransport::Impl {
         if (reader.joinable()) reader.join();
         {
             std::lock_guard lock(deviceMutex);
-            if (device) hid_close(device);
-            device = nullptr;
+            if (fd >= 0) ::close(fd);  // also lets go of the lock
+            fd = -1;
         }
         const bool had = !devicePath.empty();
         devicePath.clear();
@@ -209,6 +250,17 @@ void HidTransport::setErrorHandler(std::function<void(const std::string&)> handl
 std::string HidTransport::lastError() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastError;
+}
+
+HidTransport::ClaimProblem HidTransport::lastProblem() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastProblem;
+}
+
+std::string HidTransport::InUseMessage(const std::string& path) {
+    return "The KRD5 module (" + path +
+           ") is in use by another program: close the other program (the configurator or "
+           "another krd5); this one goes on waiting for the module.";
 }
 
 std::string HidTransport::PermissionMessage(const std::string& path) {
@@ -249,8 +301,8 @@ bool HidTransport::write(const tduomenys& request) {
     unsigned char report[kReportSize] = {};
     std::copy_n(request.begin(), std::min(request.size(), kRequestLength), report + 1);
     std::lock_guard lock(impl_->deviceMutex);
-    if (impl_->device == nullptr) return false;
-    return hid_write(impl_->device, report, sizeof report) >= 0;
+    if (impl_->fd < 0) return false;
+    return ::write(impl_->fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
 }
 
 }  // namespace krd5::hid

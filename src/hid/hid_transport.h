@@ -10,6 +10,9 @@
 // One module at a time: when several are present, the first by node path is claimed; the
 // others wait until it is gone.
 //
+// Claiming is exclusive across programs: the node is locked (flock, exclusive) once opened, and
+// a module another program holds is skipped until it is let go.
+//
 // Threads: the watcher thread claims and releases the module and calls moduleArrived and
 // moduleRemoved; a read thread per claimed module calls reportArrived. Their calls never
 // overlap and come in order (arrival, reports, removal). write() may be called from any one
@@ -42,14 +45,26 @@ class HidTransport : public ModuleTransport {
     bool write(const tduomenys& request) override;
     void stop() override;
 
-    // Told (from the watcher thread) when a present module cannot be opened; once per device
-    // until it is unplugged. Set before start().
+    // Why a present module could not be claimed.
+    enum class ClaimProblem {
+        None,
+        NoPermission,  // the user may not open its node (the udev rule is missing)
+        InUse,         // another program holds it; it is claimed once that program lets go
+        CannotOpen,    // any other failure to open it
+    };
+
+    // Told (from the watcher thread) when a present module cannot be claimed; once per device
+    // and problem until it is unplugged or claimed. Every poll tries again. Set before start().
     void setErrorHandler(std::function<void(const std::string&)> handler);
-    // The last such message; empty when none.
+    // The last such message and its kind; empty and None when none, or once a module was
+    // claimed.
     std::string lastError() const;
+    ClaimProblem lastProblem() const;
 
     // The message for a module whose node the user may not open.
     static std::string PermissionMessage(const std::string& path);
+    // The message for a module another program holds.
+    static std::string InUseMessage(const std::string& path);
 
   private:
     struct Impl;

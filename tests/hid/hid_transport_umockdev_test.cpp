@@ -173,6 +173,73 @@ TEST_F(HidTransportTest, StopReleasesTheModuleAndTellsNothing) {
     EXPECT_EQ(sink.events(), "A");
 }
 
+// Two programs on one module would read each other's answers: the second waits, says once
+// that the module is in use, and claims it as soon as the first lets go.
+TEST_F(HidTransportTest, AModuleAnotherTransportHoldsIsWaitedForAndTakenOnceFree) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+
+    WaitingSink secondSink;
+    HidTransport second(HidTransport::Options{100ms, 50ms});
+    second.setSink(&secondSink);
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> told;
+    second.setErrorHandler([&](const std::string& text) {
+        std::lock_guard lock(m);
+        told.push_back(text);
+        cv.notify_all();
+    });
+    second.start();
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 3s, [&] { return !told.empty(); }));
+    }
+    EXPECT_EQ(second.lastProblem(), HidTransport::ClaimProblem::InUse);
+    EXPECT_NE(told.front().find("in use by another program"), std::string::npos) << told.front();
+    EXPECT_NE(told.front().find(bed.devnode(module)), std::string::npos);
+    EXPECT_EQ(told.front().find('\n'), std::string::npos);
+    EXPECT_FALSE(second.write(Request(0x81, 0)));
+    ASSERT_TRUE(transport.write(Request(0x80, 0)));
+    EXPECT_EQ(bed.written(module).size(), 1u);  // only the holder's write reached the module
+    EXPECT_EQ(bed.openCount(module), 1);        // the waiting one keeps no descriptor open
+
+    transport.stop();
+    ASSERT_TRUE(secondSink.waitArrivals(1, 5s));
+    EXPECT_TRUE(second.lastError().empty());
+    ASSERT_TRUE(second.write(Request(0x82, 0)));
+    ASSERT_EQ(bed.written(module).size(), 2u);
+    EXPECT_EQ(bed.written(module)[1][1], 0x82);
+    second.stop();
+    std::lock_guard lock(m);
+    EXPECT_EQ(told.size(), 1u);  // later polls found it in use again without saying so twice
+}
+
+// Writes from the link's thread while the read thread delivers reports: every report arrives
+// whole and in order, every write reaches the module.
+TEST_F(HidTransportTest, WritesWhileReportsArriveLoseNothing) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    constexpr int kCount = 60;
+    // The emulated node takes reports once its first call went through (a real node at once).
+    ASSERT_TRUE(transport.write(Request(0x41, 0)));
+    std::thread device([&] {
+        for (int i = 0; i < kCount; ++i)
+            bed.pushReport(module, Request(0x80, static_cast<std::uint8_t>(i)));
+    });
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(transport.write(Request(0x01, static_cast<std::uint8_t>(i))));
+    device.join();
+    ASSERT_TRUE(sink.waitReports(kCount, 10s));
+    const auto reports = sink.reports();
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(reports[i][1], i) << i;
+    const auto written = bed.written(module);
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(kCount + 1));
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(written[i + 1][2], i) << i;
+}
+
 // Takes from the calling thread (and the threads it starts) the capabilities that let root
 // open any file, so that file permissions apply to it as to a user.
 bool DropFileAccessOverride() {
