@@ -114,14 +114,13 @@ void PutBytes(tduomenys& buf, std::size_t pos, const tduomenys& field) {
 }
 
 std::uint32_t PackNibblesF(std::string_view digits, unsigned n) {
+    // Every character is checked, also those past the packed digits.
+    for (char c : digits)
+        if (c < '0' || c > '9') throw ConversionError(std::string(digits));
     std::uint32_t value = 0;
     unsigned i = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') throw ConversionError(std::string(digits));
-        if (i == n) break;
-        value = value << 4 | static_cast<std::uint32_t>(c - '0');
-        ++i;
-    }
+    for (; i < n && i < digits.size(); ++i)
+        value = value << 4 | static_cast<std::uint32_t>(digits[i] - '0');
     for (; i < n; ++i) value = value << 4 | 0xF;
     return value;
 }

@@ -75,7 +75,8 @@ TEST(Nibbles, PackAndUnpack) {
 }
 
 TEST(Nibbles, NonDigitInAPinEndsTheAction) {
-    for (const char* bad : {"12a4", "1 23", "-1"}) {
+    // A character after the 8th digit counts too, although only 8 digits are packed.
+    for (const char* bad : {"12a4", "1 23", "-1", "123456789x", "12345678 "}) {
         try {
             PackNibblesF(bad, 8);
             ADD_FAILURE() << "no error for " << bad;
