@@ -195,6 +195,11 @@ void ModuleSimulator::announce() {
     announced_ = true;
     unlocked_ = false;
     wrongPassword_ = false;
+    // The module looks at its protection bits when a PC connects: a KRD2CR written during a
+    // connection changes what the next connection asks, not this one.
+    const std::uint32_t control = krd2cr();
+    askPassword_ = (control & kKrd2crPasswordOnConnect) != 0;
+    protectSettings_ = (control & kKrd2crSettingsProtected) != 0;
     if (sink_) sink_->moduleArrived(info_);
     // The module's first report after it is claimed is a status report.
     sendMonitoringNow(std::nullopt);
@@ -218,12 +223,14 @@ void ModuleSimulator::setPasswordOnConnect(bool on) {
     std::uint32_t v = krd2cr();
     v = on ? (v | kKrd2crPasswordOnConnect) : (v & ~kKrd2crPasswordOnConnect);
     storeRecord(code::kKrd2cr, BigEndianBytes(v));
+    askPassword_ = on;
 }
 
 void ModuleSimulator::setSettingsProtected(bool on) {
     std::uint32_t v = krd2cr();
     v = on ? (v | kKrd2crSettingsProtected) : (v & ~kKrd2crSettingsProtected);
     storeRecord(code::kKrd2cr, BigEndianBytes(v));
+    protectSettings_ = on;
 }
 
 void ModuleSimulator::setError(bool on) {
@@ -231,11 +238,11 @@ void ModuleSimulator::setError(bool on) {
 }
 
 bool ModuleSimulator::passwordRequired() const {
-    return (krd2cr() & kKrd2crPasswordOnConnect) != 0 && !unlocked_;
+    return askPassword_ && !unlocked_;
 }
 
 bool ModuleSimulator::locked() const {
-    return ((krd2cr() & kKrd2crSettingsProtected) != 0 && !unlocked_) || wrongPassword_;
+    return (protectSettings_ && !unlocked_) || wrongPassword_;
 }
 
 // ----- faults ------------------------------------------------------------------------------

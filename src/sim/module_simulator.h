@@ -83,7 +83,8 @@ class ModuleSimulator : public ModuleTransport {
     // --- Password and lock ----------------------------------------------------------------
     // The USB password record, its text padded with blanks to 16 characters.
     void setPassword(std::string_view password);
-    // KRD2CR bit 0 (ask for the password on connect) and bit 25 (settings protected).
+    // KRD2CR bit 0 (ask for the password on connect) and bit 25 (settings protected), in
+    // force at once. The same bits written over USB take effect at the next connection.
     void setPasswordOnConnect(bool on);
     void setSettingsProtected(bool on);
     // The module's own error indication, independent of a wrong password.
@@ -195,6 +196,9 @@ class ModuleSimulator : public ModuleTransport {
     std::uint8_t sequence_ = 0;
     std::uint8_t fragmentSequence_ = 0;
     bool unlocked_ = false;
+    // The protection bits as they were when the connection began.
+    bool askPassword_ = false;
+    bool protectSettings_ = false;
     bool wrongPassword_ = false;
     bool errorKnob_ = false;
     bool simPinRefused_ = false;

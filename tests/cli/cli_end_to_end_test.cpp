@@ -295,6 +295,26 @@ TEST_F(CliTest, PasswordProtectedModule) {
     }
 }
 
+// A template that turns the USB password on is written and verified whole: the module asks for
+// the password from its next connection on.
+TEST_F(CliTest, ATemplateThatTurnsThePasswordOnIsWrittenAndAskedForNextTime) {
+    WriteFile("pw.txt", QByteArray::fromStdString(
+                            SeededState("07 " + Hex("secret", 16) + "\n0A 00025829\n")));
+    const Outcome read = OnModule("pw.txt", {"read", "-o", "t.tpl", "--password", "secret"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+
+    WriteFile("fresh.txt", QByteArray::fromStdString(SeededState()));
+    const Outcome write = OnModule("fresh.txt", {"write", "t.tpl"});
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_NE(write.out.find("written and verified"), std::string::npos) << write.out;
+
+    const Outcome asked = OnModule("fresh.txt", {"info"});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_NE(asked.err.find("asks for its USB password"), std::string::npos) << asked.err;
+    const Outcome given = OnModule("fresh.txt", {"info", "--password", "secret"});
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+}
+
 TEST_F(CliTest, LockedModuleIsRefusedUnlessThePasswordUnlocksIt) {
     // KRD2CR bit 25: the GPRS settings are protected by the USB password.
     const QByteArray locked =

@@ -242,6 +242,43 @@ TEST_F(SimulatorTest, PasswordOnConnectHoldsEverythingUntilTheRightPasswordIsGiv
     EXPECT_TRUE(sink.reports.back()[0] & kFlagPasswordRequired);
 }
 
+// The module asks for its password on every USB connection: protection bits written during a
+// connection (a template that turns the password on) take effect at the next one, so the rest
+// of the write and its read-back go through.
+TEST_F(SimulatorTest, ProtectionBitsWrittenOverUsbTakeEffectAtTheNextConnection) {
+    sim.setPassword("pw");
+    Connect();
+    const std::uint8_t protect[] = {0x02, 0x00, 0x00, 0x01};  // bits 25 and 0
+    auto ack = Exchange(WriteRequest(0x0A, tduomenys(std::begin(protect), std::end(protect))));
+    ASSERT_EQ(ack.size(), 1u);
+    EXPECT_EQ(ack[0][0] & (kFlagPasswordRequired | kFlagLocked), 0);
+    EXPECT_EQ(sim.krd2cr(), 0x02000001u);
+    EXPECT_FALSE(sim.passwordRequired());
+    EXPECT_FALSE(sim.locked());
+    Exchange(WriteRequest(0x01, Field("internet", 50)));  // still taken
+    EXPECT_TRUE(sim.storedRecord(0x01));
+    EXPECT_EQ(Payload(Read({0x8A}), 4), tduomenys(std::begin(protect), std::end(protect)));
+    EXPECT_EQ(Payload(Read({0x87}), 2), Text("pw"));
+
+    sim.unplug();
+    sim.plug();
+    sink.reports.clear();
+    clock.runUntilIdle();
+    ASSERT_FALSE(sink.reports.empty());
+    EXPECT_EQ(sink.reports.back()[0] & (kFlagPasswordRequired | kFlagLocked),
+              kFlagPasswordRequired | kFlagLocked);
+
+    // Switched off again after the password: still asked until the next connection.
+    Exchange(WriteRequest(0x42, Field("pw", 16)));
+    Exchange(WriteRequest(0x0A, {0x00, 0x00, 0x00, 0x00}));
+    sim.unplug();
+    sim.plug();
+    sink.reports.clear();
+    clock.runUntilIdle();
+    ASSERT_FALSE(sink.reports.empty());
+    EXPECT_EQ(sink.reports.back()[0] & (kFlagPasswordRequired | kFlagLocked), 0);
+}
+
 TEST_F(SimulatorTest, ProtectedSettingsStayUnchangedAndThePasswordHiddenWhileLocked) {
     sim.setPassword("pw");
     sim.setSettingsProtected(true);
