@@ -33,9 +33,10 @@ bool RunUntil(Condition done, std::chrono::milliseconds limit = 5000ms) {
 TEST(QtTimerService, FiresOnceInDueOrderAndStoppedOrStaleIdsDoNothing) {
     QtTimerService timers;
     std::vector<int> fired;
-    timers.startTimer(6ms, [&] { fired.push_back(6); });
+    // Real time: the gaps leave room for a busy machine to pause the test between the calls.
+    timers.startTimer(120ms, [&] { fired.push_back(6); });
     timers.startTimer(0ms, [&] { fired.push_back(0); });
-    timers.startTimer(3ms, [&] { fired.push_back(3); });
+    timers.startTimer(60ms, [&] { fired.push_back(3); });
     const auto stopped = timers.startTimer(1ms, [&] { fired.push_back(1); });
     timers.stopTimer(stopped);
     ASSERT_TRUE(RunUntil([&] { return fired.size() == 3; }));
