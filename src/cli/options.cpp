@@ -20,6 +20,8 @@ const char kCommonOptions[] =
     "  --language NAME          language of messages and module texts (default from Settings.ini,\n"
     "                           then English)\n"
     "  --quiet                  no progress on standard error\n"
+    "  --trace                  every report to and from the module on standard error, one line\n"
+    "                           each: \"> \" written, \"< \" received, then its 63 bytes in hex\n"
     "  --help                   this help\n";
 
 struct CommandInfo {
@@ -162,6 +164,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.yes = true;
         else if (a == "--quiet" || a == "-q")
             o.quiet = true;
+        else if (a == "--trace")
+            o.trace = true;
         else if (a == "--password")
             o.password = *value;
         else if (a == "--language")
@@ -274,7 +278,8 @@ std::string CommandHelp(const std::string& command) {
     if (it->second.module)
         s += "\n" + std::string(kCommonOptions);
     else
-        s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --help\n";
+        s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --trace\n  "
+             "--help\n";
     return s;
 }
 

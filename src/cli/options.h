@@ -24,6 +24,7 @@ struct Options {
     bool showSecrets = false;
     bool yes = false;
     bool quiet = false;
+    bool trace = false;  // every report to and from the module on standard error
     bool help = false;
     std::optional<SimulatorSpec> simulator;
     std::string simulatorState;

@@ -94,53 +94,15 @@ std::size_t RecordKeyLength(std::uint8_t readCode) {
     return 0;
 }
 
-std::string RecordName(std::uint8_t writeCode, const tduomenys& key) {
-    static const std::map<std::uint8_t, const char*> names = {
-        {0x00, "channel 1 connection"},
-        {0x01, "APN"},
-        {0x02, "APN user name"},
-        {0x03, "APN password"},
-        {0x04, "connection word"},
-        {0x05, "channel 2 connection"},
-        {0x07, "USB password"},
-        {0x08, "account"},
-        {0x09, "owner name"},
-        {0x0A, "module control word"},
-        {0x0B, "user phone"},
-        {0x0C, "SMS/PSTN word"},
-        {0x0D, "SMS phrase"},
-        {0x0F, "input settings"},
-        {0x10, "item name"},
-        {0x11, "output control phone"},
-        {0x12, "output settings"},
-        {0x13, "input SMS text"},
-        {0x14, "access PIN"},
-        {0x18, "SIM PIN"},
-        {0x19, "heartbeat event ID"},
-        {0x1A, "user options"},
-        {0x1C, "encryption key"},
-        {0x1D, "zone voice indexes"},
-        {0x1E, "PSTN kiss-off"},
-        {0x1F, "alarm server settings"},
-        {0x22, "Magellan PC password"},
-        {0x25, "panel users in use"},
-        {0x28, "panel modules in use"},
-        {0x29, "panel zones in use"},
-        {0x2A, "registered user"},
-        {0x2B, "GSM network"},
-        {0x2C, "phrase"},
-        {0x2D, "panel PGMs in use"},
-        {0x2E, "panel partitions in use"},
-        {0x2F, "custom Contact ID SMS"},
-        {0x30, "user custom SMS mask"},
-        {0x31, "registered user (2)"},
-    };
-    char code[8];
-    std::snprintf(code, sizeof code, "%02X", writeCode);
-    auto it = names.find(writeCode);
-    std::string s = std::string(it != names.end() ? it->second : "record") + " (" + code;
-    for (std::uint8_t k : key) s += " " + std::to_string(k);
-    return s + ")";
+std::string TraceLine(bool written, const tduomenys& data) {
+    std::string line = written ? ">" : "<";
+    static const char* digits = "0123456789ABCDEF";
+    for (std::uint8_t b : data) {
+        line += ' ';
+        line += digits[b >> 4];
+        line += digits[b & 0x0F];
+    }
+    return line;
 }
 
 std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const TKRD2& link,
@@ -181,17 +143,22 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
     timers_ = std::make_unique<qtlink::QtTimerService>();
     link_ = std::make_unique<TKRD2>(*timers_);
     link_->OnRequestWritten = [this](TKRD2&, const tduomenys&) { ++requestsWritten_; };
-    link_->SetTrace([this](TKRD2::TraceDirection d, const tduomenys& data) {
-        if (!capturing_ || d != TKRD2::TraceDirection::In || data.size() < 2) return;
-        if (data[0] & (flagbits::kMonitoring | flagbits::kBusy)) return;
-        const std::uint8_t code = data[1];
-        if (code < cmd::kReadBit) return;
-        tduomenys payload(data.begin() + 2, data.end());
-        const std::size_t k = RecordKeyLength(code);
-        if (payload.size() < k) return;
-        answers_[{code, tduomenys(payload.begin(),
-                                  payload.begin() + static_cast<std::ptrdiff_t>(k))}] = payload;
-    });
+    // The verifying read compares what the module answered, as the link took it.
+    link_->OnAnswer = [this](TKRD2&, const Answer& answer) {
+        if (!capturing_ || answer.code < cmd::kReadBit) return;
+        const std::size_t k = RecordKeyLength(answer.code);
+        const tduomenys& payload = answer.payload;
+        answers_[{answer.code,
+                  tduomenys(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(k))}] =
+            payload;
+    };
+    if (options_.trace)
+        traceObserver_ = link_->AddTraceObserver([](TKRD2::TraceDirection d,
+                                                    const tduomenys& data) {
+            if (d == TKRD2::TraceDirection::Recorded) return;
+            std::fprintf(stderr, "%s\n", TraceLine(d == TKRD2::TraceDirection::Out, data).c_str());
+            std::fflush(stderr);
+        });
     ModuleTransport* transport = nullptr;
     if (options_.simulator) {
         simulator_ = std::make_unique<sim::ModuleSimulator>(*timers_);
@@ -215,7 +182,8 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
 
 ModuleSession::~ModuleSession() {
     if (bound_) config::UnbindReportHandlers(*link_);
-    link_->SetTrace({});
+    if (traceObserver_) link_->RemoveTraceObserver(traceObserver_);
+    link_->OnAnswer = {};
     link_->OnRequestWritten = {};
     link_->SetClosing();
     driver_.reset();

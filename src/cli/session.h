@@ -68,8 +68,9 @@ std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const
                                             std::uint32_t controlWordMask);
 // Number of key bytes (index, number) that lead the answer of a read code.
 std::size_t RecordKeyLength(std::uint8_t readCode);
-// A short name of a record for messages.
-std::string RecordName(std::uint8_t writeCode, const tduomenys& key);
+// One line of --trace: "> " for a request written to the module, "< " for a report received,
+// then its bytes as two-digit hexadecimal numbers separated by blanks (63 normally).
+std::string TraceLine(bool written, const tduomenys& data);
 
 class ModuleSession {
   public:
@@ -126,6 +127,7 @@ class ModuleSession {
     bool lockedOnConnect_ = false;
     bool passwordTried_ = false;
     int requestsWritten_ = 0;
+    TKRD2::ObserverId traceObserver_ = 0;
     int simulatedPlugged_ = 0;
     // Answers captured during a verifying read: (read code, key) -> payload.
     bool capturing_ = false;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "config/page_rules.h"
-#include "config/requests.h"
+#include "link/payloads.h"
+#include "link/requests.h"
 
 namespace krd5::config {
 
@@ -126,8 +127,8 @@ WritePlan ClearUserPlan(ModuleConfiguration& cfg, int row) {
     auto add = [&](tduomenys r) {
         plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
     };
-    add(req::PhoneNumber(req::kPhoneNumber, row, 0, ""));
-    add(req::PhoneAdditional(row, 0));
+    add(request::PhoneNumber(row, 0, ""));
+    add(request::PhoneNumberAdditionalCR(row, 0));
     add(NewRequest(0x41));  // EndOfExchange
     return plan;
 }
@@ -140,9 +141,9 @@ WritePlan DeleteRegisteredUserPlan(ModuleConfiguration& cfg, int row, const Conf
         plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
     };
     if (row < kTcpUserRows)
-        add(req::TcpUser(req::kTcpUser, row, u""));
+        add(request::TcpUser(row, u""));
     else if (ctx.link.FirmwareAtLeast(150, "m"))
-        add(req::TcpUser(req::kTcpUser2, row - kTcpUserRows, u""));
+        add(request::TcpUser2(row - kTcpUserRows, u""));
     plan.steps.push_back(PlanStep{PlanStep::Kind::Pause, {}, kPause10});
     cfg.registeredUsers[row].clear();
     add(NewRequest(0x41));  // EndOfExchange

@@ -1,8 +1,8 @@
 #include "config/page_rules.h"
 
-#include "config/requests.h"
 #include "config/value_rules.h"
 #include "lang/codepages.h"
+#include "link/payloads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,13 +233,12 @@ tduomenys KeyBytes(const std::string& keyText) {
 }
 
 std::uint16_t KissOffWireValue(double seconds) {
-    double v = std::round(seconds * 2000.0);
-    return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+    return KissOffUnits(seconds);
 }
 
 // Divided rather than multiplied by 0.0005, so that 2400 gives exactly the double nearest 1.2.
 double KissOffSeconds(std::uint16_t wire) {
-    return wire / 2000.0;
+    return *DecodeKissOffSeconds(EncodeKissOffUnits(wire));
 }
 
 // ---------------------------------------------------------------- alarm server
@@ -310,24 +309,17 @@ void BuildAlarmSettings(AlarmSettingsBlock& a, bool defaults) {
 // ---------------------------------------------------------------- zone voice
 
 tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone) {
-    tduomenys r(1 + kVoiceSlots, 0);
-    r[0] = static_cast<std::uint8_t>(zone);
-    for (int s = 0; s < kVoiceSlots; ++s) {
-        int n = zv.rows[zone][s];
-        r[1 + s] = (n >= kVoicePhraseBase + 1 && n <= kVoicePhraseBase + 254)
-                       ? static_cast<std::uint8_t>(n - kVoicePhraseBase)
-                       : 0;
-    }
-    return r;
+    krd5::ZoneVoiceIndex record;
+    record.zone = zone;
+    for (int s = 0; s < kVoiceSlots; ++s) record.phrases[s] = zv.rows[zone][s];
+    return EncodeZoneVoiceIndex(record);
 }
 
 void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& rec) {
-    if (rec.size() < 1 + kVoiceSlots || rec[0] >= kZoneCount) return;
-    for (int s = 0; s < kVoiceSlots; ++s) {
-        std::uint8_t b = rec[1 + s];
-        zv.rows[rec[0]][s] =
-            (b == 0 || b == 255) ? 0 : static_cast<std::uint16_t>(kVoicePhraseBase + b);
-    }
+    const std::optional<krd5::ZoneVoiceIndex> record = DecodeZoneVoiceIndex(rec);
+    if (!record || record->zone >= kZoneCount) return;
+    for (int s = 0; s < kVoiceSlots; ++s)
+        zv.rows[record->zone][s] = static_cast<std::uint16_t>(record->phrases[s]);
 }
 
 // ---------------------------------------------------------------- custom Contact ID SMS
@@ -363,7 +355,6 @@ std::size_t FindNoCase(const std::u16string& hay, const std::u16string& needle) 
 }
 
 constexpr std::uint8_t kSmsInUse = 0x01, kSmsRestore = 0x02, kSmsNoMatch = 0x80;
-constexpr std::size_t kSmsTextOffset = 5, kSmsTextUnits = 25;
 }  // namespace
 
 std::u16string CustomSmsDescription(const TCustomCIDSMS& entry, const PhraseSource& phrases) {
@@ -375,7 +366,6 @@ std::u16string CustomSmsDescription(const TCustomCIDSMS& entry, const PhraseSour
 }
 
 tduomenys CustomSmsEntryBytes(const TCustomCIDSMS& entry, const PhraseSource& phrases) {
-    tduomenys b(req::kCustomCidSmsBytes, 0);
     std::uint8_t flags = kSmsInUse | (entry.restore ? kSmsRestore : 0);
     std::u16string text = CustomSmsDescription(entry, phrases);
     static constexpr struct {
@@ -390,15 +380,13 @@ tduomenys CustomSmsEntryBytes(const TCustomCIDSMS& entry, const PhraseSource& ph
         text.replace(pos, p.size(), 1, ph.mark);
         flags |= ph.flag;
     }
-    b[0] = flags;
-    std::uint16_t code = static_cast<std::uint16_t>(entry.code < 0 ? 0 : entry.code);
-    b[1] = static_cast<std::uint8_t>(code & 0xFF);
-    b[2] = static_cast<std::uint8_t>(code >> 8);
-    b[3] = static_cast<std::uint8_t>(entry.firstKind);
-    b[4] = static_cast<std::uint8_t>(entry.secondKind);
-    tduomenys wide = WideBE(text, kSmsTextUnits);
-    std::copy(wide.begin(), wide.end(), b.begin() + kSmsTextOffset);
-    return b;
+    CustomCidSms record;
+    record.flags = flags;
+    record.cidCode = static_cast<std::uint16_t>(entry.code < 0 ? 0 : entry.code);
+    record.extra = {static_cast<std::uint8_t>(entry.firstKind),
+                    static_cast<std::uint8_t>(entry.secondKind)};
+    record.text = text;
+    return EncodeCustomCidSmsBody(record);
 }
 
 void ApplyCustomSmsMask(ModuleConfiguration& cfg, const std::vector<TCustomCIDSMS>& list, int user,

@@ -4,32 +4,14 @@
 
 #include "config/page_rules.h"
 #include "config/value_rules.h"
+#include "link/payloads.h"
 
 namespace krd5::config::handlers {
 
+// The record layouts are the link's (payloads.h); these handlers add what the pages do with
+// the values: code-page conversion, trimming, the rows they fill.
 namespace {
-constexpr std::size_t kRegisterLength = 4;
-constexpr std::size_t kPhoneRecordLength = 17;
-constexpr std::size_t kPhoneTextOffset = 2;
-constexpr std::size_t kPhoneTextWidth = 15;
-constexpr std::size_t kMaxPortLength = 5;
-constexpr std::size_t kSmsPhraseRecordLength = 17;
-constexpr std::size_t kUnicodePhraseRecordLength = 51;
-constexpr std::size_t kInputSmsRecordLength = 51;
-constexpr std::size_t kInputSmsWidth = 50;
-constexpr std::size_t kItemNameMinLength = 4;
-constexpr std::size_t kItemNameWidth = 16;
-constexpr std::size_t kOutputRecordLength = 4;
-constexpr std::size_t kKeyRecordLength = 17;
-constexpr std::size_t kTcpUserMinLength = 37;
-constexpr std::size_t kTcpUserNameOffset = 9;
-constexpr std::size_t kTcpUserNameBytes = 28;
-constexpr int kTcpUserRows = 5;
-constexpr std::size_t kNetworkPageLength = 30;
-constexpr std::size_t kNetworkCodeWidth = 7;
-constexpr std::size_t kCustomSmsMinLength = 55;
-constexpr std::size_t kCustomSmsTextOffset = 6;
-constexpr std::size_t kCustomSmsTextBytes = 50;
+constexpr int kTcpUserRows = tcpuser::kMaxIndex + 1;
 constexpr int kPhraseUnknownNetwork = 172;
 
 std::string Bytes(const tduomenys& p, std::size_t start, std::size_t count) {
@@ -44,23 +26,14 @@ std::string TrimBoth(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool AllDigits(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 }  // namespace
 
 void ConnectionString(ModuleConfiguration& cfg, int channel, const std::string& text) {
     if (channel < 0 || channel > 1) return;
     GprsChannel& ch = cfg.channels[channel];
-    std::size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        ch.address = text;
-        ch.port.clear();
-        return;
-    }
-    ch.address = text.substr(0, colon);
-    std::string rest = text.substr(colon + 1);
-    ch.port = (AllDigits(rest) && rest.size() <= kMaxPortLength) ? rest : std::string();
+    const krd5::ConnectionString value = DecodeConnectionString(text);
+    ch.address = value.address;
+    ch.port = value.port;
 }
 
 void Apn(ModuleConfiguration& cfg, const std::string& text) {
@@ -89,129 +62,124 @@ void VoiceLanguageName(ModuleConfiguration& cfg, const std::string& text) {
 }
 
 void Tcpcr(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kRegisterLength) return;
-    cfg.connection.value = GetU32BE(p, 0);
+    if (const auto v = DecodeRegister(p)) cfg.connection.value = *v;
 }
 
 void Krd2cr(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kRegisterLength) return;
-    cfg.control.value = GetU32BE(p, 0);
+    const auto v = DecodeRegister(p);
+    if (!v) return;
+    cfg.control.value = *v;
     cfg.workMode = cfg.control.Mode();
 }
 
 void SmsPstncr(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kRegisterLength) return;
-    cfg.smsPstn.value = GetU32BE(p, 0);
+    if (const auto v = DecodeRegister(p)) cfg.smsPstn.value = *v;
 }
 
 void ReserveAccount(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < 5 || p[0] > 1) return;
-    cfg.channels[p[0]].account = Bytes(p, 1, 4);
+    if (const auto a = DecodeAccount(p)) cfg.channels[a->index].account = a->digits;
 }
 
 void PhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kPhoneRecordLength || p[0] >= kUserCount) return;
-    UserRecord& u = cfg.users[p[0]];
-    u.flags1 = p[1];
-    u.phone = TrimRightSpaces(Bytes(p, kPhoneTextOffset, kPhoneTextWidth));
+    const auto phone = DecodeUserPhone(p);
+    if (!phone) return;
+    UserRecord& u = cfg.users[phone->index];
+    u.flags1 = phone->control;
+    u.phone = phone->number;
 }
 
 void PhoneNumberAdditionalCR(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < 2 || p[0] >= kUserCount) return;
-    cfg.users[p[0]].flags2 = p[1];
+    if (const auto a = DecodePhoneAdditional(p)) cfg.users[a->index].flags2 = a->control;
 }
 
 void CustomCidSmsPhoneNumberCR(ModuleConfiguration& cfg, const ConfigContext& ctx,
                                const tduomenys& p) {
-    if (p.size() < 5 || p[0] >= kUserCount) return;
-    ApplyCustomSmsMask(cfg, ctx.customSms, p[0], GetU32LE(p, 1));
+    if (const auto s = DecodeCustomSmsSelection(p))
+        ApplyCustomSmsMask(cfg, ctx.customSms, s->index, s->mask);
 }
 
 void CustomCidSms(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kCustomSmsMinLength || p[0] >= kCustomSmsCount) return;
-    CurrentCidSms& e = cfg.currentCidSms[p[0]];
+    const auto sms = DecodeCustomCidSms(p);
+    if (!sms) return;
+    CurrentCidSms& e = cfg.currentCidSms[sms->index];
     e.present = true;
-    e.flags = p[1];
-    e.eventCode = static_cast<std::uint16_t>(p[2] | p[3] << 8);
-    e.kind1 = p[4];
-    e.kind2 = p[5];
-    std::size_t n = std::min(kCustomSmsTextBytes, p.size() - kCustomSmsTextOffset);
-    e.text = PrintableWide(BytesToWideBE(p, kCustomSmsTextOffset, n & ~std::size_t{1}), true);
+    e.flags = sms->flags;
+    e.eventCode = sms->cidCode;
+    e.kind1 = sms->extra[0];
+    e.kind2 = sms->extra[1];
+    e.text = sms->text;
 }
 
+// The module's alphabet is converted before trimming: the width is the record's.
 void SmsPhrase(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    if (p.size() < kSmsPhraseRecordLength || p[0] >= 20) return;
-    cfg.smsPhrases[p[0]] = TrimRightSpaces(ctx.phrases.ModuleToPc(Bytes(p, 1, 16)));
+    using namespace indexedtext;
+    if (!DecodeSmsPhrase(p)) return;
+    cfg.smsPhrases[p[kIndex]] =
+        TrimRightSpaces(ctx.phrases.ModuleToPc(Bytes(p, kText, kSmsPhraseWidth)));
 }
 
 void UnicodePhrase(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kUnicodePhraseRecordLength || p[0] >= 20) return;
-    cfg.unicodePhrases[p[0]] = PrintableWide(BytesToWideBE(p, 1, 50), true);
+    if (const auto phrase = DecodeWidePhrase(p)) cfg.unicodePhrases[phrase->index] = phrase->text;
 }
 
 void InputSetting(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    if (p.size() < 11 || p[0] >= kInputCount) return;
-    ShowInput(cfg.inputs[p[0]], p[0], p, ctx.catalogue);
+    if (const auto input = DecodeInputSetting(p))
+        ShowInput(cfg.inputs[input->index], input->index, p, ctx.catalogue);
 }
 
 void InputSmsText(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    if (p.size() < kInputSmsRecordLength || p[0] >= kInputCount) return;
-    std::string text = TrimRightSpaces(ctx.phrases.ModuleToPc(Bytes(p, 1, kInputSmsWidth)));
+    using namespace indexedtext;
+    if (!DecodeInputSmsText(p)) return;
+    std::string text = TrimRightSpaces(ctx.phrases.ModuleToPc(Bytes(p, kText, kInputSmsWidth)));
     if (text.size() > kInputSmsWidth) text.resize(kInputSmsWidth);
-    cfg.inputs[p[0]].smsText = text;
+    cfg.inputs[p[kIndex]].smsText = text;
 }
 
 void ItemName(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    if (p.size() < kItemNameMinLength) return;
-    int category = p[0], number = p[1];
-    if (category < 1 || category > kItemCategoryCount || number >= ItemCount(category)) return;
-    cfg.panel.Name(category, number) =
-        TrimBoth(ctx.phrases.ModuleToPc(Bytes(p, 2, kItemNameWidth)));
+    const auto item = DecodeItemName(p);
+    if (!item) return;
+    cfg.panel.Name(item->category, item->number) =
+        TrimBoth(ctx.phrases.ModuleToPc(Bytes(p, itemname::kName, itemname::kNameWidth)));
 }
 
 void PgmPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kPhoneRecordLength || p[0] >= kPgmPhoneCount) return;
-    PgmPhoneRecord& r = cfg.pgmPhones[p[0]];
-    r.mask = p[1];
-    r.phone = TrimRightSpaces(Bytes(p, kPhoneTextOffset, kPhoneTextWidth));
+    const auto phone = DecodePgmPhone(p);
+    if (!phone || phone->index >= kPgmPhoneCount) return;
+    PgmPhoneRecord& r = cfg.pgmPhones[phone->index];
+    r.mask = phone->mask;
+    r.phone = phone->number;
 }
 
 void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kOutputRecordLength || p[0] >= kOutputCount) return;
-    int code = p[1] & outputbits::kFunctionMask;
+    const auto output = DecodeOutputSetting(p);
+    if (!output) return;
     // A code the function list does not offer is not shown: the output stays as it was.
-    if (!OutputCodeOffered(code, cfg.firmware.AtLeast(150))) return;
-    tOutput& o = cfg.outputs[p[0]];
-    o.flags = static_cast<std::uint8_t>(
-        p[1] & (outputbits::kFunctionMask | outputbits::kPulse | outputbits::kInversion));
-    o.duration = CorrectDuration(GetU16BE(p, 2));  // the picker shows 0 as 00:00:01
+    if (!OutputCodeOffered(output->function, cfg.firmware.AtLeast(150))) return;
+    tOutput& o = cfg.outputs[output->index];
+    o.flags = OutputFlags(*output);
+    o.duration = CorrectDuration(output->durationSeconds);  // the picker shows 0 as 00:00:01
 }
 
 void AccessPin(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kRegisterLength) return;
-    cfg.accessPin = UnpackNibblesF(GetU32BE(p, 0), 8);
+    if (const auto pin = DecodeAccessPin(p)) cfg.accessPin = *pin;
 }
 
+// Printable characters only; trailing blanks stay as the module sent them.
 void SmsBackupPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kPhoneRecordLength) return;
-    cfg.smsBackupEnabled = p[0] != 0;
-    cfg.smsBackupNumber = PrintableText(Bytes(p, kPhoneTextOffset, kPhoneTextWidth), true);
+    using namespace backupphone;
+    if (p.size() < kReadLength) return;
+    cfg.smsBackupEnabled = p[kEnabled] != 0;
+    cfg.smsBackupNumber = PrintableText(Bytes(p, kReadNumber, kNumberWidth), true);
 }
 
 void HeartBeatEventId(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < 2) {
-        cfg.heartbeatEventEnabled = false;
-        cfg.heartbeatEventId = "602";
-        return;
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    cfg.heartbeatEventEnabled = (p[0] & 0x80) != 0;
-    cfg.heartbeatEventId = {kHex[p[0] & 0xF], kHex[p[1] >> 4], kHex[p[1] & 0xF]};
+    const HeartbeatEvent event = DecodeHeartbeat(p);
+    cfg.heartbeatEventEnabled = event.enabled;
+    cfg.heartbeatEventId = event.code;
 }
 
 void Aes128Key(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kKeyRecordLength || p[0] > 1) return;
-    cfg.channels[p[0]].key = BytesToHex(p, 1, 16);
+    if (const auto key = DecodeAesKey(p)) cfg.channels[key->index].key = key->hex;
 }
 
 void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p) {
@@ -219,8 +187,7 @@ void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p) {
 }
 
 void PstnKissOff(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < 2) return;
-    cfg.kissOffSeconds = KissOffSeconds(GetU16BE(p, 0));
+    if (const auto seconds = DecodeKissOffSeconds(p)) cfg.kissOffSeconds = *seconds;
 }
 
 void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p) {
@@ -228,8 +195,7 @@ void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p) {
 }
 
 void MagellanPcPassword(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < 2) return;
-    cfg.magellanPassword = UnpackNibblesA(GetU16BE(p, 0), 4);
+    if (const auto password = DecodeMagellanPassword(p)) cfg.magellanPassword = *password;
 }
 
 void DscUsed(ModuleConfiguration& cfg, int category, const tduomenys& p) {
@@ -240,33 +206,32 @@ void DscUsed(ModuleConfiguration& cfg, int category, const tduomenys& p) {
 }
 
 void SysBI(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kRegisterLength) return;
-    cfg.sysBI = GetU32LE(p, 0);
+    if (const auto v = DecodeSysBI(p)) cfg.sysBI = *v;
 }
 
 void TcpUser(ModuleConfiguration& cfg, bool second, const tduomenys& p) {
-    if (p.size() < kTcpUserMinLength || p[0] >= kTcpUserRows) return;
+    const auto user = DecodeTcpUser(p);
+    if (!user) return;
     if (second) cfg.registeredUserRows = kUserCount;
-    std::size_t n = std::min(kTcpUserNameBytes, p.size() - kTcpUserNameOffset);
-    cfg.registeredUsers[p[0] + (second ? kTcpUserRows : 0)] =
-        PrintableWide(BytesToWideBE(p, kTcpUserNameOffset, n & ~std::size_t{1}), true);
+    cfg.registeredUsers[user->index + (second ? kTcpUserRows : 0)] = user->name;
 }
 
 void NetworkNames(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (p.size() < kNetworkPageLength) return;
-    if (p[0] == 0) cfg.networks.clear();
-    int status = p[1];
-    if (status < 1 || status > 3) return;
+    const auto page = DecodeNetworkPage(p);
+    if (!page) return;
+    if (page->page == 0) cfg.networks.clear();
+    if (!page->hasNetwork()) return;
     NetworkEntry e;
-    e.status = status;
-    e.name = PrintableText(Bytes(p, 2, 20), true);
-    e.code = PrintableText(Bytes(p, 22, kNetworkCodeWidth), true);
-    e.signal = p[29] & 0x3F;
+    e.status = page->status;
+    e.name = page->name;
+    e.code = page->code;
+    e.signal = page->level;
     cfg.networks.push_back(std::move(e));
 }
 
+// Printable characters of the seven code bytes (zero bytes dropped, not ending the code).
 void SelectedNetwork(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    std::string code = PrintableText(Bytes(p, 0, kNetworkCodeWidth), true);
+    std::string code = PrintableText(Bytes(p, 0, kSelectedNetworkWidth), true);
     if (code.empty()) {
         cfg.networkManual = false;
         return;

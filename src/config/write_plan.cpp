@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "config/page_rules.h"
-#include "config/requests.h"
+#include "link/payloads.h"
+#include "link/requests.h"
 
 namespace krd5::config {
 
@@ -92,43 +93,41 @@ void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
     Steps s{v};
     for (int c = 1; c <= kItemCategoryCount; ++c)
         for (int i = 0; i < ItemCount(c); ++i)
-            s.RequestPause(req::ItemName(c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))));
+            s.RequestPause(request::ItemName(c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))));
 }
 
 void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
                    const ConfigContext& ctx) {
     Steps s{v};
     for (int i = 0; i < 20; ++i)
-        s.RequestPause(req::IndexedText(
-            req::kSmsPhrase, i, ctx.phrases.PcToModule(cfg.smsPhrases[i]), req::kSmsPhraseWidth));
+        s.RequestPause(request::SmsPhrase(i, ctx.phrases.PcToModule(cfg.smsPhrases[i])));
     if (ctx.link.FirmwareAtLeast(150))
-        for (int i = 0; i < 20; ++i) s.RequestPause(req::UnicodePhrase(i, cfg.unicodePhrases[i]));
+        for (int i = 0; i < 20; ++i)
+            s.RequestPause(request::UnicodePhrase(i, cfg.unicodePhrases[i]));
 }
 
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& v, const ModuleConfiguration& cfg) {
     Steps s{v};
     for (int z = 0; z < kZoneCount; ++z)
-        s.RequestPause(
-            req::Bytes(req::kZoneVoiceIndex, ZoneVoiceRecord(cfg.zoneVoice, z), 1 + kVoiceSlots));
+        s.RequestPause(request::ZoneVoiceIndex(ZoneVoiceRecord(cfg.zoneVoice, z)));
 }
 
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& v, const ConfigContext& ctx) {
     Steps s{v};
-    for (int i = 0; i < 5; ++i) s.RequestPause(req::TcpUser(req::kTcpUser, i, u""), kPause10);
+    for (int i = 0; i < 5; ++i) s.RequestPause(request::TcpUser(i, u""), kPause10);
     if (ctx.link.FirmwareAtLeast(150, "m"))
-        for (int i = 0; i < 5; ++i) s.RequestPause(req::TcpUser(req::kTcpUser2, i, u""), kPause10);
+        for (int i = 0; i < 5; ++i) s.RequestPause(request::TcpUser2(i, u""), kPause10);
 }
 
 namespace {
 
 void AppendInUseMarks(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
-    s.RequestPause(req::Bytes(req::kDscUsedUsers, cfg.panel.BuildInUseBitmap(3), 8), kPause10);
-    s.RequestPause(req::Bytes(req::kDscUsedModules, cfg.panel.BuildInUseBitmap(2), 2), kPause10);
-    s.RequestPause(req::Bytes(req::kDscUsedZones, cfg.panel.BuildInUseBitmap(1), 8), kPause10);
+    s.RequestPause(request::DscUsedUsers(cfg.panel.BuildInUseBitmap(3)), kPause10);
+    s.RequestPause(request::DscUsedModules(cfg.panel.BuildInUseBitmap(2)), kPause10);
+    s.RequestPause(request::DscUsedZones(cfg.panel.BuildInUseBitmap(1)), kPause10);
     if (ctx.link.FirmwareAtLeast(150)) {
-        s.RequestPause(req::Bytes(req::kDscUsedPgms, cfg.panel.BuildInUseBitmap(5), 2), kPause10);
-        s.RequestPause(req::Bytes(req::kDscUsedPartitions, cfg.panel.BuildInUseBitmap(4), 1),
-                       kPause10);
+        s.RequestPause(request::DscUsedPgms(cfg.panel.BuildInUseBitmap(5)), kPause10);
+        s.RequestPause(request::DscUsedPartitions(cfg.panel.BuildInUseBitmap(4)), kPause10);
     }
 }
 
@@ -137,9 +136,10 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
     for (int i = 0; i < kUserCount; ++i) {
         const UserRecord& u = cfg.users[i];
         bool empty = u.phone.empty();
-        s.RequestPause(req::PhoneNumber(req::kPhoneNumber, i, empty ? 0 : u.flags1, u.phone));
-        s.RequestPause(req::PhoneAdditional(i, empty ? 0 : u.flags2));
-        if (masks) s.RequestPause(req::CustomCidSmsMask(i, empty ? 0 : u.customSmsMask));
+        s.RequestPause(request::PhoneNumber(i, empty ? 0 : u.flags1, u.phone));
+        s.RequestPause(request::PhoneNumberAdditionalCR(i, empty ? 0 : u.flags2));
+        if (masks)
+            s.RequestPause(request::CustomCidSmsPhoneNumberCR(i, empty ? 0 : u.customSmsMask));
     }
 }
 
@@ -148,17 +148,14 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
 // texts, the APN with its login, the USB password (never while the module is locked) and the
 // accounts of channel 2 and channel 1.
 void AppendGprsTexts(Steps& s, const ModuleConfiguration& cfg, const LinkFacts& link) {
-    s.RequestPause(
-        req::Text(req::kConnectionString1, ConnectionText(cfg.channels[0]), req::kAddressWidth));
-    s.RequestPause(
-        req::Text(req::kConnectionString2, ConnectionText(cfg.channels[1]), req::kAddressWidth));
-    s.RequestPause(req::Text(req::kApn, cfg.apn, req::kApnWidth));
-    s.RequestPause(req::Text(req::kApnUserName, cfg.apnUserName, req::kApnLoginWidth));
-    s.RequestPause(req::Text(req::kApnPassword, cfg.apnPassword, req::kApnLoginWidth));
-    if (!link.locked)
-        s.RequestPause(req::Text(req::kUsbPassword, cfg.usbPassword, req::kPasswordWidth));
-    s.RequestPause(req::Account(1, cfg.channels[1].account));
-    s.RequestPause(req::Account(0, cfg.channels[0].account));
+    s.RequestPause(request::ConnectionString1(ConnectionText(cfg.channels[0])));
+    s.RequestPause(request::ConnectionString2(ConnectionText(cfg.channels[1])));
+    s.RequestPause(request::Apn(cfg.apn));
+    s.RequestPause(request::ApnUserName(cfg.apnUserName));
+    s.RequestPause(request::ApnPassword(cfg.apnPassword));
+    if (!link.locked) s.RequestPause(request::UsbPassword(cfg.usbPassword));
+    s.RequestPause(request::Account(1, cfg.channels[1].account));
+    s.RequestPause(request::Account(0, cfg.channels[0].account));
 }
 
 WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
@@ -167,65 +164,62 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     plan.verifyingRead = !link.recording;
     Steps s{plan.steps};
 
-    s.RequestPause(req::Register(req::kCpcr, 0));
+    s.RequestPause(request::Cpcr(0));
     AppendGprsTexts(s, cfg, link);
-    s.Request(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
-    s.RequestPause(req::Register(req::kTcpcr, ConnectionWordForWrite(cfg)));
-    s.RequestPause(req::Register(req::kKrd2cr, ControlWordForWrite(cfg)));
-    if (cfg.control.SimPinInUse())
-        s.RequestPause(req::Text(req::kSimPin, cfg.simPin, req::kSimPinWidth));
+    s.Request(request::OwnerName(cfg.ownerName));
+    s.RequestPause(request::Tcpcr(ConnectionWordForWrite(cfg)));
+    s.RequestPause(request::Krd2cr(ControlWordForWrite(cfg)));
+    if (cfg.control.SimPinInUse()) s.RequestPause(request::SimPin(cfg.simPin));
 
     if (link.FirmwareAtLeast(150, "d")) {
         std::vector<int> unionList = CustomSmsUnion(cfg);
         for (int k = 0; k < kCustomSmsCount; ++k) {
-            tduomenys bytes(req::kCustomCidSmsBytes, 0);
+            tduomenys bytes(customsms::kWriteBody, 0);
             if (k < static_cast<int>(unionList.size()) && unionList[k] >= 0 &&
                 unionList[k] < static_cast<int>(ctx.customSms.size()))
                 bytes = CustomSmsEntryBytes(ctx.customSms[unionList[k]], ctx.phrases);
-            s.RequestPause(req::CustomCidSms(k, bytes));
+            s.RequestPause(request::CustomCidSms(k, bytes));
         }
         RecomputeCustomSmsMasks(cfg, unionList);
     }
     AppendUsers(s, cfg, ctx);
-    s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
+    s.RequestPause(request::SmsPstncr(cfg.smsPstn.value));
     AppendItemNames(plan.steps, cfg, ctx);
     for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, cfg.pgmPhones[i].mask,
-                                        cfg.pgmPhones[i].phone));
-    s.Request(req::AccessPin(cfg.accessPin));
-    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled,
-                                         HeartbeatEventValue(cfg.heartbeatEventId)));
-    s.Request(req::AesKey(0, KeyBytes(cfg.channels[0].key)));
-    s.Request(req::AesKey(1, KeyBytes(cfg.channels[1].key)));
-    s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));
+        s.RequestPause(request::PgmPhoneNumber(i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+    s.Request(request::AccessPin(cfg.accessPin));
+    s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
+                                             HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.Request(request::Aes128Key(0, KeyBytes(cfg.channels[0].key)));
+    s.Request(request::Aes128Key(1, KeyBytes(cfg.channels[1].key)));
+    s.RequestPause(request::PstnKissOff(KissOffWireValue(cfg.kissOffSeconds)));
     AppendZoneVoiceIndexes(plan.steps, cfg);
     BuildAlarmSettings(cfg.alarm, false);
-    s.RequestPause(req::Bytes(req::kAlarmSettings, cfg.alarm.block, 62));
-    s.Request(req::MagellanPassword(cfg.magellanPassword));
+    s.RequestPause(request::AlarmSettings(cfg.alarm.block));
+    s.Request(request::MagellanPcPassword(cfg.magellanPassword));
     AppendPhrases(plan.steps, cfg, ctx);
     s.Pause(kPause10);
     AppendInUseMarks(s, cfg, ctx);
     if (link.FirmwareAtLeast(150)) {
         // The register box is shown with firmware 150.
         if (cfg.alarm.registerRequest)
-            s.Request(req::Command(req::kAlarmServerCommand, kRegisterSendData));
+            s.Request(request::AlarmServerCommand(kRegisterSendData));
         else if (cfg.alarm.changed)
-            s.Request(req::Command(req::kAlarmServerCommand, kAlarmSettingsChanged));
+            s.Request(request::AlarmServerCommand(kAlarmSettingsChanged));
         cfg.alarm.changed = false;
         s.Pause(kPause10);
-        s.RequestPause(req::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
+        s.RequestPause(
+            request::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
     }
     for (int i = 0; i < kInputCount; ++i) {
         InputWire w = BuildInput(cfg.inputs[i], i, ctx.catalogue);
-        s.RequestPause(req::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100,
-                                         w.noReactionSeconds, w.event));
-        s.RequestPause(req::IndexedText(req::kInputSmsText, i,
-                                        ctx.phrases.PcToModule(cfg.inputs[i].smsText),
-                                        req::kInputSmsWidth));
+        s.RequestPause(request::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100,
+                                             w.noReactionSeconds, w.event));
+        s.RequestPause(request::InputSmsText(i, ctx.phrases.PcToModule(cfg.inputs[i].smsText)));
     }
     for (int i = 0; i < kOutputCount; ++i) {
         OutputWire w = BuildOutput(cfg.outputs[i]);
-        s.RequestPause(req::OutputSetting(i, w.flags, w.duration));
+        s.RequestPause(request::OutputSetting(i, w.flags, w.duration));
     }
     return plan;
 }
@@ -237,57 +231,50 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     Steps s{plan.steps};
 
     ApplyWorkMode(cfg, WorkMode::Communicator);
-    s.RequestPause(req::Register(req::kCpcr, 0));
+    s.RequestPause(request::Cpcr(0));
     ResetToFactoryDefaults(cfg, ctx.phrases, link.locked);
     if (!link.locked) {
-        s.Request(req::AesKey(0, KeyBytes(std::string())));
-        s.Request(req::AesKey(1, KeyBytes(std::string())));
+        s.Request(request::Aes128Key(0, KeyBytes(std::string())));
+        s.Request(request::Aes128Key(1, KeyBytes(std::string())));
     }
     AppendGprsTexts(s, cfg, link);
-    s.RequestPause(req::Text(req::kOwnerName, cfg.ownerName, req::kOwnerWidth));
+    s.RequestPause(request::OwnerName(cfg.ownerName));
     // The factory word is built as a send builds it: hidden "Put same to PSTN" boxes set their
     // bits.
-    s.RequestPause(
-        req::Register(req::kTcpcr, ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
-    s.RequestPause(
-        req::Register(req::kKrd2cr, cfg.control.value & ModuleControlWord::kFactoryMask));
-    s.RequestPause(req::Text(req::kSimPin, std::string(), req::kSimPinWidth));
-    s.RequestPause(req::Register(req::kSmsPstncr, cfg.smsPstn.value));
+    s.RequestPause(request::Tcpcr(ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
+    s.RequestPause(request::Krd2cr(cfg.control.value & ModuleControlWord::kFactoryMask));
+    s.RequestPause(request::SimPin(std::string()));
+    s.RequestPause(request::SmsPstncr(cfg.smsPstn.value));
 
     bool fw150d = link.FirmwareAtLeast(150, "d");
     if (fw150d)
-        for (int k = 0; k < kCustomSmsCount; ++k) s.RequestPause(req::CustomCidSms(k, {}));
+        for (int k = 0; k < kCustomSmsCount; ++k) s.RequestPause(request::CustomCidSms(k, {}));
     AppendUsers(s, cfg, ctx);
     for (int i = 0; i < kInputCount; ++i) {
-        s.RequestPause(req::InputSetting(i, 0, 0, kFactorySensitivity, 0, tduomenys(5, 0)));
-        s.RequestPause(req::IndexedText(req::kInputSmsText, i,
-                                        ctx.phrases.PcToModule(cfg.inputs[i].smsText),
-                                        req::kInputSmsWidth));
+        s.RequestPause(request::InputSetting(i, 0, 0, kFactorySensitivity, 0, tduomenys(5, 0)));
+        s.RequestPause(request::InputSmsText(i, ctx.phrases.PcToModule(cfg.inputs[i].smsText)));
     }
     for (int i = 0; i < kOutputCount; ++i)
-        s.RequestPause(req::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
-    for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(req::PhoneNumber(req::kPgmPhoneNumber, i, 0, ""));
+        s.RequestPause(request::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
+    for (int i = 0; i < kPgmPhonesOnModule; ++i) s.RequestPause(request::PgmPhoneNumber(i, 0, ""));
 
-    s.RequestPause(req::HeartBeatEventId(cfg.heartbeatEventEnabled,
-                                         HeartbeatEventValue(cfg.heartbeatEventId)));
-    s.RequestPause(req::AccessPin(cfg.accessPin));
+    s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
+                                             HeartbeatEventValue(cfg.heartbeatEventId)));
+    s.RequestPause(request::AccessPin(cfg.accessPin));
     for (int i = 0; i < 2; ++i)
-        s.RequestPause(req::IndexedText(req::kAdditionalSmsText, i,
-                                        ctx.phrases.PcToModule(cfg.additionalSms[i]),
-                                        req::kAdditionalSmsWidth),
+        s.RequestPause(request::AdditionalSmsText(i, ctx.phrases.PcToModule(cfg.additionalSms[i])),
                        kAdditionalSmsPause);
-    s.RequestPause(req::KissOff(KissOffWireValue(cfg.kissOffSeconds)));
+    s.RequestPause(request::PstnKissOff(KissOffWireValue(cfg.kissOffSeconds)));
     AppendZoneVoiceIndexes(plan.steps, cfg);
     BuildAlarmSettings(cfg.alarm, true);
-    s.RequestPause(req::Bytes(req::kAlarmSettings, cfg.alarm.block, 62));
-    s.Request(req::MagellanPassword(cfg.magellanPassword));
+    s.RequestPause(request::AlarmSettings(cfg.alarm.block));
+    s.Request(request::MagellanPcPassword(cfg.magellanPassword));
     s.Pause(kPause20);
 
     AppendInUseMarks(s, cfg, ctx);
     if (link.FirmwareAtLeast(150)) {
         AppendDeleteAllRegisteredUsers(plan.steps, ctx);
-        s.RequestPause(req::SelectedNetwork(std::string()));
+        s.RequestPause(request::SelectedNetwork(std::string()));
     }
     AppendPhrases(plan.steps, cfg, ctx);
     AppendItemNames(plan.steps, cfg, ctx);

@@ -48,6 +48,12 @@ std::string EncodeConnectionString(const ConnectionString& value) {
     return value.address + kConnectionPortSeparator + value.port;
 }
 
+// ---- Single texts ----
+
+tduomenys EncodeText(std::string_view text, std::size_t width) {
+    return TextToBytes(TextSP(text, width));
+}
+
 // ---- Registers ----
 
 std::optional<std::uint32_t> DecodeRegister(const tduomenys& payload) {
@@ -159,10 +165,14 @@ std::optional<SmsBackupPhone> DecodeSmsBackupPhone(const tduomenys& payload) {
 }
 
 tduomenys EncodeSmsBackupPhone(const SmsBackupPhone& value) {
+    return EncodeSmsBackupPhone(value.enabled ? 1 : 0, value.number);
+}
+
+tduomenys EncodeSmsBackupPhone(std::uint8_t flag, std::string_view number) {
     using namespace backupphone;
     tduomenys out(kWriteLength, 0);
-    PutU8(out, kEnabled, value.enabled ? 1 : 0);
-    PutText(out, kWriteNumber, TextSP(value.number, kNumberWidth));
+    PutU8(out, kEnabled, flag);
+    PutText(out, kWriteNumber, TextSP(number, kNumberWidth));
     return out;
 }
 
@@ -231,7 +241,7 @@ std::optional<InputSetting> DecodeInputSetting(const tduomenys& payload) {
     out.maxViolations = payload[kMaxViolations];
     out.sensitivityMs = payload[kSensitivity] * kSensitivityUnitMs;
     out.noReactionSeconds = GetU16BE(payload, kNoReaction);
-    out.event = DecodeContactIdEvent(payload, kEvent);
+    out.event.assign(payload.begin() + kEvent, payload.begin() + kEvent + cidevent::kLength);
     return out;
 }
 
@@ -243,7 +253,7 @@ tduomenys EncodeInputSetting(const InputSetting& value) {
     PutU8(out, kMaxViolations, value.maxViolations);
     PutU8(out, kSensitivity, U8Of(std::clamp(value.sensitivityMs / kSensitivityUnitMs, 0, 255)));
     PutU16BE(out, kNoReaction, value.noReactionSeconds);
-    PutBytes(out, kEvent, EncodeContactIdEvent(value.event));
+    PutBytes(out, kEvent, value.event);  // a shorter event leaves zeros
     return out;
 }
 
@@ -305,11 +315,16 @@ std::optional<OutputSetting> DecodeOutputSetting(const tduomenys& payload) {
 }
 
 tduomenys EncodeOutputSetting(const OutputSetting& value) {
+    return EncodeOutputRecord(value.index, OutputFlags(value), value.durationSeconds);
+}
+
+tduomenys EncodeOutputRecord(int index, std::uint8_t flags, std::uint16_t durationSeconds) {
     using namespace outputsetting;
     tduomenys out(kLength, 0);
-    PutU8(out, kIndex, U8Of(value.index));
-    PutU8(out, kFlags, OutputFlags(value));
-    PutU16BE(out, kDuration, value.durationSeconds);
+    PutU8(out, kIndex, U8Of(index));
+    PutU8(out, kFlags,
+          static_cast<std::uint8_t>(flags & (kFunctionMask | kPulseBit | kInversionBit)));
+    PutU16BE(out, kDuration, durationSeconds);
     return out;
 }
 
@@ -432,10 +447,14 @@ tduomenys EncodeAesKey(const AesKey& value) {
     std::string hex = value.hex;
     if (hex.size() < kHexDigits) hex.append(kHexDigits - hex.size(), '0');
     hex.resize(kHexDigits);
+    return EncodeAesKeyBytes(value.index, HexToBytes(hex));
+}
+
+tduomenys EncodeAesKeyBytes(int index, const tduomenys& key) {
+    using namespace aeskey;
     tduomenys out(kLength, 0);
-    PutU8(out, kIndex, U8Of(value.index));
-    for (std::size_t i = 0; i < kKeyLength; ++i)
-        out[kKey + i] = static_cast<std::uint8_t>(HexToInt(hex.substr(2 * i, 2)));
+    PutU8(out, kIndex, U8Of(index));
+    CopyBytesRange(out, key, kKey, kKeyLength, 0);
     return out;
 }
 
@@ -491,8 +510,12 @@ std::uint16_t KissOffUnits(double seconds) {
 }
 
 tduomenys EncodeKissOff(double seconds) {
+    return EncodeKissOffUnits(KissOffUnits(seconds));
+}
+
+tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds) {
     tduomenys out(kKissOffLength, 0);
-    PutU16BE(out, 0, KissOffUnits(seconds));
+    PutU16BE(out, 0, halfMilliseconds);
     return out;
 }
 
@@ -629,6 +652,14 @@ std::optional<TcpUser> DecodeTcpUser(const tduomenys& payload) {
     return out;
 }
 
+tduomenys EncodeTcpUser(const TcpUser& value) {
+    using namespace tcpuser;
+    tduomenys out(kLength, 0);
+    PutU8(out, kIndex, IndexIn(value.index, kMaxIndex) ? U8Of(value.index) : 0);
+    PutBytes(out, kName, WideBE(value.name, kNameChars));
+    return out;
+}
+
 // ---- GSM network page ----
 
 int NetworkPage::signalPercent() const {
@@ -659,6 +690,12 @@ std::optional<std::string> DecodeSelectedNetwork(const tduomenys& payload) {
     return PrintableText(code, true);
 }
 
+tduomenys EncodeSelectedNetwork(std::string_view code) {
+    tduomenys out(selectednetwork::kLength, 0);
+    PutText(out, selectednetwork::kCode, TextNUL(code, kSelectedNetworkWidth));
+    return out;
+}
+
 // ---- Custom Contact ID SMS ----
 
 std::optional<CustomCidSms> DecodeCustomCidSms(const tduomenys& payload) {
@@ -684,6 +721,14 @@ tduomenys EncodeCustomCidSmsBody(const CustomCidSms& value) {
     out[kExtra - 1] = value.extra[0];
     out[kExtra] = value.extra[1];
     PutBytes(out, kText - 1, WideBE(value.text, kTextChars));
+    return out;
+}
+
+tduomenys EncodeCustomCidSmsRecord(int index, const tduomenys& body) {
+    using namespace customsms;
+    tduomenys out(kLength, 0);
+    PutU8(out, kIndex, U8Of(index));
+    CopyBytesRange(out, body, kFlags, kWriteBody, 0);
     return out;
 }
 

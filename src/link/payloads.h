@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/codecs.h"
@@ -27,6 +28,14 @@ inline constexpr char kConnectionPortSeparator = ':';
 inline constexpr std::size_t kConnectionPortMaxLength = 5;
 ConnectionString DecodeConnectionString(const std::string& text);
 std::string EncodeConnectionString(const ConnectionString& value);
+
+// ---- Single texts (TextSP on write; trimmed on read) ----
+namespace textfield {
+inline constexpr std::size_t kConnectionString = 50, kApn = 50, kApnUserName = 32,
+                             kApnPassword = 32, kUsbPassword = 16, kOwnerName = 16, kSimPin = 8,
+                             kModemData = 28;
+}  // namespace textfield
+tduomenys EncodeText(std::string_view text, std::size_t width);
 
 // ---- 32-bit registers (TCPCR, KRD2CR, SMSPSTNCR, CPCR): U32BE at offset 0 ----
 inline constexpr std::size_t kRegisterLength = 4;
@@ -102,6 +111,7 @@ struct SmsBackupPhone {
 };
 std::optional<SmsBackupPhone> DecodeSmsBackupPhone(const tduomenys& payload);
 tduomenys EncodeSmsBackupPhone(const SmsBackupPhone& value);
+tduomenys EncodeSmsBackupPhone(std::uint8_t flag, std::string_view number);
 
 // ---- Output-control phone (0x11 / 0x91), 17 bytes ----
 namespace pgmphone {
@@ -146,7 +156,7 @@ struct InputSetting {
     std::uint8_t maxViolations = 0;
     int sensitivityMs = 0;
     std::uint16_t noReactionSeconds = 0;
-    ContactIdEvent event;
+    tduomenys event;  // the 5-byte Contact ID event as it travels (DecodeContactIdEvent reads it)
 };
 std::optional<InputSetting> DecodeInputSetting(const tduomenys& payload);
 tduomenys EncodeInputSetting(const InputSetting& value);
@@ -155,7 +165,8 @@ tduomenys EncodeInputSetting(const InputSetting& value);
 // index 0..19, 16 characters), additional SMS text (0x16 / 0x96) ----
 namespace indexedtext {
 inline constexpr std::size_t kIndex = 0, kText = 1;
-inline constexpr std::size_t kInputSmsWidth = 50, kSmsPhraseWidth = 16, kHelpTextWidth = 47;
+inline constexpr std::size_t kInputSmsWidth = 50, kSmsPhraseWidth = 16, kHelpTextWidth = 47,
+                             kAdditionalSmsWidth = 50;
 inline constexpr int kInputSmsMaxIndex = 5, kSmsPhraseMaxIndex = 19, kHelpTextMaxIndex = 2;
 }  // namespace indexedtext
 struct IndexedText {
@@ -181,6 +192,7 @@ struct OutputSetting {
 };
 std::optional<OutputSetting> DecodeOutputSetting(const tduomenys& payload);
 tduomenys EncodeOutputSetting(const OutputSetting& value);  // bits 4, 6 and 7 written as 0
+tduomenys EncodeOutputRecord(int index, std::uint8_t flags, std::uint16_t durationSeconds);
 std::uint8_t OutputFlags(const OutputSetting& value);
 
 // ---- Item name (0x10 / 0x90), 18 bytes ----
@@ -243,6 +255,8 @@ struct AesKey {
 std::optional<AesKey> DecodeAesKey(const tduomenys& payload);
 // The hex text is right-padded with "0" to 32 digits and cut; raises HexError on a non-hex digit.
 tduomenys EncodeAesKey(const AesKey& value);
+// The key bytes as they are (at most 16, the rest zero).
+tduomenys EncodeAesKeyBytes(int index, const tduomenys& key);
 
 // ---- Zone voice index (0x1D / 0x9D), 9 bytes ----
 namespace zonevoice {
@@ -266,6 +280,7 @@ inline constexpr std::size_t kKissOffLength = 2;
 std::optional<double> DecodeKissOffSeconds(const tduomenys& payload);
 std::uint16_t KissOffUnits(double seconds);  // seconds × 2000, rounded, kept within 16 bits
 tduomenys EncodeKissOff(double seconds);
+tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds);
 
 // ---- Alarm-server settings (0x1F / 0x9F), 16 bytes kept whole; only these bits change ----
 namespace alarmsettings {
@@ -332,6 +347,8 @@ struct TcpUser {
     std::u16string name;
 };
 std::optional<TcpUser> DecodeTcpUser(const tduomenys& payload);
+// An index outside 0..4 is sent as 0; an empty name deletes the user.
+tduomenys EncodeTcpUser(const TcpUser& value);
 
 // ---- GSM network page (0x45), 30 bytes ----
 namespace networkpage {
@@ -355,8 +372,13 @@ struct NetworkPage {
 };
 std::optional<NetworkPage> DecodeNetworkPage(const tduomenys& payload);
 
-// ---- Selected network (0x2B / 0xAB): the answer delivers the 7 code bytes ----
+// ---- Selected network (0x2B / 0xAB): offset 0 zero, offsets 1-7 the code (TextNUL 7); the
+// answer delivers the 7 code bytes ----
+namespace selectednetwork {
+inline constexpr std::size_t kCode = 1, kLength = 8;
+}  // namespace selectednetwork
 inline constexpr std::size_t kSelectedNetworkWidth = 7;
+tduomenys EncodeSelectedNetwork(std::string_view code);
 // The operator code; empty = automatic selection.
 std::optional<std::string> DecodeSelectedNetwork(const tduomenys& payload);
 
@@ -376,6 +398,8 @@ struct CustomCidSms {
 std::optional<CustomCidSms> DecodeCustomCidSms(const tduomenys& payload);
 // The bytes WriteCustomCidSms sends after the index (60 bytes: flags .. zeros).
 tduomenys EncodeCustomCidSmsBody(const CustomCidSms& value);
+// The record: the index, then a body built by the caller (at most 60 bytes, the rest zero).
+tduomenys EncodeCustomCidSmsRecord(int index, const tduomenys& body);
 
 // ---- Alarm-server status (answer 0xA6), 3 bytes; offset 2 holds the bits ----
 namespace asstatus {

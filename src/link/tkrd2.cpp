@@ -89,12 +89,21 @@ TKRD2::~TKRD2() = default;
 void TKRD2::SetWriter(Writer writer) {
     writer_ = std::move(writer);
 }
-void TKRD2::SetTrace(Trace trace) {
-    trace_ = std::move(trace);
+TKRD2::ObserverId TKRD2::AddTraceObserver(Trace trace) {
+    traceObservers_.emplace_back(++lastObserver_, std::move(trace));
+    return lastObserver_;
+}
+
+void TKRD2::RemoveTraceObserver(ObserverId id) {
+    std::erase_if(traceObservers_, [id](const auto& o) { return o.first == id; });
 }
 
 void TKRD2::TraceData(TraceDirection dir, const tduomenys& data) {
-    if (trace_) trace_(dir, data);
+    if (traceObservers_.empty()) return;
+    // An observer may remove itself (or another) while being told.
+    const auto observers = traceObservers_;
+    for (const auto& [id, trace] : observers)
+        if (trace) trace(dir, data);
 }
 
 void TKRD2::RunSerialized(std::function<void()> step) {

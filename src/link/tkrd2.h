@@ -23,8 +23,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/codecs.h"
+#include "link/command_table.h"
 #include "link/timer_service.h"
 #include "link/transport.h"
 
@@ -52,8 +55,7 @@ inline constexpr std::uint8_t kSequenceMask = 0x03;
 
 // Positions in an input report (the report ID dropped).
 inline constexpr std::size_t kReportFlagByte = 0;
-inline constexpr std::size_t kReportCodeByte = 1;
-inline constexpr std::size_t kReportPayloadByte = 2;
+// (the answer code and payload positions: command_table.h)
 // Monitoring report: the live status block is bytes 0..7, the modem-traffic fragment follows
 // with its sequence in byte 8 (bits 0-1) and its length in byte 9.
 inline constexpr std::size_t kStateBlockLength = 8;
@@ -71,10 +73,6 @@ inline constexpr Duration kResendPeriod = std::chrono::milliseconds(2000);
 inline constexpr Duration kFirstAnswerPeriod = std::chrono::milliseconds(4000);
 // The first answer of a read-all gets its deadline pushed back this many times.
 inline constexpr int kFirstAnswerExtensions = 3;
-
-// Template length of a code: the payload length n of its record, 0 for a known code that is
-// never recorded; nullopt for a code the table does not describe.
-std::optional<std::size_t> TemplateLength(std::uint8_t code);
 
 // The header record that starts every template recording.
 tduomenys TemplateRecordingHeader();
@@ -96,8 +94,13 @@ class TKRD2 {
     using Completion = std::function<void(bool written)>;
     // Hands one 63-byte request to the device; false when it could not be written.
     using Writer = std::function<bool(const tduomenys& request)>;
+    // Every report in, request out and record recorded passes the trace observers; they only
+    // watch (whatever a program needs from the answers comes from the answer events).
     enum class TraceDirection { In, Out, Recorded };
     using Trace = std::function<void(TraceDirection, const tduomenys&)>;
+    using ObserverId = std::uint64_t;
+    // An answer the link has taken (its event is bound), as a value, before its event fires.
+    using AnswerEvent = std::function<void(TKRD2& sender, const Answer& answer)>;
 
     explicit TKRD2(TimerService& timers);
     ~TKRD2();
@@ -106,7 +109,8 @@ class TKRD2 {
 
     // ---- Driver inputs ----
     void SetWriter(Writer writer);
-    void SetTrace(Trace trace);  // every report in and request out passes here
+    ObserverId AddTraceObserver(Trace trace);
+    void RemoveTraceObserver(ObserverId id);
     void DeviceClaimed(const ModuleDeviceInfo& info);
     void DeviceRemoved();
     void ReportArrived(const tduomenys& data);
@@ -121,6 +125,8 @@ class TKRD2 {
     TStringArriveEvent USBCommandNotDescribedEvent;
     // Fired when a request has been handed to the device (after the writer returned).
     TDuomenysArriveEvent OnRequestWritten;
+    // Every answer taken, typed (see command_table.h), before the code's own event.
+    AnswerEvent OnAnswer;
 
     // ---- Response events (one per answer code) ----
     TDuomenysArriveEvent OnNetworkNames;               // 69
@@ -341,6 +347,9 @@ class TKRD2 {
     void PacingFired();
     void PauseFired();
     void TraceData(TraceDirection dir, const tduomenys& data);
+    // The code's own event is bound (command_table.cpp); fires it with the answer.
+    bool AnswerBound(std::uint8_t code) const;
+    void FireAnswer(const Answer& answer);
     Ticket SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, bool first);
     void RestartWalkTimers();
     void ReadFailureFired();
@@ -349,7 +358,8 @@ class TKRD2 {
 
     TimerService& timers_;
     Writer writer_;
-    Trace trace_;
+    std::vector<std::pair<ObserverId, Trace>> traceObservers_;
+    ObserverId lastObserver_ = 0;
 
     // Last request recorded by SendRequest (code 0 = none).
     std::uint8_t lastCode_ = 0, lastIndex_ = 0, lastSub_ = 0;

@@ -136,6 +136,37 @@ TEST_F(CliTest, InfoShowsTheModuleFacts) {
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
+// --trace: every report on standard error, "> " written, "< " received, 63 bytes in hex.
+TEST_F(CliTest, TracePrintsEveryReportOneLineEach) {
+    const Outcome r = Krd5({"info", "--simulator", "--quiet", "--trace"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_FALSE(lines.empty());
+    int written = 0, received = 0;
+    for (const std::string& line : lines) {
+        ASSERT_GE(line.size(), 2u) << line;
+        const std::string lead = line.substr(0, 2);
+        ASSERT_TRUE(lead == "> " || lead == "< ") << line;
+        (lead == "> " ? written : received)++;
+        // 63 two-digit upper-case hex numbers separated by single blanks.
+        ASSERT_EQ(line.size(), 2u + 63 * 3 - 1) << line;
+        for (std::size_t i = 2; i < line.size(); ++i) {
+            const char c = line[i];
+            if ((i - 2) % 3 == 2)
+                EXPECT_EQ(c, ' ') << line;
+            else
+                EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << line;
+        }
+    }
+    // The PC's hour goes first, the command code first on its line.
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("> ", 0) == 0; })
+                  ->substr(0, 5),
+              "> 43 ");
+    EXPECT_GE(written, 1);
+    EXPECT_GE(received, 1);
+}
+
 TEST_F(CliTest, ReadBothKindsWriteIntoASecondModuleAndDiffIsEmpty) {
     WriteFile("a.txt", QByteArray::fromStdString(SeededState()));
     for (const QString& name : {QStringLiteral("a.mpf"), QStringLiteral("a.tpl")}) {

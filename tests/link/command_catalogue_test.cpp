@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "link_fixture.h"
@@ -207,17 +208,39 @@ TEST_F(LinkTest, EveryBuilderDoesNothingWithoutAModule) {
     EXPECT_EQ(link.QueueLength(), 0u);
 }
 
-TEST(TemplateLengths, TableEntries) {
-    EXPECT_EQ(TemplateLength(128), 50u);
-    EXPECT_EQ(TemplateLength(149), 16u);
-    EXPECT_EQ(TemplateLength(175), 61u);
-    EXPECT_EQ(TemplateLength(69), 0u);
-    EXPECT_EQ(TemplateLength(135), 0u);
-    EXPECT_FALSE(TemplateLength(161).has_value());
-    EXPECT_FALSE(TemplateLength(0x41).has_value());
-    int known = 0;
-    for (int c = 0; c < 256; ++c) known += TemplateLength(static_cast<std::uint8_t>(c)).has_value();
-    EXPECT_EQ(known, 47);
+// All 47 entries of the template-length table; every other code is not described.
+TEST(TemplateLengths, EveryCodeOfTheTableAndNoOther) {
+    const std::map<int, std::size_t> table = {
+        {128, 50}, {129, 50}, {130, 32}, {131, 32}, {132, 4},  {133, 50}, {134, 50}, {135, 0},
+        {136, 5},  {137, 16}, {138, 4},  {139, 17}, {140, 4},  {141, 17}, {142, 0},  {143, 11},
+        {144, 18}, {145, 17}, {146, 4},  {147, 51}, {148, 4},  {149, 16}, {150, 51}, {151, 0},
+        {152, 8},  {153, 2},  {154, 2},  {155, 4},  {156, 17}, {157, 9},  {158, 2},  {159, 16},
+        {160, 0},  {69, 0},   {162, 2},  {165, 8},  {167, 0},  {168, 2},  {169, 8},  {170, 59},
+        {171, 8},  {172, 51}, {173, 2},  {174, 1},  {175, 61}, {176, 5},  {177, 59},
+    };
+    ASSERT_EQ(table.size(), 47u);
+    for (int c = 0; c < 256; ++c) {
+        const auto length = TemplateLength(static_cast<std::uint8_t>(c));
+        const auto it = table.find(c);
+        if (it == table.end()) {
+            EXPECT_FALSE(length.has_value()) << c;
+        } else {
+            ASSERT_TRUE(length.has_value()) << c;
+            EXPECT_EQ(*length, it->second) << c;
+        }
+    }
+}
+
+// A recorded zone voice record keeps all eight phrases.
+TEST(TemplateLengths, RecordingKeepsTheWholeRecord) {
+    VirtualClock clock;
+    TKRD2 link(clock);
+    link.BeginTemplateRecording();
+    const std::size_t header = link.GetTemplateRecording().size();
+    link.WriteZoneVoiceIndex({7, 1, 2, 3, 4, 5, 6, 7, 8});
+    const tduomenys r = link.GetTemplateRecording();
+    EXPECT_EQ(tduomenys(r.begin() + static_cast<std::ptrdiff_t>(header), r.end()),
+              (tduomenys{8, 0x9D, 7, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -133,13 +133,14 @@ TEST(Payloads, OutputKissOffAndInput) {
     in.maxViolations = 3;
     in.sensitivityMs = 500;
     in.noReactionSeconds = 3661;
-    in.event = e;
+    in.event = cid;
     const tduomenys encoded = EncodeInputSetting(in);
     EXPECT_EQ(encoded, B({5, 0x69, 3, 5, 0x0E, 0x4D, 0x06, 0x13, 0x00, 0x10, 0x05}));
     auto decoded = DecodeInputSetting(encoded);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->noReactionSeconds, 3661);
     EXPECT_EQ(decoded->sensitivityMs, 500);
+    EXPECT_EQ(decoded->event, cid);
     EXPECT_FALSE(DecodeInputSetting(tduomenys(encoded.begin(), encoded.end() - 1)));
     tduomenys badIndex = encoded;
     badIndex[0] = 6;

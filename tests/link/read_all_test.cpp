@@ -35,10 +35,38 @@ TEST_P(ReadAllTierTest, WalksUpToTheLastCodeOfTheFirmwareAndEndsTheExchange) {
     EXPECT_FALSE(link.ReadFailed());
     ASSERT_EQ(module.writes.size(), c.requests + 1);
     EXPECT_EQ(module.writes.back()[0], 0x41);
-    for (std::size_t i = 0; i + 1 < module.writes.size(); ++i) {
-        const int code = module.writes[i][0];
-        EXPECT_TRUE(code == 0x45 || code <= c.lastCode) << "request " << i << " code " << code;
+    // The whole request list of the tier: the read table in its order, each entry's indexes
+    // and sub-indexes, up to the tier's last code.
+    struct Entry {
+        int code, highestIndex, highestSub;
+    };
+    static const Entry kTable[46] = {
+        {0x80, 0, 0}, {0x81, 0, 0},  {0x82, 0, 0}, {0x83, 0, 0}, {0x84, 0, 0},  {0x85, 0, 0},
+        {0x86, 0, 0}, {0x87, 0, 0},  {0x88, 1, 0}, {0x89, 0, 0}, {0x8A, 0, 0},  {0x8B, 9, 0},
+        {0x8C, 0, 0}, {0x8D, 19, 0}, {0x8E, 2, 0}, {0x8F, 5, 0}, {0x90, 5, 63}, {0x91, 31, 0},
+        {0x92, 3, 0}, {0x93, 5, 0},  {0x94, 0, 0}, {0x95, 0, 0}, {0x97, 0, 0},  {0x98, 0, 0},
+        {0x99, 0, 0}, {0x9A, 9, 0},  {0x9B, 0, 0}, {0x9C, 1, 0}, {0x9D, 63, 0}, {0x9E, 0, 0},
+        {0x9F, 0, 0}, {0xA0, 0, 0},  {0xA2, 0, 0}, {0xA5, 0, 0}, {0xA7, 0, 0},  {0xA8, 0, 0},
+        {0xA9, 0, 0}, {0xAA, 4, 0},  {0x45, 7, 0}, {0xAB, 0, 0}, {0xAC, 19, 0}, {0xAD, 0, 0},
+        {0xAE, 0, 0}, {0xAF, 19, 0}, {0xB0, 9, 0}, {0xB1, 4, 0},
+    };
+    // Item names: categories 1..5 with 64, 16, 64, 8, 16 numbers.
+    static const int kItemHighest[6] = {0, 63, 15, 63, 7, 15};
+    std::vector<std::array<int, 3>> expected;
+    for (const Entry& e : kTable) {
+        if (e.code > c.lastCode) break;
+        if (e.code == 0x90) {
+            for (int category = 1; category <= 5; ++category)
+                for (int n = 0; n <= kItemHighest[category]; ++n)
+                    expected.push_back({e.code, category, n});
+            continue;
+        }
+        for (int i = 0; i <= e.highestIndex; ++i) expected.push_back({e.code, i, 0});
     }
+    std::vector<std::array<int, 3>> written;
+    for (std::size_t i = 0; i + 1 < module.writes.size(); ++i)
+        written.push_back({module.writes[i][0], module.writes[i][1], module.writes[i][2]});
+    EXPECT_EQ(written, expected);
 }
 
 // Request counts per tier: 348 records up to 0xA2; each later code adds its records
@@ -215,9 +243,9 @@ TEST_F(ReadAllTimersTest, WalkTransitionsAndPauses) {
     for (std::size_t i = 0; i + 1 < module.writes.size(); ++i) {
         const Duration gap = module.writeTimes[i + 1] - module.writeTimes[i];
         if (module.writes[i][0] == 0x92)
-            EXPECT_EQ(gap, kPacingPeriod + milliseconds(1)) << i;
+            EXPECT_EQ(gap, milliseconds(4) + milliseconds(1)) << i;
         else
-            EXPECT_EQ(gap, kPacingPeriod) << i;
+            EXPECT_EQ(gap, milliseconds(4)) << i;
     }
 }
 

@@ -164,6 +164,59 @@ TEST_F(ReportParserTest, ShortAndUnknownReports) {
     EXPECT_EQ(got.size(), 3u);
 }
 
+// Parsing is a function of the report alone: the same value with or without a link.
+TEST(ParseAnswer, ValuesOfEachKindAndNothingForUnknownCodes) {
+    tduomenys report(63, 0);
+    report[1] = 0x89;  // owner name: text of 16
+    const std::string owner = "Ona" + std::string(13, ' ');
+    std::copy(owner.begin(), owner.end(), report.begin() + 2);
+    auto text = ParseAnswer(report);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->code, 0x89);
+    EXPECT_EQ(text->kind, AnswerKind::Text);
+    EXPECT_EQ(text->text, "Ona");
+    EXPECT_EQ(text->step, AnswerStep::Code);
+    EXPECT_EQ(text->payload.size(), 61u);
+
+    auto cardinal = ParseAnswer({0, 0x9B, 0x12, 0x34, 0x56, 0x78});  // short: zero-filled
+    ASSERT_TRUE(cardinal);
+    EXPECT_EQ(cardinal->cardinal, 0x12345678u);
+    EXPECT_EQ(cardinal->payload.size(), 61u);
+
+    auto item = ParseAnswer({0, 0x90, 5, 15, 'G'});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->bytes.size(), 18u);
+    EXPECT_EQ(item->step, AnswerStep::CodeIndexSub);
+    EXPECT_EQ(item->stepIndex, 5);
+    EXPECT_EQ(item->stepSub, 15);
+
+    auto network = ParseAnswer({0, 0xAB, 9, '2', '4', '6'});
+    ASSERT_TRUE(network);
+    EXPECT_EQ(network->bytes, (tduomenys{'2', '4', '6', 0, 0, 0, 0}));  // byte 2 skipped
+
+    auto log = ParseAnswer({0, 0xA3, 1});
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->step, AnswerStep::None);
+
+    for (int code : {0, 0x44, 0x7F, 0xA1, 0xA4, 0xB2, 0xFF})
+        EXPECT_FALSE(ParseAnswer({0, static_cast<std::uint8_t>(code), 1, 2})) << code;
+}
+
+// The answer event carries what the code's own event delivers, and fires only when that one is
+// bound.
+TEST_F(ReportParserTest, AnswerEventComesWithTheCodesEvent) {
+    std::vector<Answer> answers;
+    link.OnAnswer = [&](TKRD2&, const Answer& a) { answers.push_back(a); };
+    link.FeedSyntheticReport(0x8B, {3, 0x41, '3', '7', '0'});
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(answers[0].bytes, got[0].bytes);
+    EXPECT_EQ(answers[0].stepIndex, 3);
+    link.OnAPN = {};
+    link.FeedSyntheticReport(0x81, {'a'});
+    EXPECT_EQ(answers.size(), 1u);
+}
+
 TEST_F(ReportParserTest, HandlerErrorIsReportedAsFailure) {
     link.OnAPN = [](TKRD2&, const std::string&) { throw std::runtime_error("x"); };
     EXPECT_FALSE(link.FeedSyntheticReport(0x81, {'a'}));

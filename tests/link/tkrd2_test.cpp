@@ -205,8 +205,22 @@ TEST_F(LinkTest, OneRequestAtATimeWithBusyAndPacing) {
     clock.advance(milliseconds(100));
     ASSERT_EQ(module.writes.size(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(module.writes[i][1], i);
+    // At least 4 ms between two writes; a module that answers at once is written to every 4 ms.
     for (std::size_t i = 1; i < module.writeTimes.size(); ++i)
-        EXPECT_GE(module.writeTimes[i] - module.writeTimes[i - 1], kPacingPeriod);
+        EXPECT_EQ(module.writeTimes[i] - module.writeTimes[i - 1], milliseconds(4)) << i;
+}
+
+TEST_F(LinkTest, NoTwoWritesCloserThanFourMilliseconds) {
+    Plug();
+    module.latency = Duration{0};  // the module clears its busy bit at once
+    for (int i = 0; i < 20; ++i) {
+        link.SendHour(i % 24);
+        if (i % 3 == 0) link.Delay(i % 5);
+    }
+    clock.advance(milliseconds(500));
+    ASSERT_EQ(module.writes.size(), 20u);
+    for (std::size_t i = 1; i < module.writeTimes.size(); ++i)
+        EXPECT_GE(module.writeTimes[i] - module.writeTimes[i - 1], milliseconds(4)) << i;
 }
 
 TEST_F(LinkTest, ModuleStuckBusyHoldsTheQueue) {
@@ -262,7 +276,7 @@ TEST_F(LinkTest, DelayIsAQueueItemCountedFromThePacingAfterTheLastWrite) {
     link.SendHour(2);
     clock.advance(milliseconds(200));
     ASSERT_EQ(module.writes.size(), 2u);
-    EXPECT_EQ(pauseDone - module.writeTimes[0], kPacingPeriod + milliseconds(50));
+    EXPECT_EQ(pauseDone - module.writeTimes[0], milliseconds(4) + milliseconds(50));
     EXPECT_GE(module.writeTimes[1], pauseDone);
 }
 

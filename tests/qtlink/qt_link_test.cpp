@@ -90,7 +90,7 @@ TEST(QtLinkDriver, CallsFromATransportThreadReachTheLinkOnItsOwnThreadInOrder) {
     bool disconnected = false;
     link.OnConnect = [&](TKRD2&) { connected = true; };
     link.OnDisconnect = [&](TKRD2&) { disconnected = seen.size() == 200; };
-    link.SetTrace([&](TKRD2::TraceDirection d, const tduomenys& r) {
+    link.AddTraceObserver([&](TKRD2::TraceDirection d, const tduomenys& r) {
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) wrongThread = true;
         if (d == TKRD2::TraceDirection::In) seen.push_back(r[5]);
     });

@@ -1,0 +1,245 @@
+#include "link/command_table.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "link/command_codes.h"
+#include "link/tkrd2.h"
+
+namespace krd5 {
+
+namespace {
+
+using K = AnswerKind;
+using S = AnswerStep;
+
+// The selected-network answer skips its first payload byte.
+inline constexpr std::size_t kSelectedNetworkFrom = 3;
+inline constexpr int kNotDescribed = -1;
+
+struct Row {
+    CommandFacts facts;
+    TStringArriveEvent TKRD2::*text = nullptr;
+    TDuomenysArriveEvent TKRD2::*bytes = nullptr;
+    TDWORDArriveEvent TKRD2::*cardinal = nullptr;
+    TIndexedStringArriveEvent TKRD2::*indexed = nullptr;
+};
+
+Row T(std::uint8_t code, int length, std::size_t n, TStringArriveEvent TKRD2::*ev, const char* name,
+      S step = S::Code) {
+    Row r{{code, length, K::Text, n, step, kReportPayloadByte, name}};
+    r.text = ev;
+    return r;
+}
+Row B(std::uint8_t code, int length, std::size_t n, TDuomenysArriveEvent TKRD2::*ev,
+      const char* name, S step = S::Code, std::size_t from = kReportPayloadByte) {
+    Row r{{code, length, K::Bytes, n, step, from, name}};
+    r.bytes = ev;
+    return r;
+}
+
+// Code, template length, what the answer delivers, its event, the name, the step.
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> t = {
+            B(cmd::kNetworkNames, 0, 30, &TKRD2::OnNetworkNames, "GSM network list", S::CodeIndex),
+            T(cmd::kReadConnectionString1, 50, 50, &TKRD2::OnConnectionString,
+              "channel 1 connection"),
+            T(cmd::kReadApn, 50, 50, &TKRD2::OnAPN, "APN"),
+            T(cmd::kReadApnUserName, 32, 32, &TKRD2::OnUserName, "APN user name"),
+            T(cmd::kReadApnPassword, 32, 32, &TKRD2::OnPassword, "APN password"),
+            B(cmd::kReadTCPCR, 4, 4, &TKRD2::OnTCPCR, "connection word"),
+            T(cmd::kReadConnectionString2, 50, 50, &TKRD2::OnConnectionString2,
+              "channel 2 connection"),
+            T(cmd::kReadConnectionString3, 50, 50, &TKRD2::OnConnectionString3,
+              "connection string 3"),
+            T(cmd::kReadUsbPassword, 0, 16, &TKRD2::OnUSBPassword, "USB password"),
+            B(cmd::kReadAccount, 5, 5, &TKRD2::OnReserveAccount, "account", S::CodeIndex),
+            T(cmd::kReadOwnerName, 16, 16, &TKRD2::OnKRDOwnerName, "owner name"),
+            B(cmd::kReadKRD2CR, 4, 4, &TKRD2::OnKRD2CR, "module control word"),
+            B(cmd::kReadPhoneNumber, 17, 17, &TKRD2::OnPhoneNumber, "user phone", S::CodeIndex),
+            B(cmd::kReadSMSPSTNCR, 4, 4, &TKRD2::OnSMSPSTNCR, "SMS/PSTN word"),
+            B(cmd::kReadSmsPhrase, 17, 17, &TKRD2::OnSMSPhrase, "SMS phrase", S::CodeIndex),
+            B(cmd::kReadHelpText, 0, 17, &TKRD2::OnHelpText, "help text", S::CodeIndex),
+            B(cmd::kReadInputSetting, 11, 11, &TKRD2::OnInputSetting, "input settings",
+              S::CodeIndex),
+            B(cmd::kReadItemName, 18, 18, &TKRD2::OnItemName, "item name", S::CodeIndexSub),
+            B(cmd::kReadPgmPhoneNumber, 17, 17, &TKRD2::OnPGMPhoneNumber, "output control phone",
+              S::CodeIndex),
+            B(cmd::kReadOutputSetting, 4, 4, &TKRD2::OnOutputSetting, "output settings",
+              S::CodeIndex),
+            B(cmd::kReadInputSmsText, 51, 51, &TKRD2::OnInputSMSText, "input SMS text",
+              S::CodeIndex),
+            B(cmd::kReadAccessPin, 4, 4, &TKRD2::OnAccessPIN, "access PIN"),
+            B(cmd::kReadSmsBackupPhoneNumber, 16, 17, &TKRD2::OnSMSBackupPhoneNumber,
+              "SMS backup phone"),
+            Row{{cmd::kReadAdditionalSmsText, 51, K::IndexedText, 51, S::CodeIndex,
+                 kReportPayloadByte, "additional SMS text"}},
+            T(cmd::kReadModemData, 0, 28, &TKRD2::OnModemData, "modem data"),
+            T(cmd::kReadSimPin, 8, 8, &TKRD2::OnSIMpin, "SIM PIN"),
+            B(cmd::kReadHeartBeatEventId, 2, 2, &TKRD2::OnHeartBeatEventId, "heartbeat event ID"),
+            B(cmd::kReadPhoneNumberAdditionalCR, 2, 2, &TKRD2::OnPhoneNumberAdditionalCR,
+              "user options", S::CodeIndex),
+            Row{{cmd::kReadCPCR, 4, K::Cardinal, 4, S::Code, kReportPayloadByte, "CPCR"}},
+            B(cmd::kReadAes128Key, 17, 17, &TKRD2::OnAES128Key, "encryption key", S::CodeIndex),
+            B(cmd::kReadZoneVoiceIndex, 9, 9, &TKRD2::OnZoneVoiceIndex, "zone voice indexes",
+              S::CodeIndex),
+            B(cmd::kReadPstnKissOff, 2, 2, &TKRD2::OnPSTNKissOff, "PSTN kiss-off"),
+            B(cmd::kReadAlarmSettings, 16, 16, &TKRD2::OnAlarmSettings, "alarm server settings"),
+            Row{{cmd::kReadVoiceLanguageName, 0, K::LengthPrefixedText, 50, S::Code,
+                 kReportPayloadByte, "voice language name"},
+                &TKRD2::OnVoiceLanguageName},
+            B(cmd::kReadMagellanPcPassword, 2, 2, &TKRD2::OnMagellanPCPassword,
+              "Magellan PC password"),
+            B(cmd::kEventLogRecord, kNotDescribed, 61, &TKRD2::OnKeybusData, "event-log record",
+              S::None),
+            B(cmd::kReadDscUsedUsers, 8, 8, &TKRD2::OnDSCUsedUsers, "panel users in use"),
+            B(cmd::kAlarmServerStatus, kNotDescribed, 3, &TKRD2::OnASStatus, "alarm server status",
+              S::None),
+            B(cmd::kReadSysBI, 0, 4, &TKRD2::OnSysBI, "system block"),
+            B(cmd::kReadDscUsedModules, 2, 2, &TKRD2::OnDSCUsedModules, "panel modules in use"),
+            B(cmd::kReadDscUsedZones, 8, 8, &TKRD2::OnDSCUsedZones, "panel zones in use"),
+            B(cmd::kReadTcpUser, 59, 59, &TKRD2::OnTCPUser, "registered user", S::CodeIndex),
+            B(cmd::kReadSelectedNetwork, 8, 7, &TKRD2::OnSelectedNetwork, "GSM network", S::Code,
+              kSelectedNetworkFrom),
+            B(cmd::kReadUnicodePhrase, 51, 51, &TKRD2::OnUnicodePhrase, "phrase", S::CodeIndex),
+            B(cmd::kReadDscUsedPgms, 2, 2, &TKRD2::OnDSCUsedPgms, "panel PGMs in use"),
+            B(cmd::kReadDscUsedPartitions, 1, 1, &TKRD2::OnDSCUsedPartitions,
+              "panel partitions in use"),
+            B(cmd::kReadCustomCidSms, 61, 61, &TKRD2::OnCustomCIDSMS, "custom Contact ID SMS",
+              S::CodeIndex),
+            B(cmd::kReadCustomCidSmsPhoneNumberCR, 5, 5, &TKRD2::OnCustomCIDSMSPhoneNumberCR,
+              "user custom SMS mask", S::CodeIndex),
+            B(cmd::kReadTcpUser2, 59, 59, &TKRD2::OnTCPUser2, "registered user (2)", S::CodeIndex),
+        };
+        for (Row& r : t) {
+            if (r.facts.code == cmd::kReadAdditionalSmsText)
+                r.indexed = &TKRD2::OnAdditionalSMSText;
+            if (r.facts.code == cmd::kReadCPCR) r.cardinal = &TKRD2::OnCPCR;
+        }
+        return t;
+    }();
+    return rows;
+}
+
+const Row* FindRow(std::uint8_t code) {
+    for (const Row& r : Rows())
+        if (r.facts.code == code) return &r;
+    return nullptr;
+}
+
+// L characters from `from`, trailing blanks removed (zero bytes are kept).
+std::string TextAt(const tduomenys& p, std::size_t from, std::size_t n) {
+    return TrimRightSpaces(BytesToText(p, from, n));
+}
+
+}  // namespace
+
+std::span<const CommandFacts> CommandTable() {
+    static const std::vector<CommandFacts> facts = [] {
+        std::vector<CommandFacts> out;
+        for (const Row& r : Rows()) out.push_back(r.facts);
+        return out;
+    }();
+    return facts;
+}
+
+const CommandFacts* FindCommand(std::uint8_t readCode) {
+    const Row* r = FindRow(readCode);
+    return r ? &r->facts : nullptr;
+}
+
+std::optional<std::size_t> TemplateLength(std::uint8_t code) {
+    const CommandFacts* f = FindCommand(code);
+    if (f == nullptr || f->templateLength < 0) return std::nullopt;
+    return static_cast<std::size_t>(f->templateLength);
+}
+
+std::string RecordName(std::uint8_t writeCode, const tduomenys& key) {
+    const CommandFacts* f = FindCommand(static_cast<std::uint8_t>(writeCode | cmd::kReadBit));
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X", writeCode);
+    std::string s = std::string(f ? f->name : "record") + " (" + code;
+    for (std::uint8_t k : key) s += " " + std::to_string(k);
+    return s + ")";
+}
+
+std::optional<Answer> ParseAnswer(const tduomenys& report) {
+    tduomenys p = report;
+    if (p.size() < kRequestLength) p.resize(kRequestLength, 0);
+    const CommandFacts* f = FindCommand(p[kReportCodeByte]);
+    if (f == nullptr) return std::nullopt;
+    Answer a;
+    a.code = f->code;
+    a.kind = f->kind;
+    a.payload.assign(p.begin() + kReportPayloadByte, p.begin() + kRequestLength);
+    switch (f->kind) {
+        case AnswerKind::Text:
+            a.text = TextAt(p, f->from, f->delivered);
+            break;
+        case AnswerKind::LengthPrefixedText: {
+            const std::size_t k = p[kReportIndexByte];
+            const std::string text = TextAt(p, f->from, f->delivered);
+            a.text = text.size() > 1 ? text.substr(1, k) : std::string();
+            break;
+        }
+        case AnswerKind::Bytes:
+            a.bytes.assign(p.begin() + static_cast<std::ptrdiff_t>(f->from),
+                           p.begin() + static_cast<std::ptrdiff_t>(f->from + f->delivered));
+            break;
+        case AnswerKind::Cardinal:
+            a.cardinal = GetU32BE(p, f->from);
+            break;
+        case AnswerKind::IndexedText: {
+            const std::string text = TextAt(p, f->from, f->delivered);
+            a.index = p[kReportIndexByte];
+            a.text = text.empty() ? std::string() : text.substr(1);
+            break;
+        }
+    }
+    a.step = f->step;
+    if (f->step == AnswerStep::CodeIndex || f->step == AnswerStep::CodeIndexSub)
+        a.stepIndex = p[kReportIndexByte];
+    if (f->step == AnswerStep::CodeIndexSub) a.stepSub = p[kReportSubIndexByte];
+    return a;
+}
+
+bool TKRD2::AnswerBound(std::uint8_t code) const {
+    const Row* r = FindRow(code);
+    if (r == nullptr) return false;
+    switch (r->facts.kind) {
+        case AnswerKind::Text:
+        case AnswerKind::LengthPrefixedText:
+            return static_cast<bool>(this->*(r->text));
+        case AnswerKind::Bytes:
+            return static_cast<bool>(this->*(r->bytes));
+        case AnswerKind::Cardinal:
+            return static_cast<bool>(this->*(r->cardinal));
+        case AnswerKind::IndexedText:
+            return static_cast<bool>(this->*(r->indexed));
+    }
+    return false;
+}
+
+void TKRD2::FireAnswer(const Answer& a) {
+    const Row* r = FindRow(a.code);
+    if (r == nullptr) return;
+    switch (a.kind) {
+        case AnswerKind::Text:
+        case AnswerKind::LengthPrefixedText:
+            (this->*(r->text))(*this, a.text);
+            break;
+        case AnswerKind::Bytes:
+            (this->*(r->bytes))(*this, a.bytes);
+            break;
+        case AnswerKind::Cardinal:
+            (this->*(r->cardinal))(*this, a.cardinal);
+            break;
+        case AnswerKind::IndexedText:
+            (this->*(r->indexed))(*this, a.index, a.text);
+            break;
+    }
+}
+
+}  // namespace krd5
