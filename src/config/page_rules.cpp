@@ -12,12 +12,10 @@ namespace krd5::config {
 // ---------------------------------------------------------------- Contact ID events
 
 namespace {
-constexpr std::size_t kEventLength = 5;
-constexpr std::uint8_t kQualifierRestoreByte = 7;
+constexpr std::size_t kEventLength = cidevent::kLength;
+constexpr std::uint8_t kQualifierRestoreByte = cidevent::kRestoreByte;
 
-// Input setting record offsets.
-constexpr std::size_t kInIndex = 0, kInFlags = 1, kInMaxViolations = 2, kInSensitivity = 3,
-                      kInNoReaction = 4, kInEvent = 6, kInRecordLength = 11;
+// The input setting record is the link's (inputsetting::); these are the page's flag bits.
 constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20,
                        kInRestore = 0x40;
 constexpr int kInputFunctionCount = 3;
@@ -123,20 +121,20 @@ InputWire BuildInput(const tInput& input, int inputIndex,
 
 bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec,
                const std::vector<TCIDDescription>& catalogue) {
-    if (rec.size() < kInRecordLength) return false;
-    (void)kInIndex;
-    std::uint8_t flags = rec[kInFlags];
+    using namespace inputsetting;
+    if (rec.size() < kLength) return false;
+    std::uint8_t flags = rec[kFlags];
     int function = flags & kInFunctionMask;
     if (function >= kInputFunctionCount) return false;
     input.function = function;
     input.contactType = (flags & kInContactNC) ? 1 : 0;
     input.sensitivityMs =
-        std::clamp(rec[kInSensitivity] * 100, kSensitivityMinMs, kSensitivityMaxMs);
-    input.noReactionSeconds = GetU16BE(rec, kInNoReaction);
-    input.maxViolations = std::min<std::uint8_t>(rec[kInMaxViolations], 1);
+        std::clamp(rec[kSensitivity] * kSensitivityUnitMs, kSensitivityMinMs, kSensitivityMaxMs);
+    input.noReactionSeconds = GetU16BE(rec, kNoReaction);
+    input.maxViolations = std::min<std::uint8_t>(rec[kMaxViolations], 1);
     input.restore = (flags & kInRestore) != 0;
     input.hours24 = (flags & kIn24Hour) != 0;
-    input.keptEvent.assign(rec.begin() + kInEvent, rec.begin() + kInEvent + kEventLength);
+    input.keptEvent.assign(rec.begin() + kEvent, rec.begin() + kEvent + kEventLength);
     DecodedCidEvent d = DecodeCidEvent(input.keptEvent);
     int found = -1;
     for (std::size_t i = 0; i < catalogue.size(); ++i)
@@ -244,9 +242,17 @@ double KissOffSeconds(std::uint16_t wire) {
 // ---------------------------------------------------------------- alarm server
 
 namespace {
-constexpr std::size_t kPrivacyByte = 6, kUserNamesByte = 7, kPeriodsByte = 12, kControlByte = 13;
-constexpr std::uint8_t kZoneNamesBit = 0x01, kSaveLogBit = 0x02, kUserNamesBit = 0x80;
-constexpr std::uint8_t kEveryEventBit = 0x40, kStayConnectedBit = 0x20, kMotionLowBit = 0x80;
+// The block's layout is the link's (alarmsettings::).
+constexpr std::size_t kPrivacyByte = alarmsettings::kNamesByte,
+                      kUserNamesByte = alarmsettings::kUserNamesByte,
+                      kPeriodsByte = alarmsettings::kChoiceByte,
+                      kControlByte = alarmsettings::kOptionsByte;
+constexpr std::uint8_t kZoneNamesBit = alarmsettings::kReportZoneNames,
+                       kSaveLogBit = alarmsettings::kSaveEventLog,
+                       kUserNamesBit = alarmsettings::kReportUserNames;
+constexpr std::uint8_t kEveryEventBit = alarmsettings::kEveryEvent,
+                       kStayConnectedBit = alarmsettings::kStayConnected,
+                       kMotionLowBit = alarmsettings::kThirdChoiceLow;
 
 int ListIndex(int v, int count) {
     return v < count ? v : -1;

@@ -6,6 +6,7 @@
 
 #include "link/command_codes.h"
 #include "link/read_all_table.h"
+#include "link/requests.h"
 #include "link/tkrd2.h"
 
 namespace krd5 {
@@ -81,18 +82,9 @@ void TKRD2::StartReadAll() {
 
 TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
                                      bool first) {
-    lastCode_ = code;
-    lastIndex_ = index;
-    lastSub_ = sub;
-    if (!first && !TemplateLength(code) && USBCommandNotDescribedEvent) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
-        USBCommandNotDescribedEvent(*this, hex);
-    }
+    NoteRequest(code, index, sub, !first);
     if (!CanSend()) return 0;
-    tduomenys r = NewRequest(code);
-    r[1] = index;
-    r[2] = sub;
+    const tduomenys r = request::Read(code, index, sub);
     if (templateFlag_) {
         RecordRequest(r);
         return 0;

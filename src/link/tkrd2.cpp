@@ -1,5 +1,7 @@
 #include "link/tkrd2.h"
 
+#include "link/requests.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -243,19 +245,21 @@ TKRD2::Ticket TKRD2::Send(const tduomenys& request, Completion done) {
 
 TKRD2::Ticket TKRD2::SendRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
                                  Completion done) {
+    NoteRequest(code, index, sub, true);
+    if (!CanSend()) return 0;
+    return Send(request::Read(code, index, sub), std::move(done));
+}
+
+void TKRD2::NoteRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
+                        bool reportUndescribed) {
     lastCode_ = code;
     lastIndex_ = index;
     lastSub_ = sub;
-    if (!TemplateLength(code) && USBCommandNotDescribedEvent) {
+    if (reportUndescribed && !TemplateLength(code) && USBCommandNotDescribedEvent) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
         USBCommandNotDescribedEvent(*this, hex);
     }
-    if (!CanSend()) return 0;
-    tduomenys r = NewRequest(code);
-    r[1] = index;
-    r[2] = sub;
-    return Send(r, std::move(done));
 }
 
 TKRD2::Ticket TKRD2::Delay(int milliseconds, Completion done) {

@@ -351,6 +351,9 @@ class TKRD2 {
     bool AnswerBound(std::uint8_t code) const;
     void FireAnswer(const Answer& answer);
     Ticket SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, bool first);
+    // Remembers (code, index, sub) as the last request; tells an undescribed code when asked.
+    void NoteRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
+                     bool reportUndescribed);
     void RestartWalkTimers();
     void ReadFailureFired();
     void ResendFired();
