@@ -1,0 +1,254 @@
+#include "app/logs/log_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/logs/log_table_model.h"
+#include "logs/saved_logs.h"
+
+namespace krd5::app {
+
+namespace {
+
+// Component names of the filter boxes, in the order of logs::LogBox.
+constexpr std::array<const char*, logs::kLogBoxCount> kFilterBoxNames = {
+    "CheckBoxSms",    "CheckBoxGprs1",  "CheckBoxGprs2",  "CheckBoxAlarmServer",
+    "CheckBoxKeybus", "CheckBoxTech",   "CheckBoxCall",   "CheckBoxPstn",
+    "CheckBoxInOut",  "CheckBoxSerial", "CheckBoxRawData"};
+
+constexpr int kFilterPanelWidth = 170;
+constexpr int kDateTimeWidth = 140;
+constexpr int kShortWidth = 170;
+constexpr int kDataColumnSlack = 40;
+
+QPixmap LampPixmap(bool on) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(60, 60, 60));
+    painter.setBrush(on ? QColor(0, 220, 0) : QColor(0, 70, 0));
+    painter.drawEllipse(1, 1, 14, 14);
+    return p;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+}  // namespace
+
+int LogDataColumnWidth(int windowWidth, int filterPanelWidth, int dateTimeWidth, int shortWidth) {
+    return std::max(kDataColumnSlack,
+                    windowWidth - filterPanelWidth - dateTimeWidth - shortWidth - kDataColumnSlack);
+}
+
+TLogF::TLogF(LogWindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    setObjectName(QStringLiteral("LogF"));
+    setWindowTitle(QStringLiteral("Log"));
+    resize(900, 500);
+
+    model_ = new LogTableModel(this);
+    proxy_ = new LogFilterProxy(this);
+    proxy_->setSourceModel(model_);
+
+    PanelFilters = new QWidget(this);
+    PanelFilters->setObjectName(QStringLiteral("PanelFilters"));
+    PanelFilters->setFixedWidth(kFilterPanelWidth);
+    auto* filters = new QVBoxLayout(PanelFilters);
+    filters->setContentsMargins(6, 6, 6, 6);
+    for (const logs::LogBoxInfo& info : logs::LogBoxes()) {
+        const auto i = static_cast<std::size_t>(info.box);
+        auto* box = new QCheckBox(
+            QString::fromLatin1(info.caption.data(), static_cast<qsizetype>(info.caption.size())),
+            PanelFilters);
+        box->setObjectName(QString::fromLatin1(kFilterBoxNames[i]));
+        box->setChecked(info.checkedAtStart);
+        proxy_->SetChecked(info.box, info.checkedAtStart);
+        connect(box, &QCheckBox::toggled, this,
+                [this, b = info.box](bool on) { FilterChanged(b, on); });
+        filters->addWidget(box);
+        filterBoxes_[i] = box;
+    }
+    FilterBox(logs::LogBox::RawData)->setVisible(services_.fullLog);
+    filters->addSpacing(12);
+    CheckBoxPause = new QCheckBox(QStringLiteral("PAUSE log auto scroll"), PanelFilters);
+    CheckBoxPause->setObjectName(QStringLiteral("CheckBoxPause"));
+    filters->addWidget(CheckBoxPause);
+    filters->addStretch(1);
+
+    LogList = new QTableView(this);
+    LogList->setObjectName(QStringLiteral("LogList"));
+    LogList->setModel(proxy_);
+    LogList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LogList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LogList->setShowGrid(false);
+    LogList->setWordWrap(false);
+    LogList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LogList->verticalHeader()->hide();
+    LogList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    LogList->verticalHeader()->setDefaultSectionSize(LogList->fontMetrics().height() + 4);
+    LogList->horizontalHeader()->setHighlightSections(false);
+    LogList->setColumnWidth(LogTableModel::kColumnDateTime, kDateTimeWidth);
+    LogList->setColumnWidth(LogTableModel::kColumnShort, kShortWidth);
+    LogList->horizontalHeader()->setStretchLastSection(false);
+    LogList->installEventFilter(this);
+
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto* bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(6, 4, 6, 4);
+    LabelModuleConnected = new QLabel(QStringLiteral("Module connected"), PanelBottom);
+    LabelModuleConnected->setObjectName(QStringLiteral("LabelModuleConnected"));
+    LedModuleConnected = new QLabel(PanelBottom);
+    LedModuleConnected->setObjectName(QStringLiteral("LedModuleConnected"));
+    LedModuleConnected->setPixmap(LampPixmap(false));
+    ButtonClearLog = NewButton(PanelBottom, "ButtonClearLog", QStringLiteral("Clear log"));
+    ButtonOpenLog = NewButton(PanelBottom, "ButtonOpenLog", QStringLiteral("Open log file"));
+    ButtonSaveLog = NewButton(PanelBottom, "ButtonSaveLog", QStringLiteral("Save log"));
+    ButtonOpenLog->setVisible(services_.fullLog);
+    bottom->addWidget(LabelModuleConnected);
+    bottom->addWidget(LedModuleConnected);
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonClearLog);
+    bottom->addWidget(ButtonOpenLog);
+    bottom->addWidget(ButtonSaveLog);
+    connect(ButtonClearLog, &QPushButton::clicked, this, &TLogF::ClearLog);
+    connect(ButtonOpenLog, &QPushButton::clicked, this, &TLogF::OpenLogFileClick);
+    connect(ButtonSaveLog, &QPushButton::clicked, this, [this] {
+        if (services_.saveLogs) services_.saveLogs();
+    });
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(PanelFilters);
+    middle->addWidget(LogList, 1);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(middle, 1);
+    root->addWidget(PanelBottom);
+    FitDataColumn();
+}
+
+TLogF::~TLogF() = default;
+
+void TLogF::AddLogRows(const std::vector<logs::LogRow>& rows) {
+    if (rows.empty()) return;
+    model_->Append(rows);
+    if (CheckBoxPause->isChecked() || scrollPending_) return;
+    // The list lays the new rows out when control returns to the event loop; the scroll waits
+    // for that, once for any number of rows added meanwhile.
+    scrollPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scrollPending_ = false;
+            if (!CheckBoxPause->isChecked()) LogList->scrollToBottom();
+        },
+        Qt::QueuedConnection);
+}
+
+void TLogF::ClearLog() {
+    model_->Clear();
+}
+
+void TLogF::OpenLogFiles(const QStringList& files) {
+    logs::EventLogDecoder& decoder = services_.decoder ? *services_.decoder : ownDecoder_;
+    for (const QString& file : files) {
+        const logs::SavedLogResult r =
+            logs::OpenSavedLog(std::filesystem::path(file.toStdString()), services_.passPhrase,
+                               decoder, services_.fullLog);
+        AddLogRows(r.rows);
+        if (r.status == logs::SavedLogResult::Status::NotHex && services_.tell)
+            services_.tell(QStringLiteral("%1\n%2 (line %3): this is not a saved log of KRD5 "
+                                          "Loader, or it is damaged. The rows before that line "
+                                          "are shown; the rest of the file was skipped.")
+                               .arg(QString::fromLatin1(r.error.c_str()), file)
+                               .arg(r.badLine));
+    }
+}
+
+void TLogF::OpenLogFileClick() {
+    if (!services_.chooseLogFiles) return;
+    const QStringList files = services_.chooseLogFiles();
+    OpenLogFiles(files);
+}
+
+QString TLogF::CopySelection() {
+    QModelIndexList selected = LogList->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return {};
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString text;
+    for (const QModelIndex& index : selected) {
+        const logs::LogRow& row = model_->Row(proxy_->mapToSource(index).row());
+        text +=
+            QString::fromLatin1(row.dateTime.data(), static_cast<qsizetype>(row.dateTime.size())) +
+            QLatin1Char('\t') + QString::fromStdU16String(row.entry) + QLatin1Char('\t') +
+            QString::fromStdU16String(row.data) + QStringLiteral("\r\n");
+    }
+    QApplication::clipboard()->setText(text);
+    return text;
+}
+
+void TLogF::SetModuleConnected(bool on) {
+    if (on == moduleConnected_) return;
+    moduleConnected_ = on;
+    LedModuleConnected->setPixmap(LampPixmap(on));
+}
+
+void TLogF::SetAlarmServerCaption(const QString& caption) {
+    FilterBox(logs::LogBox::AlarmServer)->setText(caption);
+}
+
+int TLogF::RowCount() const {
+    return model_->rowCount();
+}
+int TLogF::VisibleRowCount() const {
+    return proxy_->rowCount();
+}
+
+void TLogF::FilterChanged(logs::LogBox box, bool on) {
+    proxy_->SetChecked(box, on);
+    LogList->setFocus();
+}
+
+void TLogF::FitDataColumn() {
+    LogList->setColumnWidth(LogTableModel::kColumnData,
+                            LogDataColumnWidth(width(), PanelFilters->width(),
+                                               LogList->columnWidth(LogTableModel::kColumnDateTime),
+                                               LogList->columnWidth(LogTableModel::kColumnShort)));
+}
+
+void TLogF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitDataColumn();
+}
+
+bool TLogF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LogList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace krd5::app
