@@ -9,6 +9,7 @@
 #include "config/page_rules.h"
 #include "config/value_rules.h"
 #include "config/write_plan.h"
+#include "link/payloads.h"
 #include "link/secrets.h"
 #include "link/timer_service.h"
 #include "link/tkrd2.h"
@@ -196,21 +197,25 @@ void ApplySmsPstnWord(ApplyArgs& a, const std::string& value) {
 // An input's six keys, applied together as the input's record, then shown as a module report.
 void ApplyInput(ApplyArgs& a, int n) {
     const TemplateKeyList& keys = a.keys;
-    // Each byte of the record takes the low byte of its key's value: the bits the controls show.
-    tduomenys rec(11, 0);
-    rec[0] = static_cast<std::uint8_t>(n);
-    rec[1] = static_cast<std::uint8_t>(Int(keys, "InputSettingsCR" + Num(n)));
-    rec[2] =
+    // Each field of the record takes the low byte of its key's value: the bits the controls show.
+    krd5::InputSetting record;
+    record.index = n;
+    record.flags = static_cast<std::uint8_t>(Int(keys, "InputSettingsCR" + Num(n)));
+    record.maxViolations =
         static_cast<std::uint8_t>(std::clamp<std::int64_t>(Int(keys, "Violations" + Num(n)), 0, 1));
-    rec[3] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(
-        Int(keys, "Sensivity" + Num(n)), kSensitivityMinMs / 100, kSensitivityMaxMs / 100));
-    PutU16BE(rec, 4, CorrectNoReaction(Int(keys, "NoSenseInterval" + Num(n))));
+    record.sensitivityMs =
+        static_cast<int>(std::clamp<std::int64_t>(
+            Int(keys, "Sensivity" + Num(n)), kSensitivityMinMs / inputsetting::kSensitivityUnitMs,
+            kSensitivityMaxMs / inputsetting::kSensitivityUnitMs)) *
+        inputsetting::kSensitivityUnitMs;
+    record.noReactionSeconds = CorrectNoReaction(Int(keys, "NoSenseInterval" + Num(n)));
     std::string cid = keys.value("CID" + Num(n));
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < cidevent::kLength; ++i) {
         auto v = ParseTemplateInt(SplitFirst(cid, "\t"));
         if (!v) throw ApplyFailure();
-        rec[6 + i] = static_cast<std::uint8_t>(*v);
+        record.event.push_back(static_cast<std::uint8_t>(*v));
     }
+    const tduomenys rec = EncodeInputSetting(record);
     a.cfg.inputs[n].smsText = InputSmsText(keys.value("InputSMSPhrase" + Num(n)));
     ShowInput(a.cfg.inputs[n], n, rec, a.ctx.catalogue);
 }

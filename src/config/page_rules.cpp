@@ -13,7 +13,6 @@ namespace krd5::config {
 
 namespace {
 constexpr std::size_t kEventLength = cidevent::kLength;
-constexpr std::uint8_t kQualifierRestoreByte = cidevent::kRestoreByte;
 
 // The input setting record is the link's (inputsetting::); these are the page's flag bits.
 constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20,
@@ -26,29 +25,19 @@ char Digit(int d) {
 }  // namespace
 
 DecodedCidEvent DecodeCidEvent(const tduomenys& e) {
-    auto b = [&](std::size_t i) { return i < e.size() ? e[i] : std::uint8_t{0}; };
+    const ContactIdEvent event = DecodeContactIdEvent(e);
     DecodedCidEvent d;
-    d.qualifier = b(0) == kQualifierRestoreByte ? 3 : 1;
+    d.qualifier = event.qualifier;
     d.key.push_back(Digit(d.qualifier));
-    d.key.push_back(Digit(b(1) >> 4));
-    d.key.push_back(Digit(b(1) & 0xF));
-    d.key.push_back(Digit(b(2) >> 4));
-    d.group = (b(2) & 0xF) * 10 + (b(3) >> 4);
-    d.zone = (b(3) & 0xF) * 100 + (b(4) >> 4) * 10 + (b(4) & 0xF);
+    for (std::uint8_t digit : event.digits) d.key.push_back(Digit(digit));
+    d.group = event.group;
+    d.zone = event.zone;
     return d;
 }
 
 tduomenys EncodeCidEvent(std::uint8_t qualifierByte, const std::uint8_t digits[3], int group,
                          int zone) {
-    group = std::clamp(group, 0, 99);
-    zone = std::clamp(zone, 0, 999);
-    tduomenys e(kEventLength, 0);
-    e[0] = qualifierByte;
-    e[1] = static_cast<std::uint8_t>((digits[0] & 0xF) << 4 | (digits[1] & 0xF));
-    e[2] = static_cast<std::uint8_t>((digits[2] & 0xF) << 4 | (group / 10));
-    e[3] = static_cast<std::uint8_t>((group % 10) << 4 | (zone / 100));
-    e[4] = static_cast<std::uint8_t>(((zone / 10) % 10) << 4 | (zone % 10));
-    return e;
+    return PackContactIdEvent(qualifierByte, {digits[0], digits[1], digits[2]}, group, zone);
 }
 
 int ControlsEntry(const std::vector<TCIDDescription>& catalogue, int selected) {

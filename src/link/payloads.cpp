@@ -209,23 +209,34 @@ ContactIdEvent DecodeContactIdEvent(const tduomenys& bytes, std::size_t offset) 
     e.event = hi(b(1)) * 100 + lo(b(1)) * 10 + hi(b(2));
     e.group = lo(b(2)) * 10 + hi(b(3));
     e.zone = lo(b(3)) * 100 + hi(b(4)) * 10 + lo(b(4));
+    e.digits = {static_cast<std::uint8_t>(hi(b(1))), static_cast<std::uint8_t>(lo(b(1))),
+                static_cast<std::uint8_t>(hi(b(2)))};
     return e;
 }
 
 tduomenys EncodeContactIdEvent(const ContactIdEvent& value) {
-    auto digit = [](int v, int place) { return static_cast<std::uint8_t>((v / place) % 10); };
-    auto pack = [](std::uint8_t high, std::uint8_t low) {
-        return static_cast<std::uint8_t>(high << 4 | low);
-    };
     const int ev = std::clamp(value.event, 0, 999);
-    const int group = std::clamp(value.group, 0, 99);
-    const int zone = std::clamp(value.zone, 0, 999);
+    const std::array<std::uint8_t, 3> digits = {static_cast<std::uint8_t>(ev / 100),
+                                                static_cast<std::uint8_t>(ev / 10 % 10),
+                                                static_cast<std::uint8_t>(ev % 10)};
+    return PackContactIdEvent(
+        value.qualifier == 3 ? cidevent::kRestoreByte : cidevent::kNewEventByte, digits,
+        value.group, value.zone);
+}
+
+tduomenys PackContactIdEvent(std::uint8_t qualifierByte, const std::array<std::uint8_t, 3>& digits,
+                             int group, int zone) {
+    auto pack = [](int high, int low) {
+        return static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+    };
+    group = std::clamp(group, 0, 99);
+    zone = std::clamp(zone, 0, 999);
     tduomenys out(cidevent::kLength, 0);
-    out[0] = value.qualifier == 3 ? cidevent::kRestoreByte : cidevent::kNewEventByte;
-    out[1] = pack(digit(ev, 100), digit(ev, 10));
-    out[2] = pack(digit(ev, 1), digit(group, 10));
-    out[3] = pack(digit(group, 1), digit(zone, 100));
-    out[4] = pack(digit(zone, 10), digit(zone, 1));
+    out[0] = qualifierByte;
+    out[1] = pack(digits[0], digits[1]);
+    out[2] = pack(digits[2], group / 10);
+    out[3] = pack(group % 10, zone / 100);
+    out[4] = pack(zone / 10 % 10, zone % 10);
     return out;
 }
 

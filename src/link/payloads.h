@@ -135,13 +135,18 @@ inline constexpr std::size_t kLength = 5;
 inline constexpr std::uint8_t kNewEventByte = 6, kRestoreByte = 7;
 }  // namespace cidevent
 struct ContactIdEvent {
-    int qualifier = 1;  // 1 new event, 3 restore
-    int event = 0;      // 000..999
-    int group = 0;      // 00..99
-    int zone = 0;       // 000..999
+    int qualifier = 1;                     // 1 new event, 3 restore
+    int event = 0;                         // 000..999
+    int group = 0;                         // 00..99
+    int zone = 0;                          // 000..999
+    std::array<std::uint8_t, 3> digits{};  // the event's three nibbles as they came
 };
 ContactIdEvent DecodeContactIdEvent(const tduomenys& bytes, std::size_t offset = 0);
 tduomenys EncodeContactIdEvent(const ContactIdEvent& value);
+// The five bytes from the qualifier byte as it is sent, the three event digits, the group
+// (0..99) and the zone (0..999), both kept within range.
+tduomenys PackContactIdEvent(std::uint8_t qualifierByte, const std::array<std::uint8_t, 3>& digits,
+                             int group, int zone);
 
 // ---- Input setting (0x0F / 0x8F), 11 bytes ----
 namespace inputsetting {
