@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/hints.h"
 #include "app/local_settings.h"
 #include "app/main_window.h"
 #include "app/program_info.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     using namespace krd5::app;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    InstallHints(application);
 
     QString optionError;
     const std::optional<SimulatorOption> simulator =

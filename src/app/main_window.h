@@ -1,8 +1,9 @@
 #pragma once
-// TForm1, the configurator's main window: the waiting screen, the main screen, the wizard with
-// its step buttons, the status bar, and the reactions to the module link (connect, password,
-// read-all with its watch, disconnect). Every timer of the window runs on the TimerService it is
-// given, the one the module link runs on as well; every question goes through Prompts.
+// TForm1, the configurator's main window: a shell of screens (waiting, main screen, wizard),
+// the step buttons, the status bar and the language switch. The module session runs in
+// ModuleController, each wizard page is a class of its own (app/pages), the main screen is
+// MainScreen. Every timer runs on the TimerService the window is given, the one the module
+// link runs on as well; every question goes through Prompts.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,21 +22,21 @@
 #include "link/tkrd2.h"
 #include "qtlink/qt_link_driver.h"
 
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 
 namespace krd5::app {
 
+class GprsPage;
+class MainScreen;
+class ModuleController;
+class Page;
 class Prompts;
+class ServicePage;
 class TForm5;
-class WizardPage;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -45,6 +46,8 @@ struct MainWindowServices {
     QString userSettingsPath;  // its per-user stand-in when that folder is read-only (empty: none)
     // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
     std::function<void(int)> terminate;
+    // Opens a document with the system's handler; false when nothing could open it.
+    std::function<bool(const QString&)> openDocument;
 };
 
 // Wizard pages in page order.
@@ -77,6 +80,9 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
+    MainScreen& mainScreen() const { return *mainScreen_; }
+    ServicePage& servicePage() const { return *servicePage_; }
+    GprsPage& gprsPage() const { return *gprsPage_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
     // simulator) is attached directly; one with threads of its own (USB) through the Qt driver,
     // which hands its calls to the window's thread in order.
@@ -96,14 +102,14 @@ class TForm1 : public QMainWindow {
     QString ModuleLabel() const;
     QString StatusPanelText(int panel) const;
     bool StatusLampOn() const { return statusLampOn_; }
-    bool GprsLockShown() const { return gprsLockShown_; }
+    bool GprsLockShown() const;
     WorkModeValue WorkMode() const { return cfg_.workMode; }
     const config::ModuleKind& Kind() const { return cfg_.kind; }
     const config::ModuleConfiguration& Configuration() const { return cfg_; }
     const QString& OpenedTemplate() const { return openedFile_; }
     bool StartupDone() const { return languagesTried_; }
     // Reads whose watch has ended (done or failed).
-    int ReadsWatched() const { return readsWatched_; }
+    int ReadsWatched() const;
 
     // ---- Actions of the window (the buttons call these) ----
     void GoToStep(int page);
@@ -120,17 +126,16 @@ class TForm1 : public QMainWindow {
     void FitToScreen(const QSize& screen);
     // Starts a read as the service button does (100 ms later).
     void ReadSettings();
-    // "Unlock" on the GPRS page: sends the typed password and watches the lock.
-    void UnlockGprsSettings();
     // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
     void CompsOk();
     void AddPhrase();
     // "Send data to Module", "Set settings to factory default", "Save New Template", "Load
-    // Template".
+    // Template", the manual buttons.
     void SendAllSettings();
     void FactoryDefault();
     void SaveTemplate();
     void LoadTemplate();
+    void OpenManual(bool wiring);
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -146,24 +151,6 @@ class TForm1 : public QMainWindow {
     QLabel* ImageBackground = nullptr;
     QLabel* LabelPleaseConnect = nullptr;
     QPushButton* ButtonLoadTemplate = nullptr;
-    // Main screen
-    QGroupBox* GroupBoxKrdType = nullptr;
-    QRadioButton* RadioAlarmSystem = nullptr;
-    QRadioButton* RadioCommunicator = nullptr;
-    QRadioButton* RadioAdvanced = nullptr;
-    QRadioButton* RadioMagellan = nullptr;
-    QLabel* LabelDescription = nullptr;
-    QLabel* LabelLanguage = nullptr;
-    QComboBox* ComboBoxLanguage = nullptr;
-    QLabel* LabelManual = nullptr;
-    QPushButton* ButtonWiringManual = nullptr;
-    QPushButton* ButtonUserManual = nullptr;
-    QPushButton* ButtonFactoryDefault = nullptr;
-    QPushButton* ButtonConfigurationWizard = nullptr;
-    QPushButton* ButtonManualConfiguration = nullptr;
-    QGroupBox* GroupBoxTemplates = nullptr;
-    QLabel* LabelOpened = nullptr;
-    QLabel* LabelOpenedFile = nullptr;
     // Wizard
     QWidget* StepPanel = nullptr;
     QLabel* LabelWizardTitle = nullptr;
@@ -173,20 +160,7 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonSaveTemplate = nullptr;
     QPushButton* ButtonCancel2 = nullptr;
     QStackedWidget* Wizard1 = nullptr;
-    std::array<WizardPage*, kWizardPageCount> pages{};
-    // GPRS page: the lock panel shown while the module keeps its GPRS settings locked
-    QWidget* PanelGprsLock = nullptr;
-    QLabel* LabelGprsLock = nullptr;
-    QLineEdit* EditGprsPassword = nullptr;
-    QPushButton* ButtonGprsUnlock = nullptr;
-    QLabel* LabelGprsWrongPassword = nullptr;
-    // Log page (service)
-    QLabel* LedBusy = nullptr;
-    QLabel* LedMonitoring = nullptr;
-    QLabel* LedError = nullptr;
-    QPushButton* ButtonReadSettings = nullptr;
-    QPushButton* ButtonCompsOk = nullptr;
-    QPushButton* ButtonAddPhrase = nullptr;
+    std::array<Page*, kWizardPageCount> pages{};
     // Status bar
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;
@@ -202,31 +176,16 @@ class TForm1 : public QMainWindow {
 
   private:
     void BuildWindow();
-    void BuildMainScreen();
     void BuildWizard();
-    void BuildGprsLockPanel();
-    void BuildLogPage();
     void BuildStatusBar();
-    void BindLink();
-    QString Ask(int phrase) const;
-
-    // Start-up
+    void ConnectMainScreen();
     void LoadLanguages();
     void LanguageChange(bool byUser);
     void DeriveRunTimeTexts();
     void UpdateManualButtons();
-
-    // Module link reactions
-    void ApplyTimerTimer();
-    void ConnectReaction();
-    void DisconnectReaction();
-    void ReadStartTimer();
-    void ReadWatchTimer();
+    void Connected();
+    void Disconnected();
     void RefreshPages();
-    void CommandNotDescribed(const std::string& code);
-    void ShowCommandNotDescribed();
-    void LockPollTimer();
-    void ApplyLockPresentation();
     void LampTimerTimer();
     void BlinkTimer();
     void ApplyModuleKind();
@@ -235,7 +194,9 @@ class TForm1 : public QMainWindow {
     void RefreshContext();
     std::string CurrentLanguageName() const;
     void ShowPages(bool show);
+    void ShowModuleLabel();
     void UpdateTemplateButtons();
+    void PlaceStepMarker();
     bool WorkModeChangeAllowed();
 
     MainWindowServices services_;
@@ -246,33 +207,22 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<qtlink::QtLinkDriver> qtDriver_;
     ModuleTransport* transport_ = nullptr;
     TForm5* form5_ = nullptr;
+    MainScreen* mainScreen_ = nullptr;
+    ServicePage* servicePage_ = nullptr;
+    GprsPage* gprsPage_ = nullptr;
+    ModuleController* controller_ = nullptr;
     std::vector<TCustomCIDSMS> customSms_;
     config::ModuleConfiguration cfg_;
     config::ConfigContext ctx_;
 
     AppTimer languageTimer_;
-    AppTimer applyTimer_;
-    AppTimer timeSyncTimer_;
-    AppTimer readStartTimer_;  // Timer2
-    AppTimer readWatchTimer_;  // Timer6
-    AppTimer refreshTimer_;    // ChangeSettingsTimer
-    AppTimer lockPollTimer_;
+    AppTimer refreshTimer_;  // ChangeSettingsTimer
     AppTimer lampTimer_;
     AppTimer blinkTimer_;
-    AppTimer notDescribedTimer_;
 
-    bool connectPending_ = false;
-    bool disconnectPending_ = false;
-    bool lockCheckPending_ = false;
-    bool unlockPending_ = false;
-    bool gprsLockShown_ = false;
     bool templateLoaded_ = false;
     bool inWizard_ = false;
     bool workModeConfirmed_ = false;
-    bool passwordBoxOpen_ = false;
-    bool notDescribedOpen_ = false;
-    bool notDescribedQueued_ = false;
-    std::string notDescribedCode_;
     bool languagesTried_ = false;
     bool customSmsChecked_ = false;
     bool statusLampOn_ = false;
@@ -280,7 +230,6 @@ class TForm1 : public QMainWindow {
     QString openedFile_;
     QList<QPointer<QWidget>> blinking_;
     int blinkCount_ = 0;
-    int readsWatched_ = 0;
 };
 
 }  // namespace krd5::app

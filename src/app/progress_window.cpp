@@ -65,6 +65,11 @@ void TForm5::ShowWriting() {
     Present(true);
 }
 
+void TForm5::SetReadingCaption() {
+    Label1->setVisible(false);
+    Label2->setVisible(true);
+}
+
 void TForm5::Present(bool writing) {
     Label1->setVisible(writing);
     Label2->setVisible(!writing);

@@ -21,6 +21,8 @@ class TForm5 : public QDialog {
     // Shows the window (when hidden) with the reading or the writing caption.
     void ShowReading();
     void ShowWriting();
+    // The reading caption (writing caption hidden), without showing a window the user closed.
+    void SetReadingCaption();
     // Closes it and enables the main window again; nothing happens when it is hidden.
     void CloseWindow();
     bool Showing() const { return isVisible(); }

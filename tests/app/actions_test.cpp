@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "app/main_screen.h"
+#include "app/pages/gprs_page.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {
@@ -79,13 +81,13 @@ TEST_F(WindowTest, FactoryDefaultAsksFirstAndWritesTheFactoryValues) {
     StartAndRead();
     const std::size_t before = module.requests().size();
     prompts.messageAnswers = {kButtonNo};
-    QTest::mouseClick(window->ButtonFactoryDefault, Qt::LeftButton);
+    QTest::mouseClick(window->mainScreen().ButtonFactoryDefault, Qt::LeftButton);
     ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E24"});
     Run(1000);
     EXPECT_EQ(module.requests().size(), before);
     EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
 
-    QTest::mouseClick(window->ButtonFactoryDefault, Qt::LeftButton);
+    QTest::mouseClick(window->mainScreen().ButtonFactoryDefault, Qt::LeftButton);
     EXPECT_TRUE(window->progressWindow().Writing());
     RunUntilRead();
     EXPECT_FALSE(window->progressWindow().Showing());
@@ -127,7 +129,7 @@ TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
     QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
     EXPECT_EQ(prompts.Messages(), std::vector<QString>{"E313"});
     EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
-    EXPECT_EQ(window->LabelOpenedFile->text(), "site.mpf");
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "site.mpf");
     EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
     EXPECT_EQ(window->Configuration().identity.typeText.empty(), false);
     EXPECT_EQ(QFileInfo(file).size(), size);
@@ -142,10 +144,10 @@ TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
     window->LeaveWizard();
     QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
     EXPECT_EQ(prompts.Messages(), (std::vector<QString>{"E104 " + tpl, "E105 " + tpl, "E313"}));
-    EXPECT_EQ(window->LabelOpenedFile->text(), "site.tpl");
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "site.tpl");
     module.plug();
     RunUntilRead();
-    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
 }
 
 TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {
@@ -159,7 +161,7 @@ TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "E314");
     EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::Waiting);
-    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
     // Cancelling the dialog does nothing.
     prompts.asked.clear();
     QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);

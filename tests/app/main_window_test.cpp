@@ -11,10 +11,13 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include "app/main_screen.h"
+#include "app/pages/gprs_page.h"
+#include "app/pages/page.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
+#include "app/service_page.h"
 #include "app/simulator_option.h"
-#include "app/wizard_page.h"
 #include "langqt/apply_language.h"
 #include "window_fixture.h"
 
@@ -39,8 +42,8 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     EXPECT_TRUE(window->StartupDone());
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
     EXPECT_EQ(window->ModuleLabel(), "E25");
-    EXPECT_EQ(window->ComboBoxLanguage->count(), 2);
-    EXPECT_EQ(window->ComboBoxLanguage->currentText(), "English");
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->count(), 2);
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), "English");
     EXPECT_EQ(window->StepButton(kPageUsers)->text(), "E55");
     EXPECT_EQ(window->pages[kPageAdvanced]->title()->text(), "E147");
     EXPECT_TRUE(prompts.asked.empty());
@@ -103,7 +106,7 @@ TEST_F(WindowTest, MissingLanguageFileIsReportedAndStartGoesOn) {
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Messages()[0], "Not found comps.txt");
     EXPECT_EQ(terminated, -1);
-    EXPECT_EQ(window->ComboBoxLanguage->count(), 0);
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->count(), 0);
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
 }
 
@@ -112,7 +115,7 @@ TEST_F(WindowTest, ABadLanguageFileLineIsReportedAndNothingIsApplied) {
     Start(false);
     Run(100);
     EXPECT_EQ(prompts.Messages(), std::vector<QString>{"3 bloga eilute QTMcomps.txt"});
-    EXPECT_EQ(window->ComboBoxLanguage->count(), 0);
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->count(), 0);
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
     EXPECT_EQ(terminated, -1);
 }
@@ -123,9 +126,9 @@ TEST_F(WindowTest, ASavedLanguageTheFileDoesNotHaveLeavesTheBuiltInTexts) {
     ini.sync();
     Start(false);
     Run(100);
-    EXPECT_EQ(window->ComboBoxLanguage->currentIndex(), -1);
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentIndex(), -1);
     EXPECT_EQ(window->windowTitle(), "KRD5 Loader v.1.41");
-    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Manual Configuration");
+    EXPECT_EQ(window->mainScreen().ButtonManualConfiguration->text(), "Manual Configuration");
     EXPECT_EQ(window->ModuleLabel(), "E25");  // phrases come from the first language
     EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
                   .value("Settings/Language")
@@ -184,8 +187,8 @@ TEST_F(WindowTest, PlugReadsTheModuleAndShowsTheMainScreen) {
     EXPECT_TRUE(window->ScrollBox->isEnabled());
     EXPECT_TRUE(module.lastHour().has_value());
     EXPECT_TRUE(window->ModuleLabel().contains("SN: SIM0042"));
-    EXPECT_EQ(window->LabelOpenedFile->text(), "None");
-    EXPECT_TRUE(window->ButtonFactoryDefault->isVisible());
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
+    EXPECT_TRUE(window->mainScreen().ButtonFactoryDefault->isVisible());
     EXPECT_TRUE(window->ButtonLoadTemplate->isVisible());
     EXPECT_TRUE(prompts.asked.empty());
     // The status lamp follows the module's monitoring state.
@@ -281,13 +284,13 @@ TEST_F(WindowTest, LockedModuleHidesTemplateAndFactoryDefaultButtons) {
     ASSERT_TRUE(window->link().Locked());
     EXPECT_TRUE(window->GprsLockShown());
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());
-    EXPECT_FALSE(window->ButtonFactoryDefault->isVisible());
+    EXPECT_FALSE(window->mainScreen().ButtonFactoryDefault->isVisible());
     // They stay hidden where other steps would show them.
     window->EnterWizard();
     EXPECT_FALSE(window->ButtonSaveTemplate->isVisible());
     window->LeaveWizard();
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());
-    EXPECT_FALSE(window->ButtonFactoryDefault->isVisible());
+    EXPECT_FALSE(window->mainScreen().ButtonFactoryDefault->isVisible());
 }
 
 TEST_F(WindowTest, UnlockingTheGprsSettingsWithTheWrongThenTheRightPassword) {
@@ -297,24 +300,24 @@ TEST_F(WindowTest, UnlockingTheGprsSettingsWithTheWrongThenTheRightPassword) {
     Run(600);
     window->EnterWizard();
     window->StepClick(kPageGprs);
-    ASSERT_TRUE(window->PanelGprsLock->isVisible());
-    EXPECT_FALSE(window->LabelGprsWrongPassword->isVisible());
+    ASSERT_TRUE(window->gprsPage().PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->gprsPage().LabelGprsWrongPassword->isVisible());
     EXPECT_EQ(window->Configuration().usbPassword, "");  // a locked module does not tell it
 
-    QTest::keyClicks(window->EditGprsPassword, "1111");
-    QTest::mouseClick(window->ButtonGprsUnlock, Qt::LeftButton);
+    QTest::keyClicks(window->gprsPage().EditGprsPassword, "1111");
+    QTest::mouseClick(window->gprsPage().ButtonGprsUnlock, Qt::LeftButton);
     Run(1100);
-    EXPECT_TRUE(window->LabelGprsWrongPassword->isVisible());
+    EXPECT_TRUE(window->gprsPage().LabelGprsWrongPassword->isVisible());
     EXPECT_TRUE(window->GprsLockShown());
 
-    window->EditGprsPassword->clear();
-    QTest::keyClicks(window->EditGprsPassword, "4321");
-    QTest::mouseClick(window->ButtonGprsUnlock, Qt::LeftButton);
-    EXPECT_FALSE(window->LabelGprsWrongPassword->isVisible());
+    window->gprsPage().EditGprsPassword->clear();
+    QTest::keyClicks(window->gprsPage().EditGprsPassword, "4321");
+    QTest::mouseClick(window->gprsPage().ButtonGprsUnlock, Qt::LeftButton);
+    EXPECT_FALSE(window->gprsPage().LabelGprsWrongPassword->isVisible());
     Run(1100);
     EXPECT_FALSE(window->link().Locked());
     EXPECT_FALSE(window->GprsLockShown());
-    EXPECT_FALSE(window->PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->gprsPage().PanelGprsLock->isVisible());
     EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
     EXPECT_EQ(window->Configuration().usbPassword, "4321");  // read once unlocked
     EXPECT_TRUE(prompts.asked.empty());
@@ -326,7 +329,7 @@ TEST_F(WindowTest, UnlockedModuleShowsThem) {
     EXPECT_FALSE(window->GprsLockShown());
     window->EnterWizard();
     window->StepClick(kPageGprs);
-    EXPECT_FALSE(window->PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->gprsPage().PanelGprsLock->isVisible());
     EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());  // not on the wizard page
     window->LeaveWizard();
@@ -392,30 +395,31 @@ TEST_F(WindowTest, StepButtonsFollowThePageTableAndTheMarkerMoves) {
 TEST_F(WindowTest, WorkModeQuestion) {
     StartAndRead();
     ASSERT_EQ(window->WorkMode(), WorkModeValue::Communicator);
-    EXPECT_EQ(window->LabelDescription->text(), "ECommunicator\nfirst line\nsecond line");
+    EXPECT_EQ(window->mainScreen().LabelDescription->text(),
+              "ECommunicator\nfirst line\nsecond line");
     // No keeps the old mode.
     prompts.messageAnswers = {kButtonNo};
-    QTest::mouseClick(window->RadioMagellan, Qt::LeftButton);
+    QTest::mouseClick(window->mainScreen().RadioMagellan, Qt::LeftButton);
     ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E80"});
     EXPECT_EQ(prompts.asked[0].buttons, DialogButtons(kButtonYes | kButtonNo));
     EXPECT_EQ(window->WorkMode(), WorkModeValue::Communicator);
-    EXPECT_TRUE(window->RadioCommunicator->isChecked());
-    EXPECT_FALSE(window->RadioMagellan->isChecked());
+    EXPECT_TRUE(window->mainScreen().RadioCommunicator->isChecked());
+    EXPECT_FALSE(window->mainScreen().RadioMagellan->isChecked());
     // Yes changes it and is remembered.
     prompts.messageAnswers = {kButtonYes};
-    QTest::mouseClick(window->RadioMagellan, Qt::LeftButton);
+    QTest::mouseClick(window->mainScreen().RadioMagellan, Qt::LeftButton);
     EXPECT_EQ(window->WorkMode(), WorkModeValue::Magellan);
-    EXPECT_TRUE(window->RadioMagellan->isChecked());
+    EXPECT_TRUE(window->mainScreen().RadioMagellan->isChecked());
     EXPECT_EQ(window->LabelWizardTitle->text(), "Magellan");
-    EXPECT_EQ(window->LabelDescription->text(), "E156");
-    QTest::mouseClick(window->RadioAdvanced, Qt::LeftButton);
+    EXPECT_EQ(window->mainScreen().LabelDescription->text(), "E156");
+    QTest::mouseClick(window->mainScreen().RadioAdvanced, Qt::LeftButton);
     EXPECT_EQ(window->WorkMode(), WorkModeValue::Advanced);
     EXPECT_EQ(prompts.Messages().size(), 2u);
     // Entering the wizard arms the question again.
     window->EnterWizard();
     window->LeaveWizard();
     prompts.messageAnswers = {kButtonNo};
-    QTest::mouseClick(window->RadioCommunicator, Qt::LeftButton);
+    QTest::mouseClick(window->mainScreen().RadioCommunicator, Qt::LeftButton);
     EXPECT_EQ(prompts.Messages().size(), 3u);
     EXPECT_EQ(window->WorkMode(), WorkModeValue::Advanced);
 }
@@ -425,13 +429,14 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
     window->EnterWizard();
     window->ChooseLanguage("Testish");
     EXPECT_EQ(window->windowTitle(), "KRD5 Programa v.1.41");
-    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Rankinis nustatymas");
+    EXPECT_EQ(window->mainScreen().ButtonManualConfiguration->text(), "Rankinis nustatymas");
     EXPECT_EQ(window->LabelPleaseConnect->text(), "Prijunkite KRD moduli...");
     EXPECT_EQ(window->progressWindow().Label2->text(), "Skaitomi nustatymai");
     EXPECT_EQ(window->StepButton(kPageUsers)->text(), "T55");
     EXPECT_EQ(window->pages[kPageSummary]->title()->text(), "T69");
     EXPECT_EQ(window->ModuleLabel(), "KRD5 v.1.50m 2 SN: SIM0042");
-    EXPECT_EQ(window->LabelDescription->text(), "TCommunicator\nfirst line\nsecond line");
+    EXPECT_EQ(window->mainScreen().LabelDescription->text(),
+              "TCommunicator\nfirst line\nsecond line");
     EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
                   .value("Settings/Language")
                   .toString(),
@@ -445,8 +450,8 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
     Languages().Clear();
     Start(false);
     Run(100);
-    EXPECT_EQ(window->ComboBoxLanguage->currentText(), "Testish");
-    EXPECT_EQ(window->ButtonManualConfiguration->text(), "Rankinis nustatymas");
+    EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), "Testish");
+    EXPECT_EQ(window->mainScreen().ButtonManualConfiguration->text(), "Rankinis nustatymas");
 }
 
 TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
@@ -479,7 +484,7 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
     EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server")
         << window->StepButton(kPageAlarmServer)->objectName().toStdString();
     EXPECT_EQ(window->pages[kPageAlarmServer]->title()->text(), "Alarm server");
-    window->ComboBoxLanguage->setCurrentIndex(1);
+    window->mainScreen().ComboBoxLanguage->setCurrentIndex(1);
     EXPECT_EQ(window->LabelPleaseConnect->text(), QString::fromUtf8("Prijunkite KRD modulį..."));
     EXPECT_EQ(window->StepButton(kPageAlarmServer)->text(),
               QString::fromUtf8("Signalizacijos serveris"));
@@ -532,12 +537,12 @@ TEST_F(WindowTest, ClosingStopsTheLinkAtOnce) {
 TEST_F(WindowTest, ServicePageChecksAndExtendsTheLanguageFile) {
     Start(false);
     Run(100);
-    QTest::mouseClick(window->ButtonCompsOk, Qt::LeftButton);
+    QTest::mouseClick(window->servicePage().ButtonCompsOk, Qt::LeftButton);
     EXPECT_EQ(prompts.Messages(), std::vector<QString>{"comps.txt sizeo OK"});
 
     prompts.asked.clear();
     prompts.inputAnswers = {QString("New phrase")};
-    QTest::mouseClick(window->ButtonAddPhrase, Qt::LeftButton);
+    QTest::mouseClick(window->servicePage().ButtonAddPhrase, Qt::LeftButton);
     ASSERT_EQ(prompts.Count(Type::Input), 1);
     EXPECT_EQ(prompts.asked[0].text, "Phrase");
     const QString index = QString("PhraseIndex: %1").arg(kProgramPhraseCount + 1);
@@ -548,13 +553,13 @@ TEST_F(WindowTest, ServicePageChecksAndExtendsTheLanguageFile) {
     for (const tkalba& k : reread) EXPECT_EQ(k.phrases.back(), "New phrase");
     // Cancel adds nothing.
     prompts.asked.clear();
-    QTest::mouseClick(window->ButtonAddPhrase, Qt::LeftButton);
+    QTest::mouseClick(window->servicePage().ButtonAddPhrase, Qt::LeftButton);
     EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(WindowTest, BlinkTogglesBoldSixTimes) {
     Start(false);
-    QLabel* label = window->LabelOpened;
+    QLabel* label = window->mainScreen().LabelOpened;
     const bool bold = label->font().bold();
     window->Blink({label});
     Run(500);

@@ -1,0 +1,303 @@
+#include "app/main_window.h"
+#include "app/window_pictures.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "app/desktop_services.h"
+#include "app/hints.h"
+#include "app/main_screen.h"
+#include "app/module_controller.h"
+#include "app/pages/advanced_page.h"
+#include "app/pages/alarm_server_page.h"
+#include "app/pages/gprs_page.h"
+#include "app/pages/gsm_modem_page.h"
+#include "app/pages/inputs_page.h"
+#include "app/pages/outputs_control_page.h"
+#include "app/pages/outputs_page.h"
+#include "app/pages/phrases_page.h"
+#include "app/pages/security_page.h"
+#include "app/pages/summary_page.h"
+#include "app/pages/users_page.h"
+#include "app/pages/zone_voice_page.h"
+#include "app/program_info.h"
+#include "app/progress_window.h"
+#include "app/prompts.h"
+#include "app/qt_translations.h"
+#include "app/service_page.h"
+#include "app/ui_language.h"
+#include "config/config_templates.h"
+#include "config/link_binding.h"
+#include "lang/language.h"
+#include "langqt/apply_language.h"
+
+namespace krd5::app {
+
+// How the window is laid out: its screens, the wizard's step column and the status bar.
+
+namespace {
+
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 644;
+constexpr int kStatusBarHeight = 22;
+constexpr int kPageAreaHeight = kClientHeight - kStatusBarHeight;
+constexpr int kStepHeight = 34;
+constexpr int kStepPanelWidth = 230;
+constexpr int kMarkerWidth = 16;
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumHeight(30);
+    return b;
+}
+}  // namespace
+
+void TForm1::BuildWindow() {
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    // The content grows with the window and keeps its designed size as its minimum; smaller
+    // windows scroll.
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->viewport()->installEventFilter(this);
+    setCentralWidget(ScrollBox);
+
+    ClientArea = new QWidget;
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setMinimumSize(kClientWidth, kPageAreaHeight);
+    ScrollBox->setWidget(ClientArea);
+    auto* grid = new QGridLayout(ClientArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    ImageBackground = new QLabel(ClientArea);
+    ImageBackground->setObjectName(QStringLiteral("ImageBackground"));
+    ImageBackground->setPixmap(BackgroundPicture(QSize(kClientWidth, kPageAreaHeight)));
+    ImageBackground->setScaledContents(true);
+    ImageBackground->setMinimumSize(1, 1);
+    grid->addWidget(ImageBackground, 0, 0, 2, 1);
+    LabelPleaseConnect = new QLabel(QStringLiteral("Please connect KRD module..."), ClientArea);
+    LabelPleaseConnect->setObjectName(QStringLiteral("LabelPleaseConnect"));
+    LabelPleaseConnect->setAlignment(Qt::AlignCenter);
+    LabelPleaseConnect->setWordWrap(true);
+    {
+        QFont f = LabelPleaseConnect->font();
+        f.setPointSize(20);
+        f.setBold(true);
+        LabelPleaseConnect->setFont(f);
+        LabelPleaseConnect->setStyleSheet(
+            QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
+    }
+    grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1, Qt::AlignCenter);
+
+    PageControl1 = new QTabWidget(ClientArea);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    auto addPage = [this](QWidget* page, const char* name, const QString& caption) {
+        page->setObjectName(QLatin1String(name));
+        PageControl1->addTab(page, caption);
+        return page;
+    };
+    servicePage_ = new ServicePage;
+    TabLog = addPage(servicePage_, "TabLog", QStringLiteral("Log"));
+    TabReporting = addPage(new QWidget, "TabReporting", QStringLiteral("Reporting"));
+    TabInputsOutputs = addPage(new QWidget, "TabInputsOutputs", QStringLiteral("Inputs / Outputs"));
+    TabNames = addPage(new QWidget, "TabNames", QStringLiteral("Names"));
+    TabMainScreen = addPage(new QWidget, "TabMainScreen", QStringLiteral("Main Screen"));
+    TabWizard = addPage(new QWidget, "TabWizard", QStringLiteral("Wizard"));
+    Like_komponentai = addPage(new QWidget, "Like_komponentai", QStringLiteral("Like_komponentai"));
+    for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, false);
+    PageControl1->tabBar()->hide();
+    grid->addWidget(PageControl1, 0, 0);
+
+    mainScreen_ = new MainScreen(TabMainScreen);
+    auto* mainLayout = new QVBoxLayout(TabMainScreen);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(mainScreen_);
+    ConnectMainScreen();
+    BuildWizard();
+    BuildStatusBar();
+
+    // "Load Template" sits below the pages, on the left.
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(20, 6, 20, 10);
+    ButtonLoadTemplate = Button(ClientArea, "ButtonLoadTemplate", QStringLiteral("Load Template"));
+    ButtonLoadTemplate->setMinimumWidth(170);
+    bottom->addWidget(ButtonLoadTemplate);
+    bottom->addStretch(1);
+    grid->addLayout(bottom, 1, 0);
+    grid->setRowStretch(0, 1);
+    connect(ButtonLoadTemplate, &QPushButton::clicked, this, &TForm1::LoadTemplate);
+    for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(kHintDurationMs);
+    PageControl1->setCurrentWidget(TabMainScreen);
+}
+
+void TForm1::ConnectMainScreen() {
+    MainScreen* m = mainScreen_;
+    for (QRadioButton* r :
+         {m->RadioAlarmSystem, m->RadioCommunicator, m->RadioAdvanced, m->RadioMagellan})
+        r->installEventFilter(this);
+    connect(m->ComboBoxLanguage, &QComboBox::currentIndexChanged, this,
+            [this] { LanguageChange(true); });
+    connect(m->ButtonWiringManual, &QPushButton::clicked, this, [this] { OpenManual(true); });
+    connect(m->ButtonUserManual, &QPushButton::clicked, this, [this] { OpenManual(false); });
+    connect(m->ButtonManualConfiguration, &QPushButton::clicked, this, &TForm1::EnterWizard);
+    connect(m->ButtonConfigurationWizard, &QPushButton::clicked, this, &TForm1::EnterWizard);
+    connect(m->ButtonFactoryDefault, &QPushButton::clicked, this, &TForm1::FactoryDefault);
+    ServicePage* s = servicePage_;
+    connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
+    connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
+    connect(s->ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
+}
+
+void TForm1::BuildWizard() {
+    auto* row = new QHBoxLayout(TabWizard);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(0);
+    // The step panel with the buttons below it; the marker sits in the column's right margin.
+    auto* column = new QWidget(TabWizard);
+    column->setObjectName(QStringLiteral("StepColumn"));
+    auto* steps = new QVBoxLayout(column);
+    steps->setContentsMargins(0, 0, kMarkerWidth + 8, 0);
+    steps->setSpacing(4);
+    StepPanel = new QWidget(column);
+    StepPanel->setObjectName(QStringLiteral("StepPanel"));
+    StepPanel->setFixedWidth(kStepPanelWidth);
+    StepPanel->setAutoFillBackground(true);
+    StepPanel->installEventFilter(this);
+    {
+        QPalette p = StepPanel->palette();
+        p.setColor(QPalette::Window, QColor(70, 70, 70));
+        StepPanel->setPalette(p);
+    }
+    auto* stack = new QVBoxLayout(StepPanel);
+    stack->setContentsMargins(4, 6, 4, 4);
+    stack->setSpacing(1);  // visible steps 1 pixel apart; hidden ones leave no gap
+    LabelWizardTitle = new QLabel(QStringLiteral("Communicator"), StepPanel);
+    LabelWizardTitle->setObjectName(QStringLiteral("LabelWizardTitle"));
+    LabelWizardTitle->setAlignment(Qt::AlignCenter);
+    LabelWizardTitle->setWordWrap(true);
+    LabelWizardTitle->setMinimumHeight(28);
+    LabelWizardTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    stack->addWidget(LabelWizardTitle);
+    stack->addSpacing(5);
+    const QString panel =
+        QStringLiteral("rgb(%1, %2, %3)").arg(kPanelRgb[0]).arg(kPanelRgb[1]).arg(kPanelRgb[2]);
+    const QString stepStyle =
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; text-align: left; padding-left: 10px;"
+            " border: none; }"
+            "QPushButton:hover { background: rgb(190, 88, 0); }"
+            "QPushButton:focus { border: 2px solid rgb(255, 226, 120); padding-left: 8px; }"
+            "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(110, 45, 0); }"
+            "QPushButton:disabled { background: rgb(120, 100, 90); color: rgb(235, 235, 235); }")
+            .arg(panel);
+    std::array<QPushButton*, kWizardPageCount> inPageOrder{};
+    for (int i = 0; i < kWizardPageCount; ++i) {
+        const int number = kStepButtonOfPage[static_cast<std::size_t>(i)];
+        auto* b = new QPushButton(StepPanel);
+        b->setObjectName(QStringLiteral("fstep%1").arg(number));
+        b->setProperty("Tag", i);
+        b->setFlat(true);
+        b->setFixedHeight(kStepHeight);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(stepStyle);
+        connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
+        fstep[static_cast<std::size_t>(number)] = b;
+        inPageOrder[static_cast<std::size_t>(i)] = b;
+    }
+    for (QPushButton* b : inPageOrder) stack->addWidget(b);
+    steps->addWidget(StepPanel);
+    StepMarker = new QLabel(QString::fromUtf8("\u25C0"), column);
+    StepMarker->setObjectName(QStringLiteral("StepMarker"));
+    StepMarker->setAlignment(Qt::AlignCenter);
+    StepMarker->resize(kMarkerWidth, kStepHeight);
+    StepMarker->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(panel));
+
+    // "Send data to Module" and "Save New Template" 10 pixels below the steps; a hidden one
+    // leaves no hole.
+    steps->addSpacing(6);
+    ButtonSendData = Button(column, "ButtonSendData", QStringLiteral("Send data to Module"));
+    ButtonSaveTemplate = Button(column, "ButtonSaveTemplate", QStringLiteral("Save New Template"));
+    ButtonCancel2 = Button(column, "ButtonCancel2", QStringLiteral("Cancel"));
+    for (QPushButton* b : {ButtonSendData, ButtonSaveTemplate, ButtonCancel2}) {
+        b->setFixedWidth(kStepPanelWidth);
+        steps->addWidget(b);
+    }
+    steps->addStretch(1);
+    connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
+    connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
+    connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
+    row->addWidget(column);
+
+    Wizard1 = new QStackedWidget(TabWizard);
+    Wizard1->setObjectName(QStringLiteral("Wizard1"));
+    Wizard1->setFrameShape(QFrame::StyledPanel);
+    row->addWidget(Wizard1, 1);
+    gprsPage_ = new GprsPage(*link_, *services_.timers);
+    pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
+             new OutputsControlPage, new SecurityPage,    new GsmModemPage,  new AdvancedPage,
+             new PhrasesPage,        new AlarmServerPage, new ZoneVoicePage, new SummaryPage};
+    for (int i = 0; i < kWizardPageCount; ++i) {
+        Page* page = pages[static_cast<std::size_t>(i)];
+        page->Attach(&cfg_);
+        Wizard1->addWidget(page);
+        StepButton(i)->setText(page->title()->text());
+    }
+    connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
+        UpdateTemplateButtons();
+        mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(),
+                                link_->Connected() || templateLoaded_);
+    });
+    ReStackSteps();
+}
+
+void TForm1::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(kStatusBarHeight);
+    const int widths[4] = {220, 230, 40, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        panel->setFixedWidth(widths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(panel);
+        StatusPanels[static_cast<std::size_t>(i)] = panel;
+    }
+    StatusPanels[0]->setText(QStringLiteral("No Module"));
+    StatusLed = new QLabel(bar);
+    StatusLed->setObjectName(QStringLiteral("StatusLed"));
+    StatusLed->setFixedSize(18, 18);
+    StatusLed->setPixmap(Lamp(false, QColor(0, 220, 0)));
+    bar->addWidget(StatusLed);
+}
+
+}  // namespace krd5::app

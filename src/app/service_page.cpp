@@ -1,0 +1,45 @@
+#include "app/service_page.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace krd5::app {
+
+ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TabLog"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(20, 20, 20, 20);
+    auto label = [this](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    LedBusy = label("LedBusy", QStringLiteral("Busy"));
+    LedMonitoring = label("LedMonitoring", QStringLiteral("Monitoring"));
+    LedError = label("LedError", QStringLiteral("Error"));
+    ButtonReadSettings = button("ButtonReadSettings", QStringLiteral("Read KRD5 Settings"));
+    ButtonCompsOk = button("ButtonCompsOk", QStringLiteral("Comps OK?"));
+    ButtonAddPhrase = button("ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"));
+    int row = 0;
+    for (QWidget* w :
+         {static_cast<QWidget*>(LedBusy), static_cast<QWidget*>(LedMonitoring),
+          static_cast<QWidget*>(LedError), static_cast<QWidget*>(ButtonReadSettings),
+          static_cast<QWidget*>(ButtonCompsOk), static_cast<QWidget*>(ButtonAddPhrase)})
+        grid->addWidget(w, row++, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+}
+
+void ServicePage::ShowLamps(bool busy, bool monitoring, bool error) {
+    LedBusy->setStyleSheet(busy ? QStringLiteral("color: rgb(170, 90, 0);") : QString());
+    LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 120, 0);") : QString());
+    LedError->setStyleSheet(error ? QStringLiteral("color: rgb(190, 0, 0);") : QString());
+}
+
+}  // namespace krd5::app

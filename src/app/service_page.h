@@ -1,0 +1,27 @@
+#pragma once
+// The service page "Log" (shown in the service mode only): the lamps of the module's state,
+// "Read KRD5 Settings" and the checks of the language file.
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace krd5::app {
+
+class ServicePage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ServicePage(QWidget* parent = nullptr);
+    // The lamps follow the module link's flags.
+    void ShowLamps(bool busy, bool monitoring, bool error);
+
+    QLabel* LedBusy = nullptr;
+    QLabel* LedMonitoring = nullptr;
+    QLabel* LedError = nullptr;
+    QPushButton* ButtonReadSettings = nullptr;
+    QPushButton* ButtonCompsOk = nullptr;
+    QPushButton* ButtonAddPhrase = nullptr;
+};
+
+}  // namespace krd5::app
