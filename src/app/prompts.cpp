@@ -2,12 +2,27 @@
 
 #include <QFileDialog>
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QStringList>
 #include "langqt/message_dialog.h"
+#include "langqt/qt_text.h"
 
 namespace krd5::app {
+
+namespace {
+constexpr int kPhraseCancelButton = 32;
+
+// A stock button's caption in Qt's translation of the language (older translations keep it
+// under the button box).
+QString StockText(const char* text) {
+    QString translated = QCoreApplication::translate("QPlatformTheme", text);
+    if (translated == QLatin1String(text))
+        translated = QCoreApplication::translate("QDialogButtonBox", text);
+    return translated;
+}
+}  // namespace
 
 DialogButton QtPrompts::Message(const QString& text, DialogKind kind, DialogButtons buttons) {
     const MsgDlgType type = kind == DialogKind::Warning        ? MsgDlgType::warning
@@ -40,12 +55,18 @@ DialogButton QtPrompts::Message(const QString& text, DialogKind kind, DialogButt
 
 std::optional<QString> QtPrompts::InputText(const QString& title, const QString& prompt,
                                             const QString& initial, bool secret) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_ ? parent_() : nullptr, title, prompt,
-                              secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    // Captioned as the translated message boxes are: the title given, Cancel from the
+    // language's phrase, OK as the toolkit (with its translation) names it.
+    QInputDialog dialog(parent_ ? parent_() : nullptr);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(StockText("OK"));
+    const QString cancel = Phrase(kPhraseCancelButton);
+    dialog.setCancelButtonText(cancel.isEmpty() ? StockText("Cancel") : cancel);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 QString QtPrompts::OpenFileName(const QString& title, const QString& folder,
@@ -68,11 +89,15 @@ QString QtFileFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // A name that already shows its masks, "Templates (*.tpl, *.mpf)", shows them once.
+        QString name = parts[i].trimmed();
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && name.endsWith(QLatin1Char(')')) && name.indexOf(QLatin1Char('*'), open) > 0)
+            name = name.left(open).trimmed();
         QStringList masks;
         for (const QString& m : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
             masks << m.trimmed();
-        filters << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        filters << name + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

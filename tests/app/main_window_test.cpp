@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,6 +206,9 @@ TEST_F(WindowTest, PasswordIsAskedUntilTheModuleAcceptsIt) {
     ASSERT_EQ(prompts.Count(Type::Input), 2);
     EXPECT_EQ(prompts.asked[0].title, "E315");
     EXPECT_EQ(prompts.asked[0].text, "E316");
+    // Asked again, the box says why.
+    EXPECT_EQ(prompts.asked[1].title, "E315");
+    EXPECT_EQ(prompts.asked[1].text, "Password you entered is incorrect\n\nE316");
     EXPECT_EQ(terminated, -1);
     EXPECT_FALSE(window->link().PasswordRequired());
     EXPECT_FALSE(window->link().Reading());
@@ -274,6 +278,66 @@ TEST_F(WindowTest, UnplugWhileReadingClosesTheProgressWindow) {
     // The read of the module that went away reports nothing later.
     Run(30000);
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(WindowTest, CloseDuringAReadHidesTheProgressWindowForGood) {
+    module.setAnswerLatency(std::chrono::milliseconds(2));
+    Start(true);
+    Run(400);
+    ASSERT_TRUE(window->progressWindow().Showing());
+    QTest::mouseClick(window->progressWindow().TntButton1, Qt::LeftButton);
+    Run(500);
+    ASSERT_TRUE(window->link().Reading());  // the read goes on behind it
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    RunUntilRead();
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+}
+
+TEST_F(WindowTest, TheTemplatesGroupSaysNoneInTheCurrentLanguage) {
+    WriteFile("Settings.ini", "[Settings]\r\nLanguage=Testish\r\n");
+    StartAndRead();
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "Nieko");
+    window->ChooseLanguage("English");
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
+    module.unplug();
+    Run(10);
+    window->ChooseLanguage("Testish");
+    module.plug();
+    RunUntilRead();
+    EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "Nieko");
+}
+
+TEST_F(WindowTest, TheModuleCardShowsWhatTheModuleToldAboutItself) {
+    StartAndRead();
+    Run(600);
+    const MainScreen& m = window->mainScreen();
+    ASSERT_TRUE(m.GroupBoxModule->isVisible());
+    EXPECT_EQ(m.ValueCardSerial->text(), "SIM0042");
+    EXPECT_EQ(m.ValueCardFirmware->text(), "1.50m");
+    EXPECT_EQ(m.ValueCardType->text().toStdString(), window->link().ProductName());
+    EXPECT_TRUE(m.LabelCardUnlocked->isVisible());
+    EXPECT_FALSE(m.LabelCardLocked->isVisible());
+    module.unplug();
+    Run(10);
+    EXPECT_FALSE(m.GroupBoxModule->isVisible());
+}
+
+TEST_F(WindowTest, AManualThatCannotBeOpenedSaysSo) {
+    QDir().mkpath(folder.filePath("Manuals"));
+    WriteFile("Manuals/KRD5_WM_english.pdf", "%PDF");
+    StartAndRead();
+    ASSERT_TRUE(window->mainScreen().ButtonWiringManual->isVisible());
+    QTest::mouseClick(window->mainScreen().ButtonWiringManual, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(prompts.asked.empty());  // opened: nothing to say
+    documentsOpen = false;
+    QTest::mouseClick(window->mainScreen().ButtonWiringManual, Qt::LeftButton);
+    ASSERT_EQ(prompts.Count(Type::Message), 1);
+    EXPECT_TRUE(prompts.asked[0].text.contains("could not be opened"));
+    EXPECT_TRUE(prompts.asked[0].text.contains("KRD5_WM_english.pdf"));
+    EXPECT_EQ(prompts.asked[0].kind, DialogKind::Error);
 }
 
 TEST_F(WindowTest, LockedModuleHidesTemplateAndFactoryDefaultButtons) {
@@ -580,6 +644,7 @@ TEST_F(WindowTest, ServiceModeShowsItsTabsAndThePagesWithoutModule) {
     EXPECT_TRUE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabLog)));
     EXPECT_FALSE(
         window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->TabWizard)));
+    EXPECT_EQ(window->PageControl1->currentWidget(), window->TabMainScreen);
 }
 
 }  // namespace

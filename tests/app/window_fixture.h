@@ -40,6 +40,7 @@ inline QByteArray TestLanguage(const char* name, int charset, const char* prefix
     out += QByteArray("&ButtonManualConfiguration\tTTntButton\t") +
            (english ? "Manual Configuration" : "Rankinis nustatymas") + "\t\r\n";
     out += QByteArray("&RadioMagellan\tTTntRadioButton\tMagellan\t\r\n");
+    out += QByteArray("&LabelOpenedFile\tTTntLabel\t") + (english ? "None" : "Nieko") + "\t\r\n";
     out += QByteArray("=Form5\t") + (english ? "KRD5 Loader" : "KRD5 Programa") + "\r\n";
     out += QByteArray("&Label2\tTTntLabel\t") +
            (english ? "Reading KRD3 Settings" : "Skaitomi nustatymai") + "\t\r\n";
@@ -82,6 +83,10 @@ class WindowTest : public ::testing::Test {
         s.programFolder = folder.path();
         s.settingsPath = folder.filePath("Settings.ini");
         s.terminate = [this](int code) { terminated = code; };
+        s.openDocument = [this](const QString& path) {
+            opened.push_back(path);
+            return documentsOpen;
+        };
         window = std::make_unique<TForm1>(s);
         window->show();
         if (!plugged) module.unplug();
@@ -113,6 +118,8 @@ class WindowTest : public ::testing::Test {
     sim::ModuleSimulator module{clock};
     std::unique_ptr<TForm1> window;
     int terminated = -1;
+    std::vector<QString> opened;  // documents handed to the system
+    bool documentsOpen = true;    // whether the system has a program for them
 };
 
 }  // namespace krd5::app::testing
