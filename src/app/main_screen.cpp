@@ -76,7 +76,6 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     LabelDescription = NewLabel(GroupBoxKrdType, "LabelDescription", QString());
     LabelDescription->setWordWrap(true);
     LabelDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LabelDescription->setMinimumHeight(120);
     modes->addSpacing(8);
     modes->addWidget(LabelDescription, 1);
 
@@ -136,9 +135,11 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     templates->addWidget(LabelOpenedFile, 1);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(GroupBoxKrdType, 1);
+    left->setSpacing(10);
+    left->addWidget(GroupBoxKrdType);
     left->addWidget(GroupBoxModule);
     left->addWidget(GroupBoxTemplates);
+    left->addStretch(1);
 
     // ---- right: language, manuals, factory default, the wizard
     LabelLanguage = NewLabel(this, "LabelLanguage", QStringLiteral("Language:"));
@@ -234,9 +235,12 @@ void MainScreen::LanguageApplied() {
     ShowOpenedFile(openedFile_);
 }
 
-void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known) {
+void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
+                            bool settingsRead) {
     GroupBoxModule->setVisible(known);
     if (!known) return;
+    // The USB password and the lock are told by the read of the settings, not by the plug.
+    for (QLabel* l : {LabelCardUsbPassword, LabelCardGprsLock}) l->setVisible(settingsRead);
     const config::ModuleIdentity& id = cfg.identity;
     ValueCardType->setText(QString::fromLatin1(id.typeText.c_str()));
     ValueCardSerial->setText(QString::fromLatin1(id.serialNumber.c_str()));
@@ -246,10 +250,10 @@ void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLoc
                                    .arg(v % 100, 2, 10, QLatin1Char('0'))
                                    .arg(QString::fromLatin1(id.firmwareLetter.c_str())));
     const bool password = cfg.control.UsbPassword();
-    LabelCardPasswordOn->setVisible(password);
-    LabelCardPasswordOff->setVisible(!password);
-    LabelCardLocked->setVisible(gprsLocked);
-    LabelCardUnlocked->setVisible(!gprsLocked);
+    LabelCardPasswordOn->setVisible(settingsRead && password);
+    LabelCardPasswordOff->setVisible(settingsRead && !password);
+    LabelCardLocked->setVisible(settingsRead && gprsLocked);
+    LabelCardUnlocked->setVisible(settingsRead && !gprsLocked);
 }
 
 }  // namespace krd5::app

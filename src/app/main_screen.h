@@ -25,9 +25,11 @@ class MainScreen : public QWidget {
     QRadioButton* WorkModeButton(config::WorkMode mode) const;
     // The template's file name, or the language's "None" when none is open.
     void ShowOpenedFile(const QString& fileName);
-    // The module card: type, serial number, firmware, USB password and the GPRS lock, from
-    // the configuration; hidden while no module or template told them.
-    void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known);
+    // The module card: type, serial number, firmware, and once the settings were read (or a
+    // template opened) the USB password and the GPRS lock; hidden while no module or template
+    // told them.
+    void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
+                    bool settingsRead);
     // After a language was applied: the texts it gave become the screen's words.
     void LanguageApplied();
 

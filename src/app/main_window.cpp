@@ -486,7 +486,8 @@ void TForm1::Connected() {
     }
     RefreshContext();
     ApplyModuleKind();
-    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true);
+    settingsShown_ = false;
+    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();
 }
 
@@ -494,7 +495,8 @@ void TForm1::Disconnected() {
     templateLoaded_ = false;
     openedFile_.clear();
     mainScreen_->ShowOpenedFile(QString());
-    mainScreen_->ShowModule(cfg_, false, false);
+    settingsShown_ = false;
+    mainScreen_->ShowModule(cfg_, false, false, false);
     StatusPanels[3]->clear();
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
@@ -510,7 +512,9 @@ void TForm1::RefreshPages() {
     RefreshContext();
     const PageOffers offers{&ctx_};
     for (Page* page : pages) page->Show(cfg_, offers);
-    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_);
+    settingsShown_ = true;
+    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
+                            true);
 }
 
 void TForm1::LampTimerTimer() {

@@ -227,6 +227,7 @@ class TForm1 : public QMainWindow {
     bool customSmsChecked_ = false;
     bool statusLampOn_ = false;
     bool closing_ = false;
+    bool settingsShown_ = false;  // the pages show a read (or a template) of this module
     QString openedFile_;
     QList<QPointer<QWidget>> blinking_;
     int blinkCount_ = 0;

@@ -104,7 +104,6 @@ void TForm1::BuildWindow() {
     LabelPleaseConnect = new QLabel(QStringLiteral("Please connect KRD module..."), ClientArea);
     LabelPleaseConnect->setObjectName(QStringLiteral("LabelPleaseConnect"));
     LabelPleaseConnect->setAlignment(Qt::AlignCenter);
-    LabelPleaseConnect->setWordWrap(true);
     {
         QFont f = LabelPleaseConnect->font();
         f.setPointSize(20);
@@ -113,7 +112,7 @@ void TForm1::BuildWindow() {
         LabelPleaseConnect->setStyleSheet(
             QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
     }
-    grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1, Qt::AlignCenter);
+    grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1);
 
     PageControl1 = new QTabWidget(ClientArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -145,7 +144,7 @@ void TForm1::BuildWindow() {
 
     // "Load Template" sits below the pages, on the left.
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 6, 20, 10);
+    bottom->setContentsMargins(20, 4, 20, 8);
     ButtonLoadTemplate = Button(ClientArea, "ButtonLoadTemplate", QStringLiteral("Load Template"));
     ButtonLoadTemplate->setMinimumWidth(170);
     bottom->addWidget(ButtonLoadTemplate);
@@ -177,14 +176,14 @@ void TForm1::ConnectMainScreen() {
 
 void TForm1::BuildWizard() {
     auto* row = new QHBoxLayout(TabWizard);
-    row->setContentsMargins(6, 6, 6, 6);
+    row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(0);
     // The step panel with the buttons below it; the marker sits in the column's right margin.
     auto* column = new QWidget(TabWizard);
     column->setObjectName(QStringLiteral("StepColumn"));
     auto* steps = new QVBoxLayout(column);
     steps->setContentsMargins(0, 0, kMarkerWidth + 8, 0);
-    steps->setSpacing(4);
+    steps->setSpacing(3);
     StepPanel = new QWidget(column);
     StepPanel->setObjectName(QStringLiteral("StepPanel"));
     StepPanel->setFixedWidth(kStepPanelWidth);
@@ -241,12 +240,13 @@ void TForm1::BuildWizard() {
 
     // "Send data to Module" and "Save New Template" 10 pixels below the steps; a hidden one
     // leaves no hole.
-    steps->addSpacing(6);
+    steps->addSpacing(4);
     ButtonSendData = Button(column, "ButtonSendData", QStringLiteral("Send data to Module"));
     ButtonSaveTemplate = Button(column, "ButtonSaveTemplate", QStringLiteral("Save New Template"));
     ButtonCancel2 = Button(column, "ButtonCancel2", QStringLiteral("Cancel"));
     for (QPushButton* b : {ButtonSendData, ButtonSaveTemplate, ButtonCancel2}) {
         b->setFixedWidth(kStepPanelWidth);
+        b->setMinimumHeight(28);
         steps->addWidget(b);
     }
     steps->addStretch(1);
@@ -271,8 +271,8 @@ void TForm1::BuildWizard() {
     }
     connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
         UpdateTemplateButtons();
-        mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(),
-                                link_->Connected() || templateLoaded_);
+        mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
+                                settingsShown_);
     });
     ReStackSteps();
 }

@@ -319,6 +319,8 @@ TEST_F(WindowTest, TheModuleCardShowsWhatTheModuleToldAboutItself) {
     EXPECT_EQ(m.ValueCardType->text().toStdString(), window->link().ProductName());
     EXPECT_TRUE(m.LabelCardUnlocked->isVisible());
     EXPECT_FALSE(m.LabelCardLocked->isVisible());
+    EXPECT_TRUE(m.LabelCardPasswordOff->isVisible());  // the simulated module asks for none
+    EXPECT_FALSE(m.LabelCardPasswordOn->isVisible());
     module.unplug();
     Run(10);
     EXPECT_FALSE(m.GroupBoxModule->isVisible());

@@ -1,0 +1,149 @@
+// krd5_screenshots: takes the configurator's pictures for the README and for looking at every
+// screen. Runs the real window on a display (scripts/screenshots starts Xvfb for it) with the
+// simulated module, walks it as an installer would and saves what the screen shows:
+//
+//   krd5_screenshots OUT_FOLDER PREFIX
+//
+// The window uses the program folder of this executable (comps.txt, Settings.ini there decide
+// the language). Pictures: PREFIX-<screen>.png; one line per picture on standard output.
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "app/hints.h"
+#include "app/local_settings.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/prompts.h"
+#include "qtlink/qt_timer_service.h"
+#include "sim/module_simulator.h"
+
+using namespace krd5::app;
+
+namespace {
+
+const char* const kPageNames[kWizardPageCount] = {
+    "users",     "gprs",     "inputs",  "outputs",      "outputs-control", "security",
+    "gsm-modem", "advanced", "phrases", "alarm-server", "zone-voice",      "summary"};
+
+QString g_out, g_prefix;
+int g_saved = 0;
+
+// What the screen shows over the main window's frame (dialogs centred on it included).
+void Shot(QWidget* window, const char* name) {
+    QApplication::processEvents();
+    const QRect r = window->frameGeometry();
+    const QPixmap picture = window->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    const QString file = QDir(g_out).filePath(g_prefix + QLatin1Char('-') + name + ".png");
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "krd5_screenshots: could not write %s\n", qPrintable(file));
+        return;
+    }
+    ++g_saved;
+    std::printf("saved %s\n", qPrintable(file));
+    std::fflush(stdout);
+}
+
+// The program's prompts; a password box is photographed, then answered (wrong the first time).
+class ScreenshotPrompts : public QtPrompts {
+  public:
+    using QtPrompts::QtPrompts;
+    QWidget* window = nullptr;
+    std::optional<QString> InputText(const QString& title, const QString& prompt,
+                                     const QString& initial, bool secret) override {
+        const bool first = asked_++ == 0;
+        QTimer::singleShot(600, [this, first] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            Shot(window, first ? "password" : "password-wrong");
+            if (auto* edit = box->findChild<QLineEdit*>()) edit->setText(first ? "0000" : "1234");
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        return QtPrompts::InputText(title, prompt, initial, secret);
+    }
+
+  private:
+    int asked_ = 0;
+};
+
+// Runs step() every 100 ms until it returns true.
+void WaitFor(std::function<bool()> condition, std::function<void()> then) {
+    auto* timer = new QTimer;
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, [timer, condition, then] {
+        if (!condition()) return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    });
+    timer->start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: krd5_screenshots OUT_FOLDER PREFIX\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    g_prefix = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(g_out);
+    InstallHints(application);
+
+    krd5::qtlink::QtTimerService timers;
+    TForm1* window = nullptr;
+    ScreenshotPrompts prompts([&window]() -> QWidget* { return window; });
+    MainWindowServices services;
+    services.timers = &timers;
+    services.prompts = &prompts;
+    services.programFolder = QApplication::applicationDirPath();
+    services.settingsPath = QDir(services.programFolder).filePath("Settings.ini");
+    services.terminate = [](int code) { QApplication::exit(code); };
+    krd5::sim::ModuleSimulator module(timers);
+    module.setFirmware(150, 'm');
+    module.setSerialNumber("000123456");
+    module.setPassword("1234");
+    module.setPasswordOnConnect(true);
+    module.setAnswerLatency(std::chrono::milliseconds(3));
+    TForm1 form1(services);
+    window = &form1;
+    prompts.window = &form1;
+    form1.move(0, 0);
+    form1.show();
+    module.unplug();
+    form1.AttachTransport(module);
+
+    QTimer::singleShot(1200, [&] {
+        Shot(&form1, "waiting");
+        module.plug();
+        WaitFor([&] { return form1.progressWindow().Showing(); },
+                [&] {
+                    QTimer::singleShot(400, [&] { Shot(&form1, "progress"); });
+                    WaitFor([&] { return form1.ReadsWatched() > 0; },
+                            [&] {
+                                QTimer::singleShot(800, [&] {
+                                    Shot(&form1, "main-screen");
+                                    form1.EnterWizard();
+                                    for (int page = 0; page < kWizardPageCount; ++page) {
+                                        form1.StepClick(page);
+                                        Shot(&form1,
+                                             (std::string("wizard-") + kPageNames[page]).c_str());
+                                    }
+                                    form1.close();
+                                    QApplication::exit(0);
+                                });
+                            });
+                });
+    });
+    const int code = application.exec();
+    std::printf("%d pictures\n", g_saved);
+    return code;
+}
