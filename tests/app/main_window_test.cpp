@@ -353,7 +353,11 @@ TEST_F(WindowTest, LockedModuleHidesTemplateAndFactoryDefaultButtons) {
     EXPECT_FALSE(window->mainScreen().ButtonFactoryDefault->isVisible());
     // They stay hidden where other steps would show them.
     window->EnterWizard();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window->ButtonSaveTemplate->isVisible());
+    // Cancel closes up under "Send data to Module": no hole where the hidden button was.
+    EXPECT_LE(window->ButtonCancel2->y() - window->ButtonSendData->geometry().bottom(), 6);
+    EXPECT_TRUE(window->ButtonCancel2->isVisible());
     window->LeaveWizard();
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());
     EXPECT_FALSE(window->mainScreen().ButtonFactoryDefault->isVisible());
