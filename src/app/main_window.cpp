@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,10 @@
 #include <filesystem>
 
 #include "app/desktop_services.h"
+#include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
@@ -35,6 +40,7 @@
 #include "config/link_binding.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
+#include "link/secrets.h"
 
 namespace krd5::app {
 
@@ -178,7 +184,9 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
       blinkTimer_(
           *services.timers, 500, [this] { BlinkTimer(); }, true),
-      notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }) {
+      notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }),
+      logDecoder_(logs::LogTexts{[](int n) { return GetPhraseWide(n); },
+                                 [](std::string_view s) { return LanguageTextToWide(s); }}) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QLatin1String(kVersionText));
 
@@ -192,6 +200,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
                     ? QGuiApplication::primaryScreen()->geometry().size()
                     : QSize(1280, 1024));
     start_ = ReadStartSettings(settings_);
+    BuildLogs();
     if (start_.serviceMode) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabLog), true);
         PageControl1->setTabVisible(PageControl1->indexOf(TabMainScreen), true);
@@ -230,7 +239,7 @@ void TForm1::ShowTransportError(const QString& text) {
 }
 
 QList<QWidget*> TForm1::Windows() const {
-    return {const_cast<TForm1*>(this), form5_};
+    return {const_cast<TForm1*>(this), form5_, logForm_};
 }
 
 // ------------------------------------------------------------------------------ building
@@ -437,6 +446,10 @@ void TForm1::BuildWizard() {
                                 QRect(6, below + 34, kStepPanelWidth, 30));
     ButtonCancel2 = Button(page, "ButtonCancel2", QStringLiteral("Cancel"),
                            QRect(6, below + 68, kStepPanelWidth, 30));
+    ButtonShowLogWindow = Button(page, "ButtonShowLogWindow", QStringLiteral("Show log window"),
+                                 QRect(6, below + 102, kStepPanelWidth, 30));
+    ButtonShowLogWindow->hide();
+    connect(ButtonShowLogWindow, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
     connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
     connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
@@ -495,7 +508,71 @@ void TForm1::BuildLogPage() {
     ButtonAddPhrase = Button(page, "ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"),
                              QRect(20, 174, 180, 30));
     connect(ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
+    ButtonShowLogWindow2 = Button(page, "ButtonShowLogWindow2", QStringLiteral("Show log window"),
+                                  QRect(20, 214, 180, 30));
+    connect(ButtonShowLogWindow2, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
     connect(ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
+    LiveLogPanelServices live;
+    live.showLogForm = [this] { ShowLogWindow(); };
+    live.saveLogs = [this] { SaveLogs(true); };
+    live.getEventLog = [this] {
+        constexpr std::uint8_t kWholeLog = 2;
+        link_->RequestEventLog(kWholeLog);
+        link_->EndOfExchange();
+    };
+    live.chooseKeybusFile = [this] {
+        return services_.prompts->SaveFileName(QStringLiteral("Save"), QString(),
+                                               QStringLiteral("Text files (*.txt)|*.txt"),
+                                               QString());
+    };
+    LivePanel = new LiveLogPanel(live, page);
+    LivePanel->setGeometry(220, 10, 760, 560);
+}
+
+void TForm1::BuildLogs() {
+    const std::filesystem::path folder =
+        services_.logFolder.isEmpty() ? logs::DefaultLogFolder()
+                                      : std::filesystem::path(services_.logFolder.toStdString());
+    logSaver_ =
+        std::make_unique<LogSaver>(liveLogs_, folder, Secrets().logPassPhrase,
+                                   [](const QString& path) { return ShowInExplorer(path); });
+    logDispatcher_ =
+        new LiveLogDispatcher(liveLogs_, logDecoder_, *logSaver_, start_.fullLog, this);
+    LogWindowServices s;
+    s.fullLog = start_.fullLog;
+    s.decoder = &logDecoder_;
+    s.passPhrase = Secrets().logPassPhrase;
+    s.chooseLogFiles = [this] {
+        const QString from = QString::fromStdString(logSaver_->Folder().string());
+        if (services_.chooseLogFiles) return services_.chooseLogFiles(from);
+        return QFileDialog::getOpenFileNames(logForm_, QStringLiteral("Open log file"), from,
+                                             QStringLiteral("Log files (*.gsl);;All files (*)"));
+    };
+    s.saveLogs = [this] { SaveLogs(true); };
+    s.tell = [this](const QString& text) {
+        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
+    };
+    logForm_ = new TLogF(s, this);
+    connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
+    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
+            &LiveLogPanel::ShowStatus);
+    connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
+            [this](const QString& line) {
+                LivePanel->GprsLineAdded(
+                    line, start_.serviceMode && PageControl1->currentWidget() == TabLog);
+            });
+    connect(logDispatcher_, &LiveLogDispatcher::gprsLogSaved, LivePanel,
+            &LiveLogPanel::ClearGprsBox);
+    logDispatcher_->putRegisters = [this] { return LivePanel->PutRegisters(); };
+}
+
+void TForm1::SaveLogs(bool showResult) {
+    logSaver_->Save(showResult);
+}
+
+void TForm1::ShowLogWindow() {
+    logForm_->show();
+    logForm_->raise();
 }
 
 void TForm1::BuildStatusBar() {
@@ -522,6 +599,7 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::BindLink() {
+    logDispatcher_->Bind(*link_);
     link_->OnConnect = [this](TKRD2&) {
         connectPending_ = true;
         applyTimer_.start();
@@ -867,6 +945,8 @@ void TForm1::ConnectReaction() {
     readStartTimer_.start();
     lockCheckPending_ = true;
     lockPollTimer_.start();
+    ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
+    logForm_->SetModuleConnected(true);
 }
 
 void TForm1::DisconnectReaction() {
@@ -880,7 +960,9 @@ void TForm1::DisconnectReaction() {
     // A read of the module that went away cannot end well: its watch stops with it.
     readWatchTimer_.stop();
     lockPollTimer_.stop();
+    logForm_->SetModuleConnected(false);
     form5_->CloseWindow();
+    SaveLogs(false);
 }
 
 void TForm1::ReadSettings() {
@@ -1009,6 +1091,7 @@ void TForm1::LampTimerTimer() {
                                ? QStringLiteral("color: rgb(200, 120, 0);")
                                : QString());
     LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 150, 0);") : QString());
+    if (!link_->Connected()) LivePanel->SwitchLampsOff();
     LedError->setStyleSheet(link_->Connected() && link_->Error() ? QStringLiteral("color: red;")
                                                                  : QString());
 }
@@ -1164,10 +1247,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
          {&languageTimer_, &applyTimer_, &timeSyncTimer_, &readStartTimer_, &readWatchTimer_,
           &refreshTimer_, &lockPollTimer_, &blinkTimer_, &notDescribedTimer_})
         t->stop();
-    link_->OnState = nullptr;
-    link_->OnUsart = nullptr;
+    logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();
+    logForm_->close();
+    // The link has let the module go: the run's logs are complete.
+    SaveLogs(false);
     event->accept();
 }
 

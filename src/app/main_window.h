@@ -19,6 +19,8 @@
 #include "lang/data_files.h"
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
+#include "logs/event_log_decoder.h"
+#include "logs/live_logs.h"
 #include "qtlink/qt_link_driver.h"
 
 class QComboBox;
@@ -33,8 +35,12 @@ class QTabWidget;
 
 namespace krd5::app {
 
+class LiveLogDispatcher;
+class LiveLogPanel;
+class LogSaver;
 class Prompts;
 class TForm5;
+class TLogF;
 class WizardPage;
 
 struct MainWindowServices {
@@ -43,8 +49,11 @@ struct MainWindowServices {
     QString programFolder;     // data files and manuals
     QString settingsPath;      // Settings.ini in the program folder
     QString userSettingsPath;  // its per-user stand-in when that folder is read-only (empty: none)
+    QString logFolder;         // the run's log files (empty: the default log folder)
     // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
     std::function<void(int)> terminate;
+    // The open dialog of saved logs (several files); empty: Qt's file dialog.
+    std::function<QStringList(const QString& folder)> chooseLogFiles;
 };
 
 // Wizard pages in page order.
@@ -77,6 +86,8 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
+    TLogF& logWindow() { return *logForm_; }
+    const logs::LiveLogs& liveLogs() const { return liveLogs_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
     // simulator) is attached directly; one with threads of its own (USB) through the Qt driver,
     // which hands its calls to the window's thread in order.
@@ -131,6 +142,9 @@ class TForm1 : public QMainWindow {
     void FactoryDefault();
     void SaveTemplate();
     void LoadTemplate();
+    // The run's live logs saved into the log folder; with showResult the file manager shows them.
+    void SaveLogs(bool showResult);
+    void ShowLogWindow();
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -187,6 +201,10 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonReadSettings = nullptr;
     QPushButton* ButtonCompsOk = nullptr;
     QPushButton* ButtonAddPhrase = nullptr;
+    QPushButton* ButtonShowLogWindow2 = nullptr;
+    LiveLogPanel* LivePanel = nullptr;
+    // Step panel: shown only with firmware 150
+    QPushButton* ButtonShowLogWindow = nullptr;
     // Status bar
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;
@@ -206,6 +224,7 @@ class TForm1 : public QMainWindow {
     void BuildWizard();
     void BuildGprsLockPanel();
     void BuildLogPage();
+    void BuildLogs();
     void BuildStatusBar();
     void BindLink();
     QString Ask(int phrase) const;
@@ -281,6 +300,11 @@ class TForm1 : public QMainWindow {
     QList<QPointer<QWidget>> blinking_;
     int blinkCount_ = 0;
     int readsWatched_ = 0;
+    logs::LiveLogs liveLogs_;  // made at start: the start time of the live logs
+    logs::EventLogDecoder logDecoder_;
+    std::unique_ptr<LogSaver> logSaver_;
+    LiveLogDispatcher* logDispatcher_ = nullptr;
+    TLogF* logForm_ = nullptr;
 };
 
 }  // namespace krd5::app

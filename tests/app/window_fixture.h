@@ -81,6 +81,7 @@ class WindowTest : public ::testing::Test {
         s.prompts = &prompts;
         s.programFolder = folder.path();
         s.settingsPath = folder.filePath("Settings.ini");
+        s.logFolder = folder.filePath("Logs");
         s.terminate = [this](int code) { terminated = code; };
         window = std::make_unique<TForm1>(s);
         window->show();
