@@ -143,6 +143,9 @@ TEST_F(LogWindowTest, LiveRecordsAppearWithTheirColoursAndRawLines) {
                 << expected[i].entry << " column " << column;
     }
     EXPECT_EQ(m->index(0, 0).data().toString(), logs::test::kNowText);
+    // Text stays readable on the dark green of PSTN rows and on the light blue of SMS rows.
+    EXPECT_EQ(m->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m->index(3, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "DATA");
     EXPECT_EQ(lists.RawLog().size(), expected.size());
 
