@@ -30,6 +30,10 @@
 
 #include "app/desktop_services.h"
 #include "app/hints.h"
+#include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/module_controller.h"
 #include "app/pages/advanced_page.h"
@@ -81,7 +85,9 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       lampTimer_(
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
       blinkTimer_(
-          *services.timers, 500, [this] { BlinkTimer(); }, true) {
+          *services.timers, 500, [this] { BlinkTimer(); }, true),
+      logDecoder_(logs::LogTexts{[](int n) { return GetPhraseWide(n); },
+                                 [](std::string_view s) { return LanguageTextToWide(s); }}) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QLatin1String(kVersionText));
     if (!services_.openDocument) services_.openDocument = OpenDocument;
@@ -96,6 +102,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
                     ? QGuiApplication::primaryScreen()->geometry().size()
                     : QSize(1280, 1024));
     start_ = ReadStartSettings(settings_);
+    BuildLogs();
     if (start_.serviceMode) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabLog), true);
         PageControl1->setTabVisible(PageControl1->indexOf(TabMainScreen), true);
@@ -110,6 +117,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     session.progress = form5_;
     session.terminate = services_.terminate;
     session.wrongPasswordText = [this] { return gprsPage_->LabelGprsWrongPassword->text(); };
+    logDispatcher_->Bind(*link_);
     controller_ = new ModuleController(*link_, cfg_, session, this);
     connect(controller_, &ModuleController::connected, this, &TForm1::Connected);
     connect(controller_, &ModuleController::disconnected, this, &TForm1::Disconnected);
@@ -151,7 +159,7 @@ void TForm1::ShowTransportError(const QString& text) {
 }
 
 QList<QWidget*> TForm1::Windows() const {
-    return {const_cast<TForm1*>(this), form5_};
+    return {const_cast<TForm1*>(this), form5_, logForm_};
 }
 
 // ------------------------------------------------------------------------------ building
@@ -489,6 +497,8 @@ void TForm1::Connected() {
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();
+    ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
+    logForm_->SetModuleConnected(true);
 }
 
 void TForm1::Disconnected() {
@@ -501,6 +511,8 @@ void TForm1::Disconnected() {
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
     gprsPage_->StopLockPoll();
+    logForm_->SetModuleConnected(false);
+    SaveLogs(false);
 }
 
 void TForm1::ReadSettings() {
@@ -525,6 +537,7 @@ void TForm1::LampTimerTimer() {
         StatusLed->setPixmap(Lamp(monitoring, QColor(0, 220, 0)));
     }
     servicePage_->ShowLamps(connected && link_->Busy(), monitoring, connected && link_->Error());
+    if (!connected) LivePanel->SwitchLampsOff();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -534,10 +547,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
     controller_->Stop();
     gprsPage_->StopLockPoll();
-    link_->OnState = nullptr;
-    link_->OnUsart = nullptr;
+    logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();
+    logForm_->close();
+    // The link has let the module go: the run's logs are complete.
+    SaveLogs(false);
     event->accept();
 }
 

@@ -20,6 +20,8 @@
 #include "lang/data_files.h"
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
+#include "logs/event_log_decoder.h"
+#include "logs/live_logs.h"
 #include "qtlink/qt_link_driver.h"
 
 class QLabel;
@@ -31,12 +33,16 @@ class QTabWidget;
 namespace krd5::app {
 
 class GprsPage;
+class LiveLogDispatcher;
+class LiveLogPanel;
+class LogSaver;
 class MainScreen;
 class ModuleController;
 class Page;
 class Prompts;
 class ServicePage;
 class TForm5;
+class TLogF;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -44,10 +50,13 @@ struct MainWindowServices {
     QString programFolder;     // data files and manuals
     QString settingsPath;      // Settings.ini in the program folder
     QString userSettingsPath;  // its per-user stand-in when that folder is read-only (empty: none)
+    QString logFolder;         // the run's log files (empty: the default log folder)
     // Ends the program with an exit code (Cancel at the password box, a bad Contact ID catalogue).
     std::function<void(int)> terminate;
     // Opens a document with the system's handler; false when nothing could open it.
     std::function<bool(const QString&)> openDocument;
+    // The open dialog of saved logs (several files); empty: Qt's file dialog.
+    std::function<QStringList(const QString& folder)> chooseLogFiles;
 };
 
 // Wizard pages in page order.
@@ -80,6 +89,8 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
+    TLogF& logWindow() { return *logForm_; }
+    const logs::LiveLogs& liveLogs() const { return liveLogs_; }
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
     GprsPage& gprsPage() const { return *gprsPage_; }
@@ -136,6 +147,9 @@ class TForm1 : public QMainWindow {
     void SaveTemplate();
     void LoadTemplate();
     void OpenManual(bool wiring);
+    // The run's live logs saved into the log folder; with showResult the file manager shows them.
+    void SaveLogs(bool showResult);
+    void ShowLogWindow();
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -159,6 +173,9 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonSendData = nullptr;
     QPushButton* ButtonSaveTemplate = nullptr;
     QPushButton* ButtonCancel2 = nullptr;
+    QPushButton* ButtonShowLogWindow = nullptr;   // below the steps, firmware 150 and later
+    QPushButton* ButtonShowLogWindow2 = nullptr;  // on the service page
+    LiveLogPanel* LivePanel = nullptr;            // the service page's live logs
     QStackedWidget* Wizard1 = nullptr;
     std::array<Page*, kWizardPageCount> pages{};
     // Status bar
@@ -178,6 +195,7 @@ class TForm1 : public QMainWindow {
     void BuildWindow();
     void BuildWizard();
     void BuildStatusBar();
+    void BuildLogs();
     void ConnectMainScreen();
     void LoadLanguages();
     void LanguageChange(bool byUser);
@@ -219,6 +237,11 @@ class TForm1 : public QMainWindow {
     AppTimer refreshTimer_;  // ChangeSettingsTimer
     AppTimer lampTimer_;
     AppTimer blinkTimer_;
+    logs::LiveLogs liveLogs_;  // made at start: the start time of the live logs
+    logs::EventLogDecoder logDecoder_;
+    std::unique_ptr<LogSaver> logSaver_;
+    LiveLogDispatcher* logDispatcher_ = nullptr;
+    TLogF* logForm_ = nullptr;
 
     bool templateLoaded_ = false;
     bool inWizard_ = false;

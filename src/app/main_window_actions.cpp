@@ -1,3 +1,5 @@
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -207,6 +209,15 @@ void TForm1::LoadTemplate() {
     gprsPage_->ShowLockState();
     refreshTimer_.start();
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
+}
+
+void TForm1::SaveLogs(bool showResult) {
+    logSaver_->Save(showResult);
+}
+
+void TForm1::ShowLogWindow() {
+    logForm_->show();
+    logForm_->raise();
 }
 
 }  // namespace krd5::app

@@ -1,10 +1,16 @@
+#include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/main_window.h"
 #include "app/window_pictures.h"
+#include "link/secrets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -172,6 +178,24 @@ void TForm1::ConnectMainScreen() {
     connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
     connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
     connect(s->ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
+    ButtonShowLogWindow2 = new QPushButton(QStringLiteral("Show log window"), s);
+    ButtonShowLogWindow2->setObjectName(QStringLiteral("ButtonShowLogWindow2"));
+    connect(ButtonShowLogWindow2, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
+    LiveLogPanelServices live;
+    live.showLogForm = [this] { ShowLogWindow(); };
+    live.saveLogs = [this] { SaveLogs(true); };
+    live.getEventLog = [this] {
+        constexpr std::uint8_t kWholeLog = 2;
+        link_->RequestEventLog(kWholeLog);
+        link_->EndOfExchange();
+    };
+    live.chooseKeybusFile = [this] {
+        return services_.prompts->SaveFileName(QStringLiteral("Save"), QString(),
+                                               QStringLiteral("Text files (*.txt)|*.txt"),
+                                               QString());
+    };
+    LivePanel = new LiveLogPanel(live, s);
+    s->AddLiveLogs(ButtonShowLogWindow2, LivePanel);
 }
 
 void TForm1::BuildWizard() {
@@ -244,7 +268,11 @@ void TForm1::BuildWizard() {
     ButtonSendData = Button(column, "ButtonSendData", QStringLiteral("Send data to Module"));
     ButtonSaveTemplate = Button(column, "ButtonSaveTemplate", QStringLiteral("Save New Template"));
     ButtonCancel2 = Button(column, "ButtonCancel2", QStringLiteral("Cancel"));
-    for (QPushButton* b : {ButtonSendData, ButtonSaveTemplate, ButtonCancel2}) {
+    ButtonShowLogWindow = Button(column, "ButtonShowLogWindow", QStringLiteral("Show log window"));
+    ButtonShowLogWindow->hide();
+    connect(ButtonShowLogWindow, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
+    for (QPushButton* b :
+         {ButtonSendData, ButtonSaveTemplate, ButtonCancel2, ButtonShowLogWindow}) {
         b->setFixedWidth(kStepPanelWidth);
         b->setMinimumHeight(28);
         steps->addWidget(b);
@@ -298,6 +326,43 @@ void TForm1::BuildStatusBar() {
     StatusLed->setFixedSize(18, 18);
     StatusLed->setPixmap(Lamp(false, QColor(0, 220, 0)));
     bar->addWidget(StatusLed);
+}
+
+void TForm1::BuildLogs() {
+    const std::filesystem::path folder =
+        services_.logFolder.isEmpty() ? logs::DefaultLogFolder()
+                                      : std::filesystem::path(services_.logFolder.toStdString());
+    logSaver_ =
+        std::make_unique<LogSaver>(liveLogs_, folder, Secrets().logPassPhrase,
+                                   [](const QString& path) { return ShowInExplorer(path); });
+    logDispatcher_ =
+        new LiveLogDispatcher(liveLogs_, logDecoder_, *logSaver_, start_.fullLog, this);
+    LogWindowServices s;
+    s.fullLog = start_.fullLog;
+    s.decoder = &logDecoder_;
+    s.passPhrase = Secrets().logPassPhrase;
+    s.chooseLogFiles = [this] {
+        const QString from = QString::fromStdString(logSaver_->Folder().string());
+        if (services_.chooseLogFiles) return services_.chooseLogFiles(from);
+        return QFileDialog::getOpenFileNames(logForm_, QStringLiteral("Open log file"), from,
+                                             QStringLiteral("Log files (*.gsl);;All files (*)"));
+    };
+    s.saveLogs = [this] { SaveLogs(true); };
+    s.tell = [this](const QString& text) {
+        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
+    };
+    logForm_ = new TLogF(s, this);
+    connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
+    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
+            &LiveLogPanel::ShowStatus);
+    connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
+            [this](const QString& line) {
+                LivePanel->GprsLineAdded(
+                    line, start_.serviceMode && PageControl1->currentWidget() == TabLog);
+            });
+    connect(logDispatcher_, &LiveLogDispatcher::gprsLogSaved, LivePanel,
+            &LiveLogPanel::ClearGprsBox);
+    logDispatcher_->putRegisters = [this] { return LivePanel->PutRegisters(); };
 }
 
 }  // namespace krd5::app

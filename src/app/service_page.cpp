@@ -6,6 +6,10 @@
 
 namespace krd5::app {
 
+namespace {
+constexpr int kRows = 7;  // six controls and the live logs' button
+}  // namespace
+
 ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabLog"));
     auto* grid = new QGridLayout(this);
@@ -33,7 +37,13 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
           static_cast<QWidget*>(ButtonCompsOk), static_cast<QWidget*>(ButtonAddPhrase)})
         grid->addWidget(w, row++, 0);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row, 1);
+    grid->setRowStretch(kRows, 1);
+}
+
+void ServicePage::AddLiveLogs(QWidget* button, QWidget* panel) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->addWidget(button, kRows - 1, 0);
+    grid->addWidget(panel, 0, 1, kRows + 1, 1);
 }
 
 void ServicePage::ShowLamps(bool busy, bool monitoring, bool error) {

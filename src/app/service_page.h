@@ -15,6 +15,8 @@ class ServicePage : public QWidget {
     explicit ServicePage(QWidget* parent = nullptr);
     // The lamps follow the module link's flags.
     void ShowLamps(bool busy, bool monitoring, bool error);
+    // The live logs: a button under the others and the panel beside them.
+    void AddLiveLogs(QWidget* button, QWidget* panel);
 
     QLabel* LedBusy = nullptr;
     QLabel* LedMonitoring = nullptr;

@@ -102,10 +102,23 @@ std::optional<std::string> LiveLogs::FragmentArrived(const tduomenys& data, bool
 SaveLogsResult LiveLogs::SaveLogs(const std::filesystem::path& folder,
                                   std::string_view passPhrase) {
     const LocalDateTime now = clock_.Now().value_or(lastSave_);
-    const std::string base = LogFileBaseName(lastSave_, now);
+    std::string base = LogFileBaseName(lastSave_, now);
     lastSave_ = now;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // Names go by the minute: a second save within the same minute (a busy GPRS log fills up in
+    // seconds) gets " (2)", " (3)"... instead of replacing the files of the first.
+    const auto taken = [&](const std::string& name) {
+        return (!gprsLog_.empty() &&
+                std::filesystem::exists(folder / (name + std::string(kGprsLogSuffix)), ec)) ||
+               (!rawLog_.empty() &&
+                std::filesystem::exists(folder / (name + std::string(kRecordLogSuffix)), ec));
+    };
+    if (taken(base)) {
+        int n = 2;
+        while (taken(base + " (" + std::to_string(n) + ")")) ++n;
+        base += " (" + std::to_string(n) + ")";
+    }
     SaveLogsResult result;
     const auto save = [&](std::vector<std::string>& list, std::string_view suffix) {
         if (list.empty()) return;

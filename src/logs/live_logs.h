@@ -138,7 +138,8 @@ class LiveLogs {
 
     // Writes the lists that have lines into the folder (created when missing) as
     // "<base>.gsl" and "<base>_comm.gsl", enciphered with the pass phrase, and empties them,
-    // also when a write fails. The current time becomes the last save time.
+    // also when a write fails. The current time becomes the last save time. When a file of that
+    // name is there already (two saves in one minute), " (2)", " (3)"... follows the name.
     SaveLogsResult SaveLogs(const std::filesystem::path& folder, std::string_view passPhrase);
 
   private:

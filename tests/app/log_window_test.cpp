@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QColor>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 #include <fstream>
 
 #include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
 #include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
 #include "lang/language.h"
@@ -139,6 +143,9 @@ TEST_F(LogWindowTest, LiveRecordsAppearWithTheirColoursAndRawLines) {
                 << expected[i].entry << " column " << column;
     }
     EXPECT_EQ(m->index(0, 0).data().toString(), logs::test::kNowText);
+    // Text stays readable on the dark green of PSTN rows and on the light blue of SMS rows.
+    EXPECT_EQ(m->index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m->index(3, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "DATA");
     EXPECT_EQ(lists.RawLog().size(), expected.size());
 
@@ -187,7 +194,7 @@ TEST_F(LogWindowTest, BoxesAndButtonsOfTheFullLogSetting) {
         const std::vector<std::pair<const char*, bool>> boxes{{"SMS", true},
                                                               {"GPRS Channel 1", true},
                                                               {"GPRS Channel 2", true},
-                                                              {"", false},
+                                                              {"Alarm server", false},
                                                               {"KEYBUS events", false},
                                                               {"Tech info", true},
                                                               {"Call", true},
@@ -343,18 +350,18 @@ TEST_F(LogWindowTest, ShippedLanguagesNameOnlyControlsThatExist) {
         for (const tforma& form : language.forms) {
             if (form.name != "LogF") continue;
             ++found;
-            EXPECT_EQ(form.components.size(), 15u) << language.name;
+            EXPECT_EQ(form.components.size(), 16u) << language.name;
             for (const tkomponentas& c : form.components)
                 EXPECT_NE(FindComponent(w.get(), QString::fromLatin1(c.name.c_str())), nullptr)
                     << language.name << " " << c.name;
         }
         EXPECT_EQ(found, 1) << language.name;
     }
-    w->SetAlarmServerCaption("Protegus");
     ASSERT_TRUE(ApplyLanguageToWindows(languages, languages.kalbos[1].name, {w.get()}));
+    EXPECT_EQ(w->FilterBox(LogBox::AlarmServer)->text(),
+              QString::fromUtf8("Signalizacijos serveris"));
     EXPECT_EQ(w->ButtonSaveLog->text(), QString::fromUtf8("Išsaugoti žurnalą"));
     EXPECT_EQ(w->FilterBox(LogBox::TechInfo)->text(), QString::fromUtf8("Techninė informacija"));
-    EXPECT_EQ(w->FilterBox(LogBox::AlarmServer)->text(), "Protegus");
     ASSERT_TRUE(ApplyLanguageToWindows(languages, "English", {w.get()}));
     EXPECT_EQ(w->CheckBoxPause->text(), "PAUSE log auto scroll");
 }
@@ -477,6 +484,128 @@ TEST_F(LogWindowTest, AFolderThatCannotBeWrittenEmptiesTheListsQuietly) {
     EXPECT_EQ(r.failed.size(), 2u);
     EXPECT_TRUE(lists.GprsLog().empty());
     EXPECT_TRUE(lists.RawLog().empty());
+}
+
+// ---- The service page's live panel ----
+
+TEST_F(LogWindowTest, StatusBlocksSwitchTheLampsOfThePanel) {
+    LiveLogPanel panel({});
+    Connect();
+    QObject::connect(&dispatcher, &LiveLogDispatcher::statusArrived, &panel,
+                     &LiveLogPanel::ShowStatus);
+    // Byte 1 modem flags 0x45, byte 2 requests 0x12, byte 3 in process 0x52, byte 4 0x23
+    // (sending, signal 2), byte 5 0x21 (connecting, message sent), 3 buffered, 9 sent.
+    dispatcher.StateArrived(tduomenys{0x40, 0x45, 0x12, 0x52, 0x23, 0x21, 3, 9});
+    const std::vector<std::pair<StatusLamp*, bool>> lamps{
+        {panel.LedTcpConnecting, true},      {panel.LedTcpConnected, false},
+        {panel.LedTcpSending, true},         {panel.LedMessageSent, true},
+        {panel.LedPoweredUp, true},          {panel.LedPresent, true},
+        {panel.LedSettedUp, true},           {panel.LedGsmAttached, false},
+        {panel.LedOpeningConnection, false}, {panel.LedModemConnected, false},
+        {panel.LedModemTcpSending, false},
+    };
+    for (const auto& [lamp, on] : lamps)
+        EXPECT_EQ(lamp->IsOn(), on) << lamp->objectName().toStdString();
+    // Rows: CheckPresent (bit 6), Setup (0), GetFlags (1), Reset (5), Connect (2), TCP send (4),
+    // Read Data (7), Disconnect (3).
+    const std::array<bool, 8> requested{false, false, true, false, false, true, false, false};
+    const std::array<bool, 8> inProcess{true, false, true, false, false, true, false, false};
+    const std::array<const char*, 8> captions{"CheckPresent", "Setup",     "GetFlags",
+                                              "Reset",        "Connect",   "TCP send",
+                                              "Read Data",    "Disconnect"};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(panel.ControlRowLabels[i]->text(), captions[i]);
+        EXPECT_EQ(panel.RequestLamps[i]->IsOn(), requested[i]) << captions[i];
+        EXPECT_EQ(panel.ProcessLamps[i]->IsOn(), inProcess[i]) << captions[i];
+    }
+    EXPECT_EQ(panel.SignalBar->value(), 2);
+    EXPECT_EQ(panel.SignalBar->maximum(), 5);
+    EXPECT_EQ(panel.BufferCount->text(), "3");
+    EXPECT_EQ(panel.SentCount->text(), "9");
+
+    dispatcher.StateArrived(tduomenys{0x40, 0x00, 0x00});  // short: nothing changes
+    EXPECT_TRUE(panel.LedTcpConnecting->IsOn());
+    dispatcher.StateArrived(tduomenys{0x40, 0, 0, 0, 0xF0, 0, 0, 0});
+    EXPECT_EQ(panel.SignalBar->value(), 5);  // level 15 shows as full
+
+    dispatcher.StateArrived(tduomenys{0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 1});
+    ASSERT_EQ(panel.Lamps().size(), 27u);  // with Busy, Monitoring and Error the page's 30
+    panel.SwitchLampsOff();
+    for (StatusLamp* lamp : panel.Lamps()) EXPECT_FALSE(lamp->IsOn());
+}
+
+TEST_F(LogWindowTest, TheGprsLogBoxTakesLinesWhenShownAndUnlocked) {
+    LiveLogPanel panel({});
+    panel.GprsLineAdded("hidden page", false);
+    EXPECT_TRUE(panel.GprsLogBox->toPlainText().isEmpty());
+    panel.CheckBoxLock->setChecked(true);
+    panel.GprsLineAdded("locked", true);
+    EXPECT_TRUE(panel.GprsLogBox->toPlainText().isEmpty());
+    panel.CheckBoxLock->setChecked(false);
+    panel.GprsLineAdded("MC55iCR:12 MC55iSR34 MC55iFlags45 TCPSR5223\r\n>>OK", true);
+    panel.GprsLineAdded("2026-01-05 07:04:09 << AT ", true);
+    EXPECT_EQ(panel.GprsLogBox->toPlainText(),
+              "MC55iCR:12 MC55iSR34 MC55iFlags45 TCPSR5223\n>>OK\n2026-01-05 07:04:09 << AT ");
+    panel.ButtonClearGprsLog->click();
+    EXPECT_TRUE(panel.GprsLogBox->toPlainText().isEmpty());
+
+    // "Put Registers into LOG" decides the dispatcher's line form.
+    dispatcher.putRegisters = [&] { return panel.PutRegisters(); };
+    QObject::connect(&dispatcher, &LiveLogDispatcher::gprsLineAdded, &panel,
+                     [&](const QString& line) { panel.GprsLineAdded(line, true); });
+    QObject::connect(&dispatcher, &LiveLogDispatcher::gprsLogSaved, &panel,
+                     &LiveLogPanel::ClearGprsBox);
+    panel.CheckBoxPutRegisters->setChecked(true);
+    dispatcher.UsartArrived(tduomenys{0, 0, 0, 0, 0, 0, 0, 0, 0x00, 2, 'O', 'K'});
+    EXPECT_EQ(panel.GprsLogBox->document()->blockCount(), 2);
+    EXPECT_TRUE(panel.GprsLogBox->toPlainText().startsWith("MC55iCR:00"));
+
+    // The line after the limit saves the log and clears the box.
+    panel.CheckBoxPutRegisters->setChecked(false);
+    const tduomenys at{0, 0, 0, 0, 0, 0, 0, 0, 0x40, 2, 'A', 'T'};
+    for (std::size_t i = lists.GprsLog().size(); i < 15000; ++i) dispatcher.UsartArrived(at);
+    EXPECT_GT(panel.GprsLogBox->document()->blockCount(), 15000);
+    dispatcher.UsartArrived(at);
+    EXPECT_TRUE(panel.GprsLogBox->toPlainText().isEmpty());
+    EXPECT_EQ(Files(Folder()).size(), 1u);
+}
+
+TEST_F(LogWindowTest, TheButtonsOfTheLogPage) {
+    int formShown = 0, saved = 0, got = 0;
+    QString keybusFile;
+    LiveLogPanel panel(
+        {[&] { ++formShown; }, [&] { ++saved; }, [&] { ++got; }, [&] { return keybusFile; }});
+    panel.show();
+    EXPECT_FALSE(panel.SaveLog->isVisible());
+    EXPECT_FALSE(panel.PanelKeybusLog->isVisible());
+    panel.ButtonShowLogForm->click();
+    panel.ButtonSaveGprsLog->click();
+    panel.SaveLog->click();
+    panel.ButtonKeybusGet->click();
+    EXPECT_EQ(formShown, 1);
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(got, 1);
+
+    EXPECT_EQ(panel.PanelKeybusLog->height(), 19);
+    panel.ButtonKeybusExpand->click();
+    EXPECT_EQ(panel.PanelKeybusLog->height(), 250);
+    panel.ButtonKeybusExpand->click();
+    EXPECT_EQ(panel.PanelKeybusLog->height(), 19);
+
+    const std::vector<std::pair<const char*, const char*>> names{
+        {"keys", "keys.txt"}, {"keys.log", "keys.log"}, {"dir.d/keys", "dir.d/keys.txt"}};
+    for (const auto& [typed, saved] : names)
+        EXPECT_EQ(WithTextExtension(typed), QString(saved)) << typed;
+    panel.KeybusLogBox->setPlainText("line one");
+    keybusFile = tmp.filePath("keybus");
+    panel.ButtonKeybusSave->click();
+    QFile written(tmp.filePath("keybus.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "line one");
+    keybusFile.clear();  // cancelled
+    panel.ButtonKeybusSave->click();
+    panel.ButtonKeybusClear->click();
+    EXPECT_TRUE(panel.KeybusLogBox->toPlainText().isEmpty());
 }
 
 }  // namespace

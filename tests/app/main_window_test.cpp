@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "app/pages/page.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_window.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/service_page.h"
@@ -693,6 +696,44 @@ TEST(SimulatorOption, ParsesFirmwareAndStateFile) {
         EXPECT_EQ(o->firmwareLetter, c.letter);
         EXPECT_EQ(o->stateFile, c.state);
     }
+}
+
+TEST_F(WindowTest, LiveLogsReachTheLogWindowAndAreSavedAtDisconnectAndClose) {
+    StartAndRead();
+    const QDir logs(folder.filePath("Logs"));
+    const auto logFiles = [&] { return logs.entryList(QDir::Files).size(); };
+    EXPECT_TRUE(window->Windows().contains(&window->logWindow()));
+    EXPECT_TRUE(window->logWindow().ModuleConnected());
+    EXPECT_FALSE(window->ButtonShowLogWindow->isHidden());  // firmware 150
+    EXPECT_FALSE(window->logWindow().isVisible());
+    window->ButtonShowLogWindow2->click();
+    EXPECT_TRUE(window->logWindow().isVisible());
+
+    tduomenys record(61, 0);
+    record[0] = 38;  // an input event
+    record[1] = 1;
+    module.sendLiveLogRecord(record);
+    module.setStatusBlock({0x45, 0x12, 0x34, 0x52, 0x23, 3, 9});
+    module.sendMonitoringReport(sim::ModemFragment{true, "AT\r\n"});
+    Run(50);
+    EXPECT_EQ(window->logWindow().RowCount(), 1);
+    EXPECT_TRUE(window->LivePanel->LedPoweredUp->IsOn());
+    EXPECT_EQ(window->LivePanel->SentCount->text(), "9");
+    EXPECT_EQ(window->liveLogs().GprsLog().size(), 1u);
+    EXPECT_EQ(logFiles(), 0);
+
+    // Pulled out: the lamp of the log window goes off, the logs are saved, the lamps go dark.
+    module.unplug();
+    Run(250);
+    EXPECT_FALSE(window->logWindow().ModuleConnected());
+    EXPECT_EQ(logFiles(), 2);  // ".gsl" and "_comm.gsl"
+    for (StatusLamp* lamp : window->LivePanel->Lamps()) EXPECT_FALSE(lamp->IsOn());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    // Nothing new since: the close writes nothing more, with the log window open.
+    window->close();
+    EXPECT_EQ(logFiles(), 2);
+    EXPECT_FALSE(window->logWindow().isVisible());
 }
 
 }  // namespace

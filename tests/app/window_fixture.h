@@ -82,6 +82,7 @@ class WindowTest : public ::testing::Test {
         s.prompts = &prompts;
         s.programFolder = folder.path();
         s.settingsPath = folder.filePath("Settings.ini");
+        s.logFolder = folder.filePath("Logs");
         s.terminate = [this](int code) { terminated = code; };
         s.openDocument = [this](const QString& path) {
             opened.push_back(path);

@@ -203,6 +203,29 @@ TEST_F(SaveLogsTest, BothListsAreWrittenAndEmptied) {
               std::vector<std::filesystem::path>{folder_ / "2026_1_5 9_30 - 2026_1_5 11_2.gsl"});
 }
 
+TEST_F(SaveLogsTest, SavesWithinOneMinuteKeepEachOthersFiles) {
+    times_ = {{2026, 1, 5, 7, 0, 0},
+              {2026, 1, 5, 7, 0, 20},
+              {2026, 1, 5, 7, 0, 40},
+              {2026, 1, 5, 7, 0, 50}};
+    LiveLogs logs(clock_);
+    const std::string base = "2026_1_5 7_0 - 2026_1_5 7_0";
+    logs.FragmentArrived(Fragment(true, "first"), false);
+    logs.AddRawLine("T\t01");
+    EXPECT_EQ(logs.SaveLogs(folder_, "pass").written,
+              (std::vector<std::filesystem::path>{folder_ / (base + ".gsl"),
+                                                  folder_ / (base + "_comm.gsl")}));
+    logs.FragmentArrived(Fragment(true, "second"), false);
+    EXPECT_EQ(logs.SaveLogs(folder_, "pass").written,
+              std::vector<std::filesystem::path>{folder_ / (base + " (2).gsl")});
+    logs.AddRawLine("T\t02");
+    EXPECT_EQ(logs.SaveLogs(folder_, "pass").written,
+              std::vector<std::filesystem::path>{folder_ / (base + " (2)_comm.gsl")});
+    EXPECT_EQ(Load(folder_ / (base + ".gsl")).size(), 1u);
+    EXPECT_EQ(Load(folder_ / (base + "_comm.gsl")), std::vector<std::string>{"T\t01"});
+    EXPECT_EQ(Load(folder_ / (base + " (2)_comm.gsl")), std::vector<std::string>{"T\t02"});
+}
+
 TEST_F(SaveLogsTest, EmptyListsWriteNoFileAndShowTheFolder) {
     LiveLogs logs(clock_);
     const SaveLogsResult saved = logs.SaveLogs(folder_, "pass");

@@ -31,8 +31,11 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
             }
         case Qt::BackgroundRole:
             return QColor::fromRgb(static_cast<QRgb>(row.colour | 0xFF000000u));
-        case Qt::ForegroundRole:
-            return QColor(Qt::black);  // the row colours are light: dark text on every theme
+        case Qt::ForegroundRole: {
+            // Black on light rows, white on dark ones (the green of PSTN rows, say), on any theme.
+            const QColor background = QColor::fromRgb(static_cast<QRgb>(row.colour | 0xFF000000u));
+            return background.lightness() < 100 ? QColor(Qt::white) : QColor(Qt::black);
+        }
         default:
             return {};
     }

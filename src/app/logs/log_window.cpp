@@ -74,9 +74,12 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
     filters->setContentsMargins(6, 6, 6, 6);
     for (const logs::LogBoxInfo& info : logs::LogBoxes()) {
         const auto i = static_cast<std::size_t>(info.box);
-        auto* box = new QCheckBox(
-            QString::fromLatin1(info.caption.data(), static_cast<qsizetype>(info.caption.size())),
-            PanelFilters);
+        // The alarm-server box is named after the service; "Alarm server" until one is set.
+        const QString caption =
+            info.caption.empty() ? QStringLiteral("Alarm server")
+                                 : QString::fromLatin1(info.caption.data(),
+                                                       static_cast<qsizetype>(info.caption.size()));
+        auto* box = new QCheckBox(caption, PanelFilters);
         box->setObjectName(QString::fromLatin1(kFilterBoxNames[i]));
         box->setChecked(info.checkedAtStart);
         proxy_->SetChecked(info.box, info.checkedAtStart);

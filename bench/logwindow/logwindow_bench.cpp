@@ -1,0 +1,149 @@
+// A long run of the live logs through the configurator's log window and service panel on real
+// Qt timers: a simulated module sends 100000 monitoring reports with modem-traffic fragments
+// and 1000 live event-log records. Prints the resident memory along the way, the log files
+// written (the GPRS log is saved each time it passes its limit) and the time taken. Memory
+// should not grow with the number of reports.
+//
+// Runs on the display it finds; without one, on Qt's offscreen platform. The log files go to a
+// scratch folder.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
+#include "link/link_driver.h"
+#include "link/secrets.h"
+#include "link/tkrd2.h"
+#include "qtlink/qt_timer_service.h"
+#include "sim/module_simulator.h"
+
+namespace {
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+krd5::tduomenys Record(int i) {
+    krd5::tduomenys r(krd5::logs::kEventLogRecordLength, 0);
+    r[0] = (i % 2 == 0) ? 55 : 38;  // tech info text, input event
+    const std::string text = "record " + std::to_string(i);
+    if (r[0] == 55)
+        std::copy(text.begin(), text.end(), r.begin() + 1);
+    else
+        r[1] = 1;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace krd5;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const std::filesystem::path folder =
+        std::filesystem::path(scratch.path().toStdString()) / "Logs";
+
+    qtlink::QtTimerService timers;
+    TKRD2 link(timers);
+    sim::ModuleSimulator module(timers);
+    LinkDriver driver(link, module);
+    driver.Attach();
+
+    logs::EventLogDecoder decoder;
+    logs::LiveLogs lists;
+    app::LogSaver saver(lists, folder, Secrets().logPassPhrase, nullptr);
+    app::LiveLogDispatcher dispatcher(lists, decoder, saver, false);
+    app::TLogF window(app::LogWindowServices{false, &decoder, Secrets().logPassPhrase, {}, {}, {}});
+    app::LiveLogPanel panel({});
+    QObject::connect(&dispatcher, &app::LiveLogDispatcher::rowsDecoded, &window,
+                     &app::TLogF::AddLogRows);
+    QObject::connect(&dispatcher, &app::LiveLogDispatcher::statusArrived, &panel,
+                     &app::LiveLogPanel::ShowStatus);
+    QObject::connect(&dispatcher, &app::LiveLogDispatcher::gprsLineAdded, &panel,
+                     [&](const QString& line) { panel.GprsLineAdded(line, true); });
+    QObject::connect(&dispatcher, &app::LiveLogDispatcher::gprsLogSaved, &panel,
+                     &app::LiveLogPanel::ClearGprsBox);
+    dispatcher.putRegisters = [&] { return panel.PutRegisters(); };
+    window.show();
+    panel.show();
+
+    module.start();
+    QElapsedTimer wait;
+    wait.start();
+    while (!link.Connected() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!link.Connected()) {
+        std::fprintf(stderr, "the simulated module did not connect\n");
+        return 1;
+    }
+    dispatcher.Bind(link);
+    int received = 0;  // records that reached the dispatcher
+    link.OnKeybusData = [&received, bound = link.OnKeybusData](TKRD2& l, const tduomenys& d) {
+        ++received;
+        bound(l, d);
+    };
+
+    constexpr int kReports = 100000;
+    constexpr int kRecords = 1000;
+    constexpr int kBatch = 100;
+    const long before = ResidentKiB();
+    std::printf("resident memory before               %ld KiB\n", before);
+    QElapsedTimer run;
+    run.start();
+    int records = 0;
+    for (int n = 0; n < kReports; n += kBatch) {
+        for (int i = n; i < n + kBatch; ++i) {
+            module.setStatusBlock({static_cast<std::uint8_t>(i & 0x7F), 0x12, 0x34,
+                                   static_cast<std::uint8_t>(i & 0xF0), 0x23, 3,
+                                   static_cast<std::uint8_t>(i)});
+            module.sendMonitoringReport(sim::ModemFragment{
+                (i & 1) != 0, (i & 1) != 0 ? "AT+CSQ\r\n" : "\r\n+CSQ: 17,99\r\n\r\nOK\r\n"});
+            if (i % (kReports / kRecords) == 0) {
+                module.sendLiveLogRecord(Record(records));
+                ++records;
+            }
+        }
+        QCoreApplication::processEvents();
+        if ((n + kBatch) % 25000 == 0)
+            std::printf(
+                "after %6d reports                  %ld KiB (%d rows, %d lines in the box)\n",
+                n + kBatch, ResidentKiB(), window.RowCount(),
+                panel.GprsLogBox->document()->blockCount());
+    }
+    QCoreApplication::processEvents();
+    const double seconds = static_cast<double>(run.elapsed()) / 1000.0;
+    const long after = ResidentKiB();
+    const logs::SaveLogsResult last = saver.Save(false);  // as at close
+    int files = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        (void)e;
+        ++files;
+    }
+    std::printf("resident memory after                %ld KiB (%+ld KiB)\n", after, after - before);
+    std::printf("live records                         %d sent, %d received, %d rows shown\n",
+                records, received, window.RowCount());
+    std::printf("log files written                    %d (%zu at the final save)\n", files,
+                last.written.size());
+    std::printf("time                                 %.2f s (%.0f reports a second)\n", seconds,
+                kReports / seconds);
+    dispatcher.Unbind(link);
+    return 0;
+}
