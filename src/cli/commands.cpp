@@ -2,22 +2,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/local_settings.h"
+#include "app/program_info.h"
 #include "cli/dump.h"
 #include "cli/log_command.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
+#include "cli/update_report.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
 #include "config/write_plan.h"
 #include "lang/data_files.h"
 #include "lang/language.h"
 #include "link/secrets.h"
+#include "update/update_check.h"
 
 namespace krd5::cli {
 
@@ -27,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPhraseFactoryDefaultQuestion = 24;
+constexpr int kPhraseNoNewerVersion = 411;
 
 struct Environment {
     ConfigContext ctx;
@@ -424,6 +429,55 @@ int Convert(const Options& o, Environment& env) {
     return kExitOk;
 }
 
+// The configurator's update check, headless: the same worker and rules.
+int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
+    update::CheckOptions check;
+    const app::LocalSettings settings = app::LocalSettings::ForProgram();
+    check.hosts = update::ReadUpdateHosts([&](const QString& key, const QString& def) {
+        return settings.ReadSetting(app::kSettingsSection, key, def);
+    });
+    if (o.updateHost) check.hosts.updateHost = QString::fromStdString(*o.updateHost).trimmed();
+    if (o.pingHost) check.hosts.pingHost = QString::fromStdString(*o.pingHost).trimmed();
+    if (!update::DescriptorUrl(check.hosts.updateHost))
+        throw CliError(update::DescribeCheckEnd({update::CheckEnd::NoUpdateHost, {}, false, 0, {}})
+                           .toStdString());
+
+    // The module takes part when there is one: the simulated one, or one plugged in now.
+    std::optional<int> firmware;
+    std::unique_ptr<ModuleSession> session;
+    try {
+        session = std::make_unique<ModuleSession>(o, env.ctx, progress);
+        session->Connect(false, false);
+        firmware = session->Link().FirmwareVersion();
+    } catch (const CliError& e) {
+        if (o.simulator) throw;
+        progress.Note(std::string(e.what()) + "; only KRD5 Loader is compared");
+    }
+
+    std::optional<update::CheckResult> result;
+    QObject context;
+    update::UpdateWorker* worker = update::UpdateWorker::Start(
+        check, &context, [&](const update::CheckResult& r) { result = r; });
+    while (!result) {
+        if (InterruptRequested()) {
+            worker->requestInterruption();
+            worker->wait();
+            throw Interrupted();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (session) session->SaveSimulatorState();
+    const UpdateReport report =
+        ReportUpdateCheck(*result, app::kVersionText, firmware, PhraseUtf8(kPhraseNoNewerVersion));
+    if (!report.failure.empty()) throw CliError(report.failure);
+    if (result->echoSkipped)
+        progress.Note(
+            "no ICMP echo: this system refuses ICMP sockets to this user (see "
+            "/proc/sys/net/ipv4/ping_group_range)");
+    for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunCommand(const Options& o) {
@@ -439,6 +493,7 @@ int RunCommand(const Options& o) {
         if (c == "diff") return Diff(o, env, progress);
         if (c == "convert") return Convert(o, env);
         if (c == "log") return LogCommand(o, env.ctx, progress);
+        if (c == "update-check") return UpdateCheck(o, env, progress);
         throw CliError("unknown command " + c, kExitUsage);
     } catch (const CliError& e) {
         progress.Finish();

@@ -88,6 +88,21 @@ const std::map<std::string, CommandInfo>& Commands() {
           "verifies them by reading back. Asks for confirmation unless --yes.\n",
           true}},
         {"log", {kLogSynopsis, kLogHelp, true}},
+        {"update-check",
+         {"krd5 update-check [--update-host HOST[:PORT]] [--ping-host HOST] [options]",
+          "Asks the update server whether a newer KRD5 Loader or module firmware exists, as the\n"
+          "configurator does: the ping host must answer one ICMP echo, then\n"
+          "http://HOST/updates/krd5updates.txt is fetched. With --simulator or a module plugged "
+          "in,\n"
+          "the module's firmware is compared too; without, only the configurator. Prints one "
+          "line\n"
+          "per update found (version and download link), or that no newer version exists; exit\n"
+          "code 1 with one line why when the check ends without result.\n"
+          "  --update-host HOST[:PORT]   the update server (default: UpdateHost of Settings.ini,\n"
+          "                              then the build's default); empty: no check\n"
+          "  --ping-host HOST            the host that must answer the echo (default:\n"
+          "                              UpdatePingHost, then the build's); empty: no echo\n",
+          true}},
     };
     return commands;
 }
@@ -95,7 +110,7 @@ const std::map<std::string, CommandInfo>& Commands() {
 bool TakesValue(const std::string& name) {
     return name == "-o" || name == "--output" || name == "--simulator-state" ||
            name == "--password" || name == "--language" || name == "--simulator-modules" ||
-           name == "--kinds";
+           name == "--kinds" || name == "--update-host" || name == "--ping-host";
 }
 
 }  // namespace
@@ -178,6 +193,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.saveLog = true;
         else if (a == "--simulator-state")
             o.simulatorState = *value;
+        else if (a == "--update-host")
+            o.updateHost = *value;
+        else if (a == "--ping-host")
+            o.pingHost = *value;
         else if (a == "--simulator-modules") {
             try {
                 o.simulatorModules = std::stoi(*value);
@@ -218,7 +237,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                       (n == 1 ? "" : "s") + ", " + std::to_string(o.files.size()) + " given";
     };
     const std::string& c = o.command;
-    if (c == "info" || c == "factory-default")
+    if (c == "info" || c == "factory-default" || c == "update-check")
         files(0);
     else if (c == "read") {
         files(0);
@@ -245,6 +264,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "-o is an option of read";
     else if (o.each && c != "write")
         r.error = "--each is an option of write";
+    else if ((o.updateHost || o.pingHost) && c != "update-check")
+        r.error = "--update-host and --ping-host are options of update-check";
     else if (o.yes && c != "factory-default")
         r.error = "--yes is an option of factory-default";
     else if (o.simulatorModules > 0 && !(o.each && o.simulator))

@@ -17,7 +17,7 @@ struct SimulatorSpec {
 };
 
 struct Options {
-    std::string command;                // info, read, write, dump, diff, convert, factory-default
+    std::string command;  // info, read, write, dump, diff, convert, factory-default, update-check
     std::vector<std::string> files;     // positional arguments after the command
     std::optional<std::string> output;  // read -o
     bool each = false;
@@ -31,9 +31,11 @@ struct Options {
     int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another
     std::optional<std::string> password;
     std::string language;
-    std::optional<std::string> logKinds;  // log --kinds
-    bool fullLog = false;                 // log --full
-    bool saveLog = false;                 // log fetch --save
+    std::optional<std::string> logKinds;    // log --kinds
+    bool fullLog = false;                   // log --full
+    bool saveLog = false;                   // log fetch --save
+    std::optional<std::string> updateHost;  // update-check: HOST[:PORT] of the update server
+    std::optional<std::string> pingHost;    // update-check: the host that must answer an echo
 };
 
 struct ParseResult {
