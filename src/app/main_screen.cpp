@@ -154,6 +154,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     ButtonUserManual->hide();
     ButtonFactoryDefault =
         NewButton(this, "ButtonFactoryDefault", QStringLiteral("Set settings to factory default"));
+    ButtonCheckUpdates = NewButton(this, "ButtonCheckUpdates", QStringLiteral("Check for updates"));
     ButtonConfigurationWizard =
         NewButton(this, "ButtonConfigurationWizard", QStringLiteral("Configuration Wizard"));
     ButtonConfigurationWizard->hide();
@@ -177,6 +178,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     right->addLayout(manuals);
     right->addSpacing(14);
     right->addWidget(ButtonFactoryDefault);
+    right->addWidget(ButtonCheckUpdates);
     right->addSpacing(14);
     right->addWidget(ButtonConfigurationWizard);
     right->addWidget(ButtonManualConfiguration);

@@ -45,6 +45,7 @@ class MainScreen : public QWidget {
     QPushButton* ButtonWiringManual = nullptr;
     QPushButton* ButtonUserManual = nullptr;
     QPushButton* ButtonFactoryDefault = nullptr;
+    QPushButton* ButtonCheckUpdates = nullptr;  // "Check for updates"
     QPushButton* ButtonConfigurationWizard = nullptr;
     QPushButton* ButtonManualConfiguration = nullptr;
     QGroupBox* GroupBoxTemplates = nullptr;

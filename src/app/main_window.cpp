@@ -54,10 +54,12 @@
 #include "app/qt_translations.h"
 #include "app/service_page.h"
 #include "app/ui_language.h"
+#include "app/update_window.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
+#include "update/update_checker.h"
 
 namespace krd5::app {
 
@@ -72,6 +74,7 @@ constexpr int kPhraseWorkModeQuestion = 80;
 constexpr int kPhraseDescriptionCommunicator = 54;
 constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
+constexpr int kPhraseNoNewerVersion = 411;
 
 }  // namespace
 
@@ -123,7 +126,10 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     connect(controller_, &ModuleController::disconnected, this, &TForm1::Disconnected);
     connect(controller_, &ModuleController::readEnded, this, [this](bool failed) {
         if (!failed) refreshTimer_.start();
+        // Done or failed, the read of a connection ends with its update check.
+        updateChecks_->StartAutomaticUpdateCheck();
     });
+    BuildUpdateCheck();
     // The configuration core stores every setting report; the read-all walk steps on from each.
     config::BindReportHandlers(*link_, cfg_, ctx_);
 
@@ -159,7 +165,7 @@ void TForm1::ShowTransportError(const QString& text) {
 }
 
 QList<QWidget*> TForm1::Windows() const {
-    return {const_cast<TForm1*>(this), form5_, logForm_};
+    return {const_cast<TForm1*>(this), form5_, logForm_, formUpdate_};
 }
 
 // ------------------------------------------------------------------------------ building
@@ -503,6 +509,7 @@ void TForm1::Connected() {
 
 void TForm1::Disconnected() {
     templateLoaded_ = false;
+    updateChecks_->ModuleDisconnected();
     openedFile_.clear();
     mainScreen_->ShowOpenedFile(QString());
     settingsShown_ = false;
@@ -517,6 +524,46 @@ void TForm1::Disconnected() {
 
 void TForm1::ReadSettings() {
     controller_->ReadSettings();
+}
+
+void TForm1::BuildUpdateCheck() {
+    if (!services_.openWebAddress) services_.openWebAddress = TFormUpdate::OpenInBrowser;
+    formUpdate_ = new TFormUpdate(this, services_.openWebAddress);
+    update::UpdateCheckerServices s;
+    s.timers = services_.timers;
+    s.options = [this] {
+        update::CheckOptions o;
+        o.hosts = update::ReadUpdateHosts([this](const QString& key, const QString& def) {
+            return settings_.ReadSetting(kSettingsSection, key, def);
+        });
+        return o;
+    };
+    s.moduleFirmware = [this]() -> std::optional<int> {
+        if (!link_->Connected()) return std::nullopt;
+        return link_->FirmwareVersion();
+    };
+    s.ownVersionText = kVersionText;
+    s.showUpdates = [this](const update::UpdateSections& sections) {
+        if (closing_) return;
+        formUpdate_->Prepare(sections, updateChecks_->AutoUpdate());
+        formUpdate_->ShowCentred();
+    };
+    s.showNoUpdate = [this] {
+        if (closing_) return;
+        services_.prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information,
+                                   kButtonOk);
+    };
+    updateChecks_ = std::make_unique<update::UpdateChecker>(s, start_.autoUpdate);
+    // The choice is kept for the run and written at once.
+    formUpdate_->closed = [this](bool autoUpdate) {
+        updateChecks_->SetAutoUpdate(autoUpdate);
+        settings_.WriteSetting(kSettingsSection, QStringLiteral("AutoUpdate"),
+                               autoUpdate ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+}
+
+void TForm1::CheckForUpdates() {
+    updateChecks_->StartUpdateCheck();
 }
 
 void TForm1::RefreshPages() {
@@ -550,6 +597,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();
+    if (formUpdate_->isVisible()) formUpdate_->close();
     logForm_->close();
     // The link has let the module go: the run's logs are complete.
     SaveLogs(false);

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 
+namespace krd5::update {
+class UpdateChecker;
+}
+
 namespace krd5::app {
 
 class GprsPage;
@@ -43,6 +48,7 @@ class Prompts;
 class ServicePage;
 class TForm5;
 class TLogF;
+class TFormUpdate;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -57,6 +63,8 @@ struct MainWindowServices {
     std::function<bool(const QString&)> openDocument;
     // The open dialog of saved logs (several files); empty: Qt's file dialog.
     std::function<QStringList(const QString& folder)> chooseLogFiles;
+    // Opens a web address in the system's browser (the update window's links).
+    std::function<bool(const QUrl&)> openWebAddress;
 };
 
 // Wizard pages in page order.
@@ -94,6 +102,8 @@ class TForm1 : public QMainWindow {
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
     GprsPage& gprsPage() const { return *gprsPage_; }
+    TFormUpdate& UpdateWindow() const { return *formUpdate_; }
+    update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
     // simulator) is attached directly; one with threads of its own (USB) through the Qt driver,
     // which hands its calls to the window's thread in order.
@@ -137,6 +147,8 @@ class TForm1 : public QMainWindow {
     void FitToScreen(const QSize& screen);
     // Starts a read as the service button does (100 ms later).
     void ReadSettings();
+    // "Check for updates" on the main screen.
+    void CheckForUpdates();
     // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
     void CompsOk();
     void AddPhrase();
@@ -203,6 +215,7 @@ class TForm1 : public QMainWindow {
     void UpdateManualButtons();
     void Connected();
     void Disconnected();
+    void BuildUpdateCheck();
     void RefreshPages();
     void LampTimerTimer();
     void BlinkTimer();
@@ -229,6 +242,8 @@ class TForm1 : public QMainWindow {
     ServicePage* servicePage_ = nullptr;
     GprsPage* gprsPage_ = nullptr;
     ModuleController* controller_ = nullptr;
+    TFormUpdate* formUpdate_ = nullptr;
+    std::unique_ptr<update::UpdateChecker> updateChecks_;
     std::vector<TCustomCIDSMS> customSms_;
     config::ModuleConfiguration cfg_;
     config::ConfigContext ctx_;

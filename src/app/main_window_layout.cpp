@@ -174,6 +174,7 @@ void TForm1::ConnectMainScreen() {
     connect(m->ButtonManualConfiguration, &QPushButton::clicked, this, &TForm1::EnterWizard);
     connect(m->ButtonConfigurationWizard, &QPushButton::clicked, this, &TForm1::EnterWizard);
     connect(m->ButtonFactoryDefault, &QPushButton::clicked, this, &TForm1::FactoryDefault);
+    connect(m->ButtonCheckUpdates, &QPushButton::clicked, this, &TForm1::CheckForUpdates);
     ServicePage* s = servicePage_;
     connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
     connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);

@@ -22,6 +22,7 @@
 #include "app/progress_window.h"
 #include "app/service_page.h"
 #include "app/simulator_option.h"
+#include "app/update_window.h"
 #include "langqt/apply_language.h"
 #include "window_fixture.h"
 
@@ -542,17 +543,18 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
     for (const tkalba& language : Languages().kalbos) {
         int forms = 0;
         for (const tforma& form : language.forms) {
-            QWidget* window = form.name == "Form1" ? static_cast<QWidget*>(this->window.get())
-                              : form.name == "Form5"
-                                  ? static_cast<QWidget*>(&this->window->progressWindow())
-                                  : nullptr;
+            QWidget* window =
+                form.name == "Form1"        ? static_cast<QWidget*>(this->window.get())
+                : form.name == "Form5"      ? static_cast<QWidget*>(&this->window->progressWindow())
+                : form.name == "FormUpdate" ? static_cast<QWidget*>(&this->window->UpdateWindow())
+                                            : nullptr;
             if (!window) continue;
             ++forms;
             for (const tkomponentas& c : form.components)
                 EXPECT_NE(FindComponent(window, QString::fromLatin1(c.name.c_str())), nullptr)
                     << language.name << " " << form.name << " " << c.name;
         }
-        EXPECT_EQ(forms, 2) << language.name;
+        EXPECT_EQ(forms, 3) << language.name;
     }
     EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server")
         << window->StepButton(kPageAlarmServer)->objectName().toStdString();

@@ -88,6 +88,10 @@ class WindowTest : public ::testing::Test {
             opened.push_back(path);
             return documentsOpen;
         };
+        s.openWebAddress = [this](const QUrl& url) {
+            webOpened.push_back(url.toString());
+            return true;
+        };
         window = std::make_unique<TForm1>(s);
         window->show();
         if (!plugged) module.unplug();
@@ -119,8 +123,9 @@ class WindowTest : public ::testing::Test {
     sim::ModuleSimulator module{clock};
     std::unique_ptr<TForm1> window;
     int terminated = -1;
-    std::vector<QString> opened;  // documents handed to the system
-    bool documentsOpen = true;    // whether the system has a program for them
+    std::vector<QString> opened;     // documents handed to the system
+    bool documentsOpen = true;       // whether the system has a program for them
+    std::vector<QString> webOpened;  // web addresses handed to the browser
 };
 
 }  // namespace krd5::app::testing
