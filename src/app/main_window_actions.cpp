@@ -101,7 +101,8 @@ std::string TForm1::CurrentLanguageName() const {
 }
 
 void TForm1::ShowPlanError(const config::PlanError& error) {
-    const QString text = error.phrase ? Phrase(error.phrase) : CurrentLanguageText(error.message);
+    const QString text =
+        error.phrase ? Phrase(error.phrase) : CurrentLanguageText(error.error.FixedText());
     services_.prompts->Message(text, DialogKind::Error, kButtonOk);
     if (error.page == config::WizardPage::None) return;
     if (!inWizard_) EnterWizard();
@@ -160,10 +161,15 @@ void TForm1::SaveTemplate() {
         return;
     RefreshContext();
     const char separator = QLocale().decimalPoint().at(0).toLatin1();
-    if (!config::SaveTemplateFile(file.toStdString(), cfg_, ctx_, CurrentLanguageName(),
-                                  separator ? separator : '.')) {
-        services_.prompts->Message(QStringLiteral("Could not write ") + file, DialogKind::Error,
-                                   kButtonOk);
+    const config::Error error = config::SaveTemplateFile(
+        file.toStdString(), cfg_, ctx_, CurrentLanguageName(), separator ? separator : '.');
+    if (error) {
+        // A value the send cannot write says which ("Ne HEX ..."); else the file could not be
+        // written.
+        const std::string fixed = error.FixedText();
+        services_.prompts->Message(
+            fixed.empty() ? QStringLiteral("Could not write ") + file : CurrentLanguageText(fixed),
+            DialogKind::Error, kButtonOk);
         return;
     }
     services_.prompts->Message(Phrase(config::kPhraseTemplateSaved) + QLatin1Char(' ') + file,

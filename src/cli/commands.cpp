@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/local_settings.h"
 #include "app/program_info.h"
 #include "cli/dump.h"
 #include "cli/log_command.h"
@@ -21,6 +20,7 @@
 #include "lang/data_files.h"
 #include "lang/language.h"
 #include "link/secrets.h"
+#include "settings/local_settings.h"
 #include "update/update_check.h"
 
 namespace krd5::cli {
@@ -51,6 +51,24 @@ std::string CurrentLanguageName() {
     return l ? l->name : std::string("English");
 }
 
+// A language's name as the terminal shows it: its 8-bit name read through its own code page.
+std::string LanguageNameUtf8(const LanguageTable& table, int index) {
+    const tkalba& l = table.kalbos[static_cast<std::size_t>(index)];
+    return QString::fromStdU16String(table.LanguageTextToWide(l.name, index)).toStdString();
+}
+
+// A language named on the command line, as a UTF-8 terminal types it, matched ignoring case
+// against every language's name read through that language's code page; the 8-bit name the
+// language file holds (Settings.ini keeps that form) matches too.
+int FindLanguageArgument(const LanguageTable& table, const std::string& wanted) {
+    const QString typed = QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
+    for (std::size_t i = 0; i < table.kalbos.size(); ++i)
+        if (QString::fromUtf8(LanguageNameUtf8(table, static_cast<int>(i)))
+                .compare(typed, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return table.FindLanguageNoCase(wanted);
+}
+
 // The language file, the Contact ID catalogue and the custom SMS list beside the program; the
 // language from --language, else Settings.ini, else English.
 Environment LoadEnvironment(const Options& options) {
@@ -66,19 +84,19 @@ Environment LoadEnvironment(const Options& options) {
     for (const tkalba& l : table.kalbos) env.languageNames.push_back(l.name);
     std::string wanted = options.language;
     if (!wanted.empty()) {
-        const int index = table.FindLanguageNoCase(wanted);
+        const int index = FindLanguageArgument(table, wanted);
         if (index < 0) {
             std::string known;
-            for (const std::string& n : env.languageNames) known += (known.empty() ? "" : ", ") + n;
+            for (std::size_t i = 0; i < table.kalbos.size(); ++i)
+                known += (known.empty() ? "" : ", ") + LanguageNameUtf8(table, static_cast<int>(i));
             throw CliError("unknown language \"" + wanted + "\" (known: " + known + ")",
                            kExitUsage);
         }
         table.SelectLanguageIndex(index);
     } else if (!table.kalbos.empty()) {
-        wanted = app::LocalSettings::ForProgram()
-                     .ReadSetting(app::kSettingsSection, QStringLiteral("Language"),
-                                  QStringLiteral("English"))
-                     .toStdString();
+        // The configurator keeps the language's 8-bit name.
+        wanted = settings::LocalSettings::ForProgram().ReadSetting(settings::kSettingsSection,
+                                                                   "Language", "English");
         int index = table.FindLanguageNoCase(wanted);
         if (index < 0) index = std::max(0, table.FindLanguageNoCase("English"));
         table.SelectLanguageIndex(index);
@@ -108,6 +126,30 @@ bool Printable(const std::string& s) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
 }
 
+// One line for what made a template unusable.
+std::string TemplateErrorText(const Error& e) {
+    switch (e.kind) {
+        case ErrorKind::UnknownLanguage:
+            // A file of another pass phrase deciphers into noise: no readable Language line.
+            if (!Printable(e.detail)) return "damaged template: no readable Language line";
+            return "Couldn't find " + LanguageTextToUtf8(e.detail) + " language on loader";
+        case ErrorKind::BadValue:
+            return "damaged template: " + PhraseUtf8(kPhraseTemplateApplyFailed) + " (" + e.detail +
+                   " holds a value the settings cannot take)";
+        case ErrorKind::CorruptedFile:
+            return "damaged template: " + e.FixedText();
+        case ErrorKind::MissingFile:
+            return "no such file";
+        case ErrorKind::DamagedFile:
+            return "damaged template: " + e.detail;
+        case ErrorKind::BadHex:
+        case ErrorKind::BadDigits:
+            return LanguageTextToUtf8(e.FixedText());
+        default:
+            return "damaged template";
+    }
+}
+
 // Checks a template file and opens it on top of cfg; throws the one line that refuses it. The
 // template's values go through the page rules of the module it is opened for (module: the
 // connected one's facts; none: every feature offered).
@@ -134,30 +176,7 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
     env.ctx.link = module;
     const TemplateOutcome outcome =
         LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
-    if (!outcome.ok) {
-        std::string why;
-        if (!outcome.messageText.empty()) {
-            const std::string prefix = "Couldn't find ";
-            const std::string suffix = " language on loader";
-            std::string value;
-            if (outcome.messageText.rfind(prefix, 0) == 0 &&
-                outcome.messageText.size() >= prefix.size() + suffix.size())
-                value = outcome.messageText.substr(
-                    prefix.size(), outcome.messageText.size() - prefix.size() - suffix.size());
-            if (outcome.messageText.rfind(prefix, 0) == 0 && !Printable(value))
-                why = "damaged template: no readable Language line";
-            else if (outcome.messageText.rfind(prefix, 0) == 0)
-                why = outcome.messageText;
-            else
-                why = "damaged template: " + outcome.messageText;
-        } else if (outcome.messagePhrase != 0) {
-            why = "damaged template: " + PhraseUtf8(outcome.messagePhrase) +
-                  LanguageTextToUtf8(outcome.messageSuffix);
-        } else {
-            why = "damaged template";
-        }
-        throw CliError(file + ": " + why);
-    }
+    if (!outcome.ok) throw CliError(file + ": " + TemplateErrorText(outcome.error));
     if (outcome.languageIndex >= 0) Languages().SelectLanguageIndex(outcome.languageIndex);
 }
 
@@ -175,14 +194,15 @@ void CheckOutputName(const std::string& file) {
 }
 
 void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env, bool quiet) {
-    if (!SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName()))
-        throw CliError(file + ": cannot be written");
+    const Error error = SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName());
+    if (error.kind == ErrorKind::CannotWrite) throw CliError(file + ": cannot be written");
+    if (error) throw CliError(file + ": not saved: " + TemplateErrorText(error));
     if (!quiet)
         std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)), file.c_str());
 }
 
 std::string PlanErrorText(const PlanError& e) {
-    if (!e.message.empty()) return e.message;
+    if (e.error) return TemplateErrorText(e.error);
     std::string text = PhraseUtf8(e.phrase);
     if (text.empty()) text = "phrase " + std::to_string(e.phrase);
     return text;
@@ -432,9 +452,12 @@ int Convert(const Options& o, Environment& env) {
 // The configurator's update check, headless: the same worker and rules.
 int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
     update::CheckOptions check;
-    const app::LocalSettings settings = app::LocalSettings::ForProgram();
+    const settings::LocalSettings local = settings::LocalSettings::ForProgram();
     check.hosts = update::ReadUpdateHosts([&](const QString& key, const QString& def) {
-        return settings.ReadSetting(app::kSettingsSection, key, def);
+        return local.ReadSetting(
+            QString::fromLatin1(settings::kSettingsSection.data(),
+                                static_cast<qsizetype>(settings::kSettingsSection.size())),
+            key, def);
     });
     if (o.updateHost) check.hosts.updateHost = QString::fromStdString(*o.updateHost).trimmed();
     if (o.pingHost) check.hosts.pingHost = QString::fromStdString(*o.pingHost).trimmed();

@@ -35,9 +35,12 @@ std::string Num(std::int64_t v) {
     return std::to_string(v);
 }
 
-// A value that must be an integer and is missing or not one stops the load.
+// A value the configuration cannot take (an integer missing or not one, a bad hex digit) stops
+// the load; key names the template key.
 struct ApplyFailure : std::runtime_error {
-    ApplyFailure() : std::runtime_error("template value") {}
+    explicit ApplyFailure(std::string k = {})
+        : std::runtime_error("template value"), key(std::move(k)) {}
+    std::string key;
 };
 
 std::int64_t IntValue(const std::string& value) {
@@ -47,7 +50,9 @@ std::int64_t IntValue(const std::string& value) {
 }
 
 std::int64_t Int(const TemplateKeyList& keys, const std::string& key) {
-    return IntValue(keys.value(key));
+    auto v = ParseTemplateInt(keys.value(key));
+    if (!v) throw ApplyFailure(key);
+    return *v;
 }
 
 std::string WorkModeWord(WorkMode m) {
@@ -500,17 +505,22 @@ void ApplyKeys(ModuleConfiguration& c, const TemplateKeyList& keys, const Config
                      [](const auto* a, const auto* b) { return a->applyStep < b->applyStep; });
     ApplyArgs args{c, keys, ctx};
     for (const TemplateKeyGroup* g : order) {
+        auto apply = [&](const TemplateKeyField& field, const std::string& key, int n) {
+            try {
+                field.apply(args, keys.value(key), n);
+            } catch (const ApplyFailure& e) {
+                throw ApplyFailure(e.key.empty() ? key : e.key);
+            } catch (const HexError&) {
+                throw ApplyFailure(key);
+            }
+        };
         ForEachKey(*g, [&](const TemplateKeyField& field, int n) {
-            if (!field.apply || field.untilEmpty) return;
-            field.apply(args, keys.value(KeyName(field, n)), n);
+            if (field.apply && !field.untilEmpty) apply(field, KeyName(field, n), n);
         });
         for (const TemplateKeyField& field : g->fields) {
             if (!field.apply || !field.untilEmpty) continue;
-            for (int n = field.first;; ++n) {
-                const std::string value = keys.value(KeyName(field, n));
-                if (value.empty()) break;
-                field.apply(args, value, n);
-            }
+            for (int n = field.first; !keys.value(KeyName(field, n)).empty(); ++n)
+                apply(field, KeyName(field, n), n);
         }
     }
 }
@@ -541,18 +551,16 @@ TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const Templ
             break;
         }
     if (out.languageIndex < 0) {
-        out.messageText = "Couldn't find " + wanted + " language on loader";
+        out.error = {ErrorKind::UnknownLanguage, wanted};
+        out.messageText = out.error.FixedText();
         return out;
     }
     ModuleConfiguration work = cfg;
     work.firmware = FirmwareForOpenedTemplate(ctx.link);
     try {
         ApplyKeys(work, keys, ctx);
-    } catch (const ApplyFailure&) {
-        out.messagePhrase = kPhraseTemplateApplyFailed;
-        out.messageSuffix = " " + fileName;
-        return out;
-    } catch (const HexError&) {
+    } catch (const ApplyFailure& e) {
+        out.error = {ErrorKind::BadValue, e.key};
         out.messagePhrase = kPhraseTemplateApplyFailed;
         out.messageSuffix = " " + fileName;
         return out;
@@ -567,12 +575,19 @@ TemplateOutcome ApplyConfigurationTemplate(ModuleConfiguration& cfg, const Templ
 
 // ---------------------------------------------------------------- recorded template
 
-std::optional<tduomenys> RecordConfiguration(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+namespace {
+// The send run as a recording; the plan's error when it cannot be built.
+SavedTemplate Record(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     ConfigContext recording = ctx;
     recording.link.recording = true;
     PlanResult r = SendAllSettings(cfg, recording);
-    if (!r.ok()) return std::nullopt;
-    return RecordPlan(*r.plan);
+    if (!r.ok()) return {std::nullopt, r.error.error};
+    return {RecordPlan(*r.plan), {}};
+}
+}  // namespace
+
+std::optional<tduomenys> RecordConfiguration(ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    return Record(cfg, ctx).bytes;
 }
 
 void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& records,
@@ -600,17 +615,20 @@ void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& 
 
 // ---------------------------------------------------------------- whole files
 
-std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
-                                           const ConfigContext& ctx,
-                                           const std::string& languageName, char decimalSeparator) {
+SavedTemplate SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                const ConfigContext& ctx, const std::string& languageName,
+                                char decimalSeparator) {
     if (kind == TemplateKind::Recorded) {
-        auto stream = RecordConfiguration(cfg, ctx);
-        if (!stream) return std::nullopt;
-        return EncodeRecordedTemplate(*stream, Secrets().recordedTemplateKey);
+        SavedTemplate recorded = Record(cfg, ctx);
+        if (recorded)
+            recorded.bytes = EncodeRecordedTemplate(*recorded, Secrets().recordedTemplateKey);
+        return recorded;
     }
-    return EncodeConfigurationTemplate(
+    auto bytes = EncodeConfigurationTemplate(
         BuildConfigurationTemplate(cfg, ctx, languageName, decimalSeparator),
         Secrets().templatePassPhrase);
+    if (!bytes) return {std::nullopt, {ErrorKind::CannotWrite, "cipher unavailable"}};
+    return {std::move(bytes), {}};
 }
 
 TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
@@ -619,26 +637,40 @@ TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
                                   const std::string& fileName) {
     TemplateOutcome out;
     if (kind == TemplateKind::Recorded) {
-        if (!file) return out;  // no message of its own
-        RecordedTemplateContents contents =
-            DecodeRecordedTemplate(*file, Secrets().recordedTemplateKey);
-        if (contents.error == RecordedTemplateError::Corrupted) {
-            out.messageText = std::string(kFileCorruptedText);
+        if (!file) {  // no message of its own
+            out.error = {ErrorKind::MissingFile, fileName};
             return out;
         }
-        if (contents.error != RecordedTemplateError::None) return out;
+        RecordedTemplateContents contents =
+            DecodeRecordedTemplate(*file, Secrets().recordedTemplateKey);
+        switch (contents.error) {
+            case RecordedTemplateError::None:
+                break;
+            case RecordedTemplateError::Corrupted:
+                out.error = {ErrorKind::CorruptedFile, fileName};
+                out.messageText = out.error.FixedText();
+                return out;
+            case RecordedTemplateError::TooShort:
+                out.error = {ErrorKind::DamagedFile, "too short for a recorded template"};
+                return out;
+            case RecordedTemplateError::LengthMismatch:
+                out.error = {ErrorKind::DamagedFile, "its length does not match its header"};
+                return out;
+        }
         ReplayRecords(cfg, contents.records, ctx);
         out.ok = true;
         out.finalPhrase = kPhraseLoadSucceeded;
         return out;
     }
     if (!file) {
+        out.error = {ErrorKind::MissingFile, fileName};
         out.messagePhrase = kPhraseTemplateMissing;
         out.messageSuffix = " " + fileName;
         return out;
     }
     auto keys = DecodeConfigurationTemplate(*file, Secrets().templatePassPhrase);
     if (!keys) {
+        out.error = {ErrorKind::DamagedFile, "cannot be deciphered"};
         out.messagePhrase = kPhraseTemplateApplyFailed;
         out.messageSuffix = " " + fileName;
         return out;
@@ -646,14 +678,16 @@ TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
     return ApplyConfigurationTemplate(cfg, *keys, ctx, languageNames, fileName);
 }
 
-bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
-                      const ConfigContext& ctx, const std::string& languageName,
-                      char decimalSeparator) {
-    auto bytes = SaveTemplateBytes(KindForFileName(file), cfg, ctx, languageName, decimalSeparator);
-    if (!bytes) return false;
+Error SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                       const ConfigContext& ctx, const std::string& languageName,
+                       char decimalSeparator) {
+    SavedTemplate saved =
+        SaveTemplateBytes(KindForFileName(file), cfg, ctx, languageName, decimalSeparator);
+    if (!saved) return saved.error;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    return SaveFileBytes(file, *bytes);
+    if (!SaveFileBytes(file, *saved)) return {ErrorKind::CannotWrite, file.string()};
+    return {};
 }
 
 TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,

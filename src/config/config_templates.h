@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_context.h"
+#include "config/errors.h"
 #include "config/module_configuration.h"
 #include "config/template_files.h"
 #include "link/codecs.h"
@@ -35,6 +36,7 @@ struct TemplateOutcome {
     int messagePhrase = 0;      // 0: no phrase message
     std::string messageSuffix;  // " " + file name after the phrase
     std::string messageText;    // a fixed text ("File is corrupted", "Couldn't find ...")
+    Error error;                // what made the load fail (kind and detail)
     int finalPhrase = kPhraseLoadFailed;
     int languageIndex = -1;  // configuration template: the interface language to apply
 };
@@ -64,10 +66,19 @@ void ReplayRecords(ModuleConfiguration& cfg, const std::vector<TemplateRecord>& 
 
 // ---- Whole files (bytes) ----
 
-std::optional<tduomenys> SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
-                                           const ConfigContext& ctx,
-                                           const std::string& languageName,
-                                           char decimalSeparator = '.');
+// What saving makes: the file's bytes, or the error that stopped it (a value a send cannot
+// write, such as a key that is not hexadecimal).
+struct SavedTemplate {
+    std::optional<tduomenys> bytes;
+    Error error;
+    explicit operator bool() const { return bytes.has_value(); }
+    const tduomenys& operator*() const { return *bytes; }
+    operator const std::optional<tduomenys>&() const { return bytes; }
+};
+
+SavedTemplate SaveTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
+                                const ConfigContext& ctx, const std::string& languageName,
+                                char decimalSeparator = '.');
 // A missing file is an empty optional.
 TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
                                   const std::optional<tduomenys>& file, const ConfigContext& ctx,
@@ -76,9 +87,10 @@ TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
 
 // ---- Files ----
 
-bool SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
-                      const ConfigContext& ctx, const std::string& languageName,
-                      char decimalSeparator = '.');
+// The error that stopped the save; kind None when the file was written.
+Error SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
+                       const ConfigContext& ctx, const std::string& languageName,
+                       char decimalSeparator = '.');
 TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
                                  const ConfigContext& ctx,
                                  const std::vector<std::string>& languageNames);

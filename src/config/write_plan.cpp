@@ -288,10 +288,10 @@ PlanResult Guarded(ModuleConfiguration& cfg, const ConfigContext& ctx,
     try {
         result.plan = build(work, ctx);
     } catch (const HexError& e) {
-        result.error = PlanError{0, WizardPage::Gprs, e.what()};
+        result.error = PlanError{0, WizardPage::Gprs, {ErrorKind::BadHex, e.input()}};
         return result;
     } catch (const ConversionError& e) {
-        result.error = PlanError{0, WizardPage::Users, e.what()};
+        result.error = PlanError{0, WizardPage::Users, {ErrorKind::BadDigits, e.input()}};
         return result;
     }
     cfg = std::move(work);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_context.h"
+#include "config/errors.h"
 #include "config/module_configuration.h"
 #include "link/codecs.h"
 
@@ -38,9 +39,9 @@ struct WritePlan {
 enum class WizardPage { None, Users, Gprs };
 
 struct PlanError {
-    int phrase = 0;  // message phrase, 0 when the message is a fixed text
+    int phrase = 0;  // message phrase of a failed check; 0 when error tells what is wrong
     WizardPage page = WizardPage::None;
-    std::string message;  // fixed text ("Ne HEX " ...), empty when a phrase is shown
+    Error error;  // a value the plan cannot be built with (bad hex, bad digits)
 };
 
 struct PlanResult {

@@ -22,14 +22,23 @@ inline constexpr std::size_t kRequestLength = 63;
 // Raised by HexToInt; its message is "Ne HEX " followed by the whole input.
 class HexError : public std::runtime_error {
   public:
-    explicit HexError(const std::string& input) : std::runtime_error("Ne HEX " + input) {}
+    explicit HexError(const std::string& input)
+        : std::runtime_error("Ne HEX " + input), input_(input) {}
+    const std::string& input() const { return input_; }
+
+  private:
+    std::string input_;
 };
 
 // Raised when a text that must hold decimal digits holds something else (packing NibblesF).
 class ConversionError : public std::runtime_error {
   public:
     explicit ConversionError(const std::string& input)
-        : std::runtime_error("'" + input + "' is not a valid integer value") {}
+        : std::runtime_error("'" + input + "' is not a valid integer value"), input_(input) {}
+    const std::string& input() const { return input_; }
+
+  private:
+    std::string input_;
 };
 
 // A zero-filled 63-byte request with the command code in byte 0.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/template_files.h"
+#include "lang/codepages.h"
 #include "lang/language.h"
 #include "link/secrets.h"
 #include "test_app.h"
@@ -449,6 +450,78 @@ TEST_F(CliTest, TemplatesAreAppliedForTheConnectedModulesFirmware) {
         const bool codeSix = ReadFile(state).contains("\n12 0106");
         EXPECT_EQ(codeSix, std::string(firmware) == "150m") << firmware;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A configuration template whose encryption key holds "G": saving it as a recorded template
+// tells the bad hex as a write would, and writes no file.
+TEST_F(CliTest, SavingARecordedTemplateTellsTheValueTheSendCannotWrite) {
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    ASSERT_EQ(Krd5({"convert", known, "k.tpl", "--quiet"}).exitCode, 0);
+    const QByteArray file = ReadFile("k.tpl");
+    const auto keys = krd5::DecodeConfigurationTemplate(krd5::tduomenys(file.begin(), file.end()),
+                                                        krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(keys.has_value());
+    krd5::TemplateKeyList badKey;
+    for (const auto& [key, value] : keys->entries())
+        badKey.add(key, key == "EncryptionKey1" ? "12G4" : value);
+    const auto bytes =
+        krd5::EncodeConfigurationTemplate(badKey, krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile("bad-key.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                        static_cast<qsizetype>(bytes->size())));
+    const Outcome r = Krd5({"convert", "bad-key.tpl", "bad-key.mpf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "krd5: bad-key.mpf: not saved: Ne HEX G4\n");
+    EXPECT_FALSE(QFile::exists(Path("bad-key.mpf")));
+}
+
+// Language names as a UTF-8 terminal types them, in any case; the list of known names is
+// printed through each language's own code page.
+TEST_F(CliTest, LanguagesAreNamedAsTheTerminalShowsThem) {
+    const QString known = QStringLiteral(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf");
+    for (const char* name : {"Lietuvių", "LIETUVIŲ", "lietuvių", "english"}) {
+        const Outcome r = Krd5({"dump", known, "--language", QString::fromUtf8(name)});
+        EXPECT_EQ(r.exitCode, 0) << name << r.err;
+    }
+    const Outcome unknown = Krd5({"dump", known, "--language", "Klingon"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("Lietuvių"), std::string::npos) << unknown.err;
+    // A text printed in Lithuanian (the phrase of a failed check) is read through the
+    // Lithuanian code page.
+    krd5::TKalbos languages;
+    ASSERT_TRUE(krd5::LoadLanguageFile(KRD5_SOURCE_DATA_DIR "/comps.txt", languages).ok);
+    const krd5::tkalba* lt = nullptr;
+    for (const krd5::tkalba& l : languages)
+        if (l.name.rfind("Lietuvi", 0) == 0) lt = &l;
+    ASSERT_NE(lt, nullptr);
+    const std::string phrase92 = krd5::PhraseText(lt->phrases.at(91));
+    const std::string expected =
+        QString::fromStdU16String(
+            krd5::AnsiToWideByTable(phrase92, krd5::CharsetToTable(lt->charset)))
+            .toStdString();
+    ASSERT_NE(expected, phrase92) << "the phrase needs a letter beyond ASCII";
+
+    // The template names Lithuanian as its language (a template sets the interface language).
+    ASSERT_EQ(Krd5({"convert", known, "k.tpl", "--quiet", "--language", "Lietuvių"}).exitCode, 0);
+    const QByteArray file = ReadFile("k.tpl");
+    const auto keys = krd5::DecodeConfigurationTemplate(krd5::tduomenys(file.begin(), file.end()),
+                                                        krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(keys.has_value());
+    krd5::TemplateKeyList shortPin;
+    for (const auto& [key, value] : keys->entries())
+        shortPin.add(key, key == "AccessPIN" ? "123" : value);
+    const auto bytes =
+        krd5::EncodeConfigurationTemplate(shortPin, krd5::Secrets().templatePassPhrase);
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile("short-pin.tpl", QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                          static_cast<qsizetype>(bytes->size())));
+    const Outcome r = OnModule("module.txt", {"write", "short-pin.tpl", "--language", "Lietuvių"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "krd5: Settings refused by the checks: " + expected + "\n");
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ TEST(RecordedTemplateTest, DamagedFilesChangeNothing) {
         LoadTemplateBytes(TemplateKind::Recorded, target, lengthOnly, ctx, kLanguages);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.messageText, "");
+    EXPECT_EQ(out.error.kind, ErrorKind::DamagedFile);
 }
 
 // Every saved template opens again, whatever the case of its extension.
@@ -326,7 +327,7 @@ TEST(TemplateFileTest, ExtensionDecidesTheKindIgnoringCase) {
     ConfigContext ctx = test::TestContext(false);
     for (const char* name : {"x.MPF", "sub/y.tpl", "z.TPL", "w.mpf"}) {
         ModuleConfiguration source = test::RepresentativeConfiguration();
-        ASSERT_TRUE(SaveTemplateFile(dir / name, source, ctx, "English")) << name;
+        ASSERT_EQ(SaveTemplateFile(dir / name, source, ctx, "English"), Error{}) << name;
         ModuleConfiguration target = OtherConfiguration();
         TemplateOutcome out = LoadTemplateFile(dir / name, target, ctx, kLanguages);
         EXPECT_TRUE(out.ok) << name;
@@ -434,6 +435,72 @@ TEST(FirmwareFactsTest, TemplateOpenedForAModuleFollowsItsFirmware) {
         EXPECT_EQ(target.outputs[1].flags == 0x06, c.takesCodeSix) << c.version;
         EXPECT_EQ(target.firmware.known, c.connected);
     }
+}
+
+}  // namespace
+}  // namespace krd5::config
+
+namespace krd5::config {
+namespace {
+
+// Saving a template keeps the error of the send it records: a key holding "G" is told as the
+// bad hex it is, for both kinds of file, and nothing is written.
+TEST(TemplateErrorsTest, SavingTellsWhatTheSendCannotWrite) {
+    ConfigContext ctx = test::TestContext(false);
+    ModuleConfiguration cfg = test::RepresentativeConfiguration();
+    cfg.channels[1].key = "ABG0";
+    const SavedTemplate recorded = SaveTemplateBytes(TemplateKind::Recorded, cfg, ctx, "English");
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(recorded.error, (Error{ErrorKind::BadHex, "G0"}));
+    EXPECT_EQ(recorded.error.FixedText(), "Ne HEX G0");
+
+    auto dir = std::filesystem::temp_directory_path() /
+               ("krd5_template_errors_" + std::to_string(::getpid()));
+    EXPECT_EQ(SaveTemplateFile(dir / "bad.mpf", cfg, ctx, "English").kind, ErrorKind::BadHex);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.mpf"));
+    // A configuration template stores the key as text: it is saved.
+    EXPECT_EQ(SaveTemplateFile(dir / "bad.tpl", cfg, ctx, "English"), Error{});
+    std::filesystem::remove_all(dir);
+}
+
+// Each failed load says its kind and detail: the language asked for, the key that holds a value
+// the configuration cannot take, a corrupted or damaged file.
+TEST(TemplateErrorsTest, LoadFailuresAreKindsWithTheirDetail) {
+    ConfigContext ctx = test::TestContext(false);
+    ModuleConfiguration source = test::RepresentativeConfiguration();
+    const TemplateKeyList keys = BuildConfigurationTemplate(source, ctx, "English");
+    auto edited = [&](const std::string& key, const std::string& value) {
+        TemplateKeyList k;
+        for (const auto& [name, v] : keys.entries()) k.add(name, name == key ? value : v);
+        return k;
+    };
+    const struct {
+        const char* key;
+        const char* value;
+        Error error;
+    } cases[] = {
+        {"Language", "Klingon", {ErrorKind::UnknownLanguage, "Klingon"}},
+        {"ImpLength2", "long", {ErrorKind::BadValue, "ImpLength2"}},
+        {"Violations4", "", {ErrorKind::BadValue, "Violations4"}},
+        {"CR", "x", {ErrorKind::BadValue, "CR"}},
+        {"ZoneVoiceData3", "03G1", {ErrorKind::BadValue, "ZoneVoiceData3"}},
+        {"AS_event_log", "?", {ErrorKind::BadValue, "AS_event_log"}},
+    };
+    for (const auto& c : cases) {
+        ModuleConfiguration target = OtherConfiguration();
+        const ModuleConfiguration before = target;
+        TemplateOutcome out =
+            ApplyConfigurationTemplate(target, edited(c.key, c.value), ctx, kLanguages, "t.tpl");
+        EXPECT_FALSE(out.ok) << c.key;
+        EXPECT_EQ(out.error, c.error) << c.key << " " << out.error.detail;
+        EXPECT_EQ(target, before) << c.key;
+    }
+    tduomenys good = *SaveTemplateBytes(TemplateKind::Recorded, source, ctx, "English");
+    good[40] ^= 0x5A;
+    ModuleConfiguration target = OtherConfiguration();
+    EXPECT_EQ(LoadTemplateBytes(TemplateKind::Recorded, target, good, ctx, kLanguages, "f.mpf")
+                  .error.kind,
+              ErrorKind::CorruptedFile);
 }
 
 }  // namespace

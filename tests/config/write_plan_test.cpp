@@ -114,7 +114,8 @@ TEST(SendChecksTest, BadKeyStopsThePlanWhole) {
         ModuleConfiguration before = cfg;
         PlanResult r = SendAllSettings(cfg, test::TestContext());
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error.message, "Ne HEX G1");  // the pair that holds the G
+        EXPECT_EQ(r.error.error, (Error{ErrorKind::BadHex, "G1"}));  // the pair with the G
+        EXPECT_EQ(r.error.error.FixedText(), "Ne HEX G1");
         EXPECT_EQ(r.error.page, WizardPage::Gprs);
         EXPECT_EQ(cfg, before);  // masks, the alarm block and its mark are untouched too
     }
@@ -122,7 +123,7 @@ TEST(SendChecksTest, BadKeyStopsThePlanWhole) {
     cfg.accessPin = "12a4";
     PlanResult r = SendAllSettings(cfg, test::TestContext());
     ASSERT_FALSE(r.ok());
-    EXPECT_FALSE(r.error.message.empty());
+    EXPECT_EQ(r.error.error.kind, ErrorKind::BadDigits);
     EXPECT_EQ(r.error.page, WizardPage::Users);
 }
 
