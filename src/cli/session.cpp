@@ -142,6 +142,7 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
     : options_(options), ctx_(ctx), progress_(progress) {
     timers_ = std::make_unique<qtlink::QtTimerService>();
     link_ = std::make_unique<TKRD2>(*timers_);
+    sequence_ = std::make_unique<config::ModuleSession>(*link_, *timers_, ctx_);
     link_->OnRequestWritten = [this](TKRD2&, const tduomenys&) { ++requestsWritten_; };
     // The verifying read compares what the module answered, as the link took it.
     link_->OnAnswer = [this](TKRD2&, const Answer& answer) {
@@ -181,7 +182,7 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
 }
 
 ModuleSession::~ModuleSession() {
-    if (bound_) config::UnbindReportHandlers(*link_);
+    sequence_.reset();
     if (traceObserver_) link_->RemoveTraceObserver(traceObserver_);
     link_->OnAnswer = {};
     link_->OnRequestWritten = {};
@@ -247,40 +248,45 @@ void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
         if (!found || !link_->Connected())
             throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)");
     }
-    // As the configurator: the PC's hour, then 100 ms later the password check.
-    link_->SendHour();
-    Pause(kReadStartDelayMs);
-    RequireConnected();
-    passwordAsked_ = link_->PasswordRequired();
-    lockedOnConnect_ = link_->Locked() && !passwordAsked_;
-    Login();
-    lockedOnConnect_ = lockedOnConnect_ || link_->Locked();
+    // The connection sequence the configurator runs: the PC's hour, 100 ms later the password
+    // check, a login for as long as the module asks for its password.
+    sequence_->Connected();
+    using State = config::ModuleSession::State;
+    passwordTried_ = false;
+    while (true) {
+        WaitFor(
+            [this] {
+                const State s = sequence_->state();
+                return (s != State::Settling && s != State::LoggingIn) || !link_->Connected();
+            },
+            kStallMs);
+        RequireConnected();
+        if (sequence_->state() != State::WantsPassword) break;
+        sequence_->GivePassword(AskUsbPassword());
+    }
+    if (sequence_->state() != State::LoggedIn)
+        throw CliError("The module stopped answering while logging in");
+    passwordAsked_ = sequence_->PasswordAsked();
+    lockedOnConnect_ = sequence_->LockedOnConnect() || link_->Locked();
     if (needUnlocked && link_->Locked()) UnlockGprs();
 }
 
-void ModuleSession::Login() {
-    passwordTried_ = false;
-    while (link_->PasswordRequired()) {
-        RequireConnected();
-        std::string password;
-        if (options_.password && !passwordTried_) {
-            password = *options_.password;
-        } else if (StdinIsTerminal()) {
-            if (passwordTried_) progress_.Note("Wrong USB password.");
-            std::optional<std::string> typed =
-                AskPassword("USB password of " + ModuleName() + ": ");
-            if (!typed) throw CliError("The module asks for its USB password and none was given");
-            password = *typed;
-        } else if (passwordTried_) {
-            throw CliError("Wrong USB password: the module still asks for its password");
-        } else {
-            throw CliError("The module asks for its USB password: give it with --password");
-        }
-        passwordTried_ = true;
-        link_->Unlock(password);
-        WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
-        Pause(kReadStartDelayMs);
+std::string ModuleSession::AskUsbPassword() {
+    std::string password;
+    if (options_.password && !passwordTried_) {
+        password = *options_.password;
+    } else if (StdinIsTerminal()) {
+        if (passwordTried_) progress_.Note("Wrong USB password.");
+        std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
+        if (!typed) throw CliError("The module asks for its USB password and none was given");
+        password = *typed;
+    } else if (passwordTried_) {
+        throw CliError("Wrong USB password: the module still asks for its password");
+    } else {
+        throw CliError("The module asks for its USB password: give it with --password");
     }
+    passwordTried_ = true;
+    return password;
 }
 
 void ModuleSession::UnlockGprs() {
@@ -288,40 +294,28 @@ void ModuleSession::UnlockGprs() {
         throw CliError(
             "The module's GPRS settings are locked: give their password with --password to unlock "
             "them");
-    link_->Unlock(*options_.password);
-    WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
-    // As the GPRS page's unlock: poll until unlocked, or the module reports an error.
-    for (int tick = 0; tick < 30; ++tick) {
-        Pause(100);
-        RequireConnected();
-        if (!link_->Locked()) return;
-        if (link_->Error()) break;
-    }
-    throw CliError("Module locked: the password did not unlock its GPRS settings");
+    using State = config::ModuleSession::State;
+    sequence_->UnlockGprs(*options_.password);
+    WaitFor([this] { return sequence_->state() != State::Unlocking || !link_->Connected(); }, -1);
+    RequireConnected();
+    if (sequence_->state() != State::LoggedIn)
+        throw CliError("Module locked: the password did not unlock its GPRS settings");
 }
 
 void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
     RequireConnected();
-    if (bound_ != &cfg) {
-        if (bound_) config::UnbindReportHandlers(*link_);
-        config::BindReportHandlers(*link_, cfg, ctx_);
-        bound_ = &cfg;
-    }
-    ctx_.link = config::FactsOf(*link_);
-    config::ApplyConnectedModule(cfg, {link_->ProductName(), link_->SerialNumber(),
-                                       link_->FirmwareVersion(), link_->FirmwareLetter()});
-
+    using State = config::ModuleSession::State;
     const int start = requestsWritten_;
     progress_.Begin("Reading settings", ExpectedReadCount(*link_));
-    link_->StartReadAll();
+    sequence_->StartRead(cfg);
     WaitFor(
         [&] {
             progress_.Step(requestsWritten_ - start);
-            return !link_->Reading() || link_->ReadFailed() || !link_->Connected();
+            return sequence_->state() != State::Reading;
         },
         -1);
     RequireConnected();
-    if (link_->ReadFailed())
+    if (sequence_->state() != State::Ready)
         throw CliError("The module stopped answering: the read of every setting failed");
     WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
     progress_.Step(ExpectedReadCount(*link_));

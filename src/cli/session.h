@@ -20,6 +20,7 @@
 #include "cli/terminal.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
+#include "config/module_session.h"
 #include "config/write_plan.h"
 #include "link/tkrd2.h"
 
@@ -110,7 +111,8 @@ class ModuleSession {
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
     void Pause(int ms);
     void RequireConnected();
-    void Login();
+    // The USB password for a login: --password first, then asked on the terminal.
+    std::string AskUsbPassword();
     void UnlockGprs();
     std::string ModuleName() const;
 
@@ -119,10 +121,10 @@ class ModuleSession {
     Progress& progress_;
     std::unique_ptr<qtlink::QtTimerService> timers_;
     std::unique_ptr<TKRD2> link_;
+    std::unique_ptr<config::ModuleSession> sequence_;  // the connection sequence
     std::unique_ptr<sim::ModuleSimulator> simulator_;
     std::unique_ptr<hid::HidTransport> hid_;
     std::unique_ptr<qtlink::QtLinkDriver> driver_;
-    config::ModuleConfiguration* bound_ = nullptr;
     bool passwordAsked_ = false;
     bool lockedOnConnect_ = false;
     bool passwordTried_ = false;

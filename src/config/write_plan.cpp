@@ -16,9 +16,6 @@ constexpr int kAdditionalSmsPause = 50;
 constexpr std::uint8_t kRegisterSendData = 2;
 constexpr std::uint8_t kAlarmSettingsChanged = 3;
 constexpr int kMinPinLength = 4;
-constexpr std::uint8_t kFactorySensitivity = 4;  // 400 ms
-constexpr std::uint8_t kFactoryOutputFlags = outputbits::kPulse;
-constexpr std::uint16_t kFactoryPulse = 1;
 
 struct Steps {
     std::vector<PlanStep>& v;
@@ -143,6 +140,27 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
     }
 }
 
+void AppendInputs(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& ctx) {
+    for (int i = 0; i < kInputCount; ++i) {
+        InputWire w = BuildInput(cfg.inputs[i], i, ctx.catalogue);
+        s.RequestPause(request::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100,
+                                             w.noReactionSeconds, w.event));
+        s.RequestPause(request::InputSmsText(i, ctx.phrases.PcToModule(cfg.inputs[i].smsText)));
+    }
+}
+
+void AppendOutputs(Steps& s, const ModuleConfiguration& cfg) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        OutputWire w = BuildOutput(cfg.outputs[i]);
+        s.RequestPause(request::OutputSetting(i, w.flags, w.duration));
+    }
+}
+
+void AppendPgmPhones(Steps& s, const ModuleConfiguration& cfg) {
+    for (int i = 0; i < kPgmPhonesOnModule; ++i)
+        s.RequestPause(request::PgmPhoneNumber(i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+}
+
 // The whole send, built on a copy; raises HexError / ConversionError on a bad key or PIN.
 // The texts both plans write in the same order, each followed by a pause: the two connection
 // texts, the APN with its login, the USB password (never while the module is locked) and the
@@ -185,8 +203,7 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     AppendUsers(s, cfg, ctx);
     s.RequestPause(request::SmsPstncr(cfg.smsPstn.value));
     AppendItemNames(plan.steps, cfg, ctx);
-    for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(request::PgmPhoneNumber(i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+    AppendPgmPhones(s, cfg);
     s.Request(request::AccessPin(cfg.accessPin));
     s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
                                              HeartbeatEventValue(cfg.heartbeatEventId)));
@@ -211,16 +228,8 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
         s.RequestPause(
             request::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
     }
-    for (int i = 0; i < kInputCount; ++i) {
-        InputWire w = BuildInput(cfg.inputs[i], i, ctx.catalogue);
-        s.RequestPause(request::InputSetting(i, w.flags, w.maxViolations, w.sensitivity100,
-                                             w.noReactionSeconds, w.event));
-        s.RequestPause(request::InputSmsText(i, ctx.phrases.PcToModule(cfg.inputs[i].smsText)));
-    }
-    for (int i = 0; i < kOutputCount; ++i) {
-        OutputWire w = BuildOutput(cfg.outputs[i]);
-        s.RequestPause(request::OutputSetting(i, w.flags, w.duration));
-    }
+    AppendInputs(s, cfg, ctx);
+    AppendOutputs(s, cfg);
     return plan;
 }
 
@@ -250,13 +259,10 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     if (fw150d)
         for (int k = 0; k < kCustomSmsCount; ++k) s.RequestPause(request::CustomCidSms(k, {}));
     AppendUsers(s, cfg, ctx);
-    for (int i = 0; i < kInputCount; ++i) {
-        s.RequestPause(request::InputSetting(i, 0, 0, kFactorySensitivity, 0, tduomenys(5, 0)));
-        s.RequestPause(request::InputSmsText(i, ctx.phrases.PcToModule(cfg.inputs[i].smsText)));
-    }
-    for (int i = 0; i < kOutputCount; ++i)
-        s.RequestPause(request::OutputSetting(i, kFactoryOutputFlags, kFactoryPulse));
-    for (int i = 0; i < kPgmPhonesOnModule; ++i) s.RequestPause(request::PgmPhoneNumber(i, 0, ""));
+    // Inputs, outputs and output-control phones as the reset left them: the factory values.
+    AppendInputs(s, cfg, ctx);
+    AppendOutputs(s, cfg);
+    AppendPgmPhones(s, cfg);
 
     s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
                                              HeartbeatEventValue(cfg.heartbeatEventId)));
