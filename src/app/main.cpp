@@ -65,6 +65,19 @@ int main(int argc, char** argv) {
     });
     form1.show();
 
+    // Told once: the run goes on with the settings read at start, and changes are not kept.
+    if (!settings.CanWrite()) {
+        const QString text =
+            QStringLiteral(
+                "Settings cannot be saved: %1 cannot be written. The program works, "
+                "but the language and other settings you change are not kept for "
+                "the next start. Make that folder writable to keep them.")
+                .arg(QDir::toNativeSeparators(settings.WritePath()));
+        std::fprintf(stderr, "KRD5Loader: %s\n", qPrintable(text));
+        QTimer::singleShot(
+            0, &form1, [&prompts, text] { prompts.Message(text, DialogKind::Warning, kButtonOk); });
+    }
+
     if (simulator) {
         module = std::make_unique<krd5::sim::ModuleSimulator>(timers);
         module->setFirmware(simulator->firmwareVersion, simulator->firmwareLetter);

@@ -1,6 +1,8 @@
 #include "hid/device_match.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace krd5::hid {
 
@@ -18,6 +20,23 @@ std::string UdevRules() {
         text += line;
     }
     return text;
+}
+
+std::string InstalledUdevRule(std::span<const char* const> folders) {
+    for (const char* folder : folders) {
+        const std::filesystem::path rule = std::filesystem::path(folder) / kUdevRuleFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(rule, ec)) return rule.string();
+    }
+    return {};
+}
+
+std::string ShippedUdevRule() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const std::filesystem::path rule = program.parent_path() / "udev" / kUdevRuleFileName;
+    return std::filesystem::is_regular_file(rule, ec) ? rule.string() : std::string();
 }
 
 }  // namespace krd5::hid

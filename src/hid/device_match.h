@@ -33,4 +33,13 @@ inline bool MatchesModule(std::uint16_t vendorId, std::uint16_t productId) {
 inline constexpr const char* kUdevRuleFileName = "60-krd5.rules";
 std::string UdevRules();
 
+// The folders udev reads rules from where our rule may lie: the administrator's copy, then the
+// package's.
+inline constexpr const char* kUdevRuleFolders[] = {"/etc/udev/rules.d", "/usr/lib/udev/rules.d",
+                                                   "/lib/udev/rules.d"};
+// The path of our rule file in the first of folders that holds it; empty when none does.
+std::string InstalledUdevRule(std::span<const char* const> folders = kUdevRuleFolders);
+// The rule file shipped beside the running program (the build's copy); empty when absent.
+std::string ShippedUdevRule();
+
 }  // namespace krd5::hid

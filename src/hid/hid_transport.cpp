@@ -264,10 +264,24 @@ std::string HidTransport::InUseMessage(const std::string& path) {
 }
 
 std::string HidTransport::PermissionMessage(const std::string& path) {
-    return "Cannot open the KRD5 module (" + path + "): permission denied. Install the udev rule " +
-           kUdevRuleFileName +
-           " shipped with this program (TAG+=\"uaccess\" for vendor 6b72, product 4735) into "
-           "/etc/udev/rules.d/, then run \"udevadm control --reload\" and plug the module in "
+    return PermissionMessage(path, InstalledUdevRule(), ShippedUdevRule());
+}
+
+std::string HidTransport::PermissionMessage(const std::string& path,
+                                            const std::string& installedRule,
+                                            const std::string& shippedRule) {
+    const std::string head = "Cannot open the KRD5 module (" + path + "): permission denied. ";
+    const std::string rule = " (TAG+=\"uaccess\" for vendor 6b72, product 4735)";
+    if (!installedRule.empty())
+        return head + "The udev rule " + installedRule + " is installed" + rule +
+               ": unplug the module and plug it in again so that it applies. It "
+               "gives access to the user logged in at this computer's screen.";
+    const std::string source = shippedRule.empty()
+                                   ? std::string(kUdevRuleFileName) + " shipped with this program"
+                                   : shippedRule;
+    return head + "Install the udev rule " + source + rule + ": sudo cp \"" +
+           (shippedRule.empty() ? std::string(kUdevRuleFileName) : shippedRule) +
+           "\" /etc/udev/rules.d/ && sudo udevadm control --reload, then plug the module in "
            "again.";
 }
 

@@ -61,8 +61,11 @@ class HidTransport : public ModuleTransport {
     std::string lastError() const;
     ClaimProblem lastProblem() const;
 
-    // The message for a module whose node the user may not open.
+    // The message for a module whose node the user may not open: what to do with the udev
+    // rule, installed (installedRule, its path) or not (shippedRule: the copy to install).
     static std::string PermissionMessage(const std::string& path);
+    static std::string PermissionMessage(const std::string& path, const std::string& installedRule,
+                                         const std::string& shippedRule);
     // The message for a module another program holds.
     static std::string InUseMessage(const std::string& path);
 

@@ -63,6 +63,24 @@ QString LocalSettings::WritePath() const {
     return userFile_;
 }
 
+bool LocalSettings::CanWrite() const {
+    const QString path = WritePath();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile() || info.size() > kMaxFileSize || !info.isReadable()) return false;
+        QFile probe(path);
+        return probe.open(QIODevice::ReadWrite);  // opening alone changes nothing
+    }
+    // The nearest folder that exists must take the file or the folders still missing.
+    QString folder = info.absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) return false;
+        folder = parent;
+    }
+    return FolderWritable(folder);
+}
+
 std::string LocalSettings::ReadSetting(std::string_view section, std::string_view key,
                                        std::string_view defaultValue) const {
     if (!userFile_.isEmpty() && !ProgramFileWritable()) {

@@ -36,6 +36,8 @@ class LocalSettings {
     const QString& userFile() const { return userFile_; }
     // The file a write goes to now.
     QString WritePath() const;
+    // Whether a write can succeed now: WritePath() can be written, or created with its folder.
+    bool CanWrite() const;
 
     // A missing file, section or key reads as the default. Values are bytes.
     std::string ReadSetting(std::string_view section, std::string_view key,

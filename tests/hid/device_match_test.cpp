@@ -2,9 +2,13 @@
 #include "hid/hid_transport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace krd5::hid {
 namespace {
@@ -33,6 +37,64 @@ TEST(DeviceMatch, PermissionAdviceNamesTheNodeAndTheRule) {
     for (const char* part :
          {"/dev/hidraw7", "permission denied", "60-krd5.rules", "TAG+=\"uaccess\"", "6b72", "4735"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST(DeviceMatch, PermissionAdviceFollowsWhereTheRuleIs) {
+    struct Case {
+        const char* installed;
+        const char* shipped;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    };
+    const Case cases[] = {
+        // The package's rule is in place: only a new plug is missing.
+        {"/usr/lib/udev/rules.d/60-krd5.rules",
+         "",
+         {"/usr/lib/udev/rules.d/60-krd5.rules is installed", "plug it in again", "logged in"},
+         {"sudo cp", "Install the udev rule"}},
+        // A build run in place: the copy command with the rule beside the program.
+        {"",
+         "/home/me/krd5/build/bin/udev/60-krd5.rules",
+         {"sudo cp \"/home/me/krd5/build/bin/udev/60-krd5.rules\" /etc/udev/rules.d/",
+          "udevadm control --reload", "plug the module in again"},
+         {"is installed"}},
+        // Neither: the rule's name and where it goes.
+        {"",
+         "",
+         {"60-krd5.rules shipped with this program", "/etc/udev/rules.d/"},
+         {"is installed"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            HidTransport::PermissionMessage("/dev/hidraw2", c.installed, c.shipped);
+        for (const char* part :
+             {"/dev/hidraw2", "permission denied", "TAG+=\"uaccess\"", "6b72", "4735"})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        for (const char* part : c.says)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        for (const char* part : c.never)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in " << text;
+    }
+}
+
+TEST(DeviceMatch, InstalledRuleIsTheFirstFolderHoldingIt) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("krd5-udev-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string admin = (root / "etc").string(), package = (root / "lib").string();
+    fs::create_directories(admin);
+    fs::create_directories(package);
+    const char* folders[] = {admin.c_str(), package.c_str()};
+    EXPECT_EQ(InstalledUdevRule(folders), "");
+    // A folder of that name is no rule.
+    fs::create_directories(fs::path(admin) / kUdevRuleFileName);
+    EXPECT_EQ(InstalledUdevRule(folders), "");
+    std::ofstream(fs::path(package) / kUdevRuleFileName) << UdevRules();
+    EXPECT_EQ(InstalledUdevRule(folders), (fs::path(package) / kUdevRuleFileName).string());
+    fs::remove(fs::path(admin) / kUdevRuleFileName);
+    std::ofstream(fs::path(admin) / kUdevRuleFileName) << UdevRules();
+    EXPECT_EQ(InstalledUdevRule(folders), (fs::path(admin) / kUdevRuleFileName).string());
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -360,9 +360,11 @@ TEST(WriteLanguageFile, LinesAndVersion) {
     EXPECT_FALSE(fs::exists(folder.File("comps.txt.new")));
 
     db.Modified = true;
-    r = db.WriteLanguageFile(folder.File("missing") / "comps.txt");
+    // The message names the whole path: the user sees which folder refused the file.
+    const fs::path unwritable = folder.File("missing") / "comps.txt";
+    r = db.WriteLanguageFile(unwritable);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("comps.txt"), std::string::npos);
+    EXPECT_NE(r.error.find(unwritable.string()), std::string::npos) << r.error;
     EXPECT_TRUE(db.Modified);
 }
 

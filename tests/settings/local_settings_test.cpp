@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,39 @@ TEST(LocalSettings, AnUnreadableFileReadsAsDefaults) {
         chmod(QFile::encodeName(program).constData(), 0600);
     }
     EXPECT_EQ(ReadFile(program), "[Settings]\nLanguage=Deutsch\n");
+}
+
+TEST(LocalSettings, CanWriteTellsWhetherTheSettingsCanBeKept) {
+    QTemporaryDir dir;
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    QDir().mkpath(dir.filePath("program"));
+    QDir().mkpath(dir.filePath("home"));
+    const QString program = dir.filePath("program/Settings.ini");
+    const QString user = dir.filePath("home/.config/KRD5 Loader/Settings.ini");
+    EXPECT_TRUE(LocalSettings(program, user).CanWrite());
+    // A read-only program folder: the user's folder, still to be made, takes the settings while
+    // the home folder is writable; a read-only home keeps nothing, and a write says so.
+    chmod(QFile::encodeName(dir.filePath("program")).constData(), 0555);
+    const auto check = [&](bool homeWritable) {
+        chmod(QFile::encodeName(dir.filePath("home")).constData(), homeWritable ? 0777 : 0555);
+        return [=] {
+            const LocalSettings settings(program, user);
+            if (settings.CanWrite() != homeWritable) return 1;
+            if (!homeWritable && settings.WriteSetting("Settings", "Language", "Deutsch")) return 2;
+            return 0;
+        };
+    };
+    for (bool homeWritable : {true, false}) {
+        SCOPED_TRACE(homeWritable ? "writable home" : "read-only home");
+        if (testing::CanRunAsOtherUser()) {
+            EXPECT_EQ(testing::RunAsOtherUser(check(homeWritable)), 0);
+        } else if (::geteuid() != 0) {
+            EXPECT_EQ(check(homeWritable)(), 0);
+        }
+    }
+    chmod(QFile::encodeName(dir.filePath("home")).constData(), 0755);
+    chmod(QFile::encodeName(dir.filePath("program")).constData(), 0755);
+    EXPECT_FALSE(QFileInfo::exists(user));
 }
 
 }  // namespace

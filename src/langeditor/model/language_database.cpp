@@ -411,7 +411,8 @@ Result LanguageDatabase::WriteLanguageFile(const std::filesystem::path& file) {
     // leaves a half-written language file behind.
     std::filesystem::path temp = file;
     temp += ".new";
-    const std::string fileName = file.filename().string();
+    // The whole path: in an installed, read-only program folder the user learns where.
+    const std::string fileName = file.string();
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,0 +1,88 @@
+# Installation and the Debian package (`cpack -G DEB` in the build folder).
+#
+# The programs find their data files in their own folder, so an installation keeps them
+# together: the three executables and every data file in /usr/lib/krd5, each program linked
+# from /usr/bin (the link is resolved to the executable's real folder at run time). The udev
+# rule that lets the logged-in user open the module goes where udev reads packaged rules.
+
+set(KRD5_PROGRAM_DIR "lib/krd5")
+set(KRD5_PACKAGE_NAME "krd5loader")
+set(KRD5_PACKAGE_MAINTAINER "KRD5Loader developers <krd5loader@users.noreply.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(krd5_programs KRD5Loader Lexitor krd5)
+foreach(program IN LISTS krd5_programs)
+  if(NOT TARGET ${program})
+    return()  # a build without the Qt programs installs nothing
+  endif()
+endforeach()
+
+install(TARGETS ${krd5_programs} RUNTIME DESTINATION ${KRD5_PROGRAM_DIR})
+
+# comps.txt, CID_Descriptions.txt, CustomCIDSMS.txt, APN.txt, "voice phrases/" and Manuals/
+# when present: the same files the build copies beside the executables.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KRD5_PROGRAM_DIR}
+        PATTERN udev EXCLUDE)
+# The rule file the build generates from the module's match table.
+install(FILES ${PROJECT_SOURCE_DIR}/data/udev/60-krd5.rules DESTINATION lib/udev/rules.d)
+
+set(links_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging/bin)
+file(MAKE_DIRECTORY ${links_dir})
+foreach(program IN LISTS krd5_programs)
+  file(CREATE_LINK ../${KRD5_PROGRAM_DIR}/${program} ${links_dir}/${program} SYMBOLIC)
+  install(FILES ${links_dir}/${program} DESTINATION bin)
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/krd5loader.desktop
+              ${PROJECT_SOURCE_DIR}/packaging/krd5loader-lexitor.desktop
+        DESTINATION share/applications)
+foreach(icon krd5loader krd5loader-lexitor)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${icon}.svg
+          DESTINATION share/icons/hicolor/scalable/apps)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${icon}-48.png
+          DESTINATION share/icons/hicolor/48x48/apps RENAME ${icon}.png)
+endforeach()
+
+# Debian wants the changelog compressed without a time stamp.
+set(doc_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging/doc)
+file(MAKE_DIRECTORY ${doc_dir})
+find_program(KRD5_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${doc_dir}/changelog.gz
+  COMMAND ${KRD5_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${doc_dir}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the package's changelog")
+add_custom_target(krd5_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_dir}/changelog.gz
+        DESTINATION share/doc/${KRD5_PACKAGE_NAME})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${KRD5_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "KRD5Loader developers")
+set(CPACK_PACKAGE_CONTACT ${KRD5_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KRD5_PACKAGE_NAME})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator for the KRD5 GSM/GPRS alarm communicator")
+set(CPACK_PACKAGE_DESCRIPTION
+    "KRD5Loader reads every setting of a KRD5 GSM/GPRS alarm communicator\n"
+    "plugged in by USB, shows them on the pages of a wizard, writes them back,\n"
+    "saves and opens configuration templates and decodes the module's event log.\n"
+    "Lexitor edits the language file of its interface, and krd5 does the\n"
+    "configurator's work on the command line. A udev rule lets the logged-in\n"
+    "user open the module.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
