@@ -59,6 +59,36 @@ add_custom_target(krd5_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_dir}/changelog.gz
         DESTINATION share/doc/${KRD5_PACKAGE_NAME})
 
+# An installed program folder is marked, so the programs never write their settings into it
+# (not even when run as root, who may).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/installed-by-package DESTINATION ${KRD5_PROGRAM_DIR})
+
+# Manual pages: the configurator's and Lexitor's written by hand, krd5's made from its own help
+# texts after it is built; all compressed without a time stamp.
+set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging/man)
+file(MAKE_DIRECTORY ${man_dir})
+set(man_pages)
+foreach(page KRD5Loader Lexitor)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.in ${man_dir}/${page}.1 @ONLY)
+  add_custom_command(
+    OUTPUT ${man_dir}/${page}.1.gz
+    COMMAND ${KRD5_GZIP} -9nc ${man_dir}/${page}.1 > ${man_dir}/${page}.1.gz
+    DEPENDS ${man_dir}/${page}.1
+    COMMENT "Compressing the manual page of ${page}")
+  list(APPEND man_pages ${man_dir}/${page}.1.gz)
+endforeach()
+add_custom_command(
+  OUTPUT ${man_dir}/krd5.1.gz
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          sh ${PROJECT_SOURCE_DIR}/packaging/man/make_krd5_man.sh $<TARGET_FILE:krd5>
+          ${man_dir}/krd5.1 ${PROJECT_VERSION}
+  COMMAND ${KRD5_GZIP} -9nf ${man_dir}/krd5.1
+  DEPENDS krd5 ${PROJECT_SOURCE_DIR}/packaging/man/make_krd5_man.sh
+  COMMENT "Writing the manual page of krd5 from its help texts")
+list(APPEND man_pages ${man_dir}/krd5.1.gz)
+add_custom_target(krd5_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION share/man/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KRD5_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

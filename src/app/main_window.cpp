@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/desktop_services.h"
@@ -371,21 +372,26 @@ void TForm1::LoadLanguages() {
     LanguageTable& table = Languages();
     const std::filesystem::path comps =
         QDir(services_.programFolder).filePath("comps.txt").toStdString();
+    // A data file the program cannot start without: the box, and the same text on standard
+    // error for whoever started the program from a terminal or a script.
+    const auto dataFileError = [this](const QString& text) {
+        std::fprintf(stderr, "KRD5Loader: %s\n", qPrintable(text));
+        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
+    };
     const LanguageFileResult loaded = LoadLanguageFile(comps, table.kalbos);
     if (!loaded.ok) {
-        services_.prompts->Message(QString::fromLatin1(loaded.error.c_str()), DialogKind::Error,
-                                   kButtonOk);
+        dataFileError(QString::fromLatin1(loaded.error.c_str()));
         return;
     }
     const CidCatalogue catalogue = LoadCidDescriptions(
         QDir(services_.programFolder).filePath("CID_Descriptions.txt").toStdString());
     if (!catalogue.fileRead) {
-        services_.prompts->Message(Phrase(kPhraseCidFileMissing), DialogKind::Error, kButtonOk);
+        dataFileError(Phrase(kPhraseCidFileMissing));
         services_.terminate(1);
         return;
     }
     for (std::size_t i = 0; i < catalogue.badKeyLines.size(); ++i)
-        services_.prompts->Message(Phrase(kPhraseCidBadKey), DialogKind::Error, kButtonOk);
+        dataFileError(Phrase(kPhraseCidBadKey));
     if (!catalogue.badKeyLines.empty()) {
         services_.terminate(1);
         return;

@@ -51,6 +51,8 @@ QString LocalSettings::UserPath() {
 
 bool LocalSettings::ProgramFileWritable() const {
     const QFileInfo info(programFile_);
+    if (QFileInfo::exists(QDir(info.absolutePath()).filePath(QLatin1String(kInstalledMarker))))
+        return false;
     if (!info.exists()) return !info.isSymLink() && FolderWritable(info.absolutePath());
     // A directory, a file we may not read, or one too large: never written over.
     if (!info.isFile() || info.size() > kMaxFileSize || !info.isReadable()) return false;

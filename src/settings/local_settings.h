@@ -6,7 +6,9 @@
 // the only one: reads and writes go to it. When it cannot (an installed package, a read-only
 // folder), a key is read from the per-user file when that file holds it, otherwise from the
 // program folder's file (where an administrator may have put `Language`, `Code`, `LOGFULL`),
-// and writes go into the per-user file.
+// and writes go into the per-user file. An installed package marks its program folder with
+// kInstalledMarker: such a folder is never written, even by a user who could (root), so the
+// settings of a run as root stay in root's own folder and the package's files stay its own.
 //
 // A file that cannot be read (a directory in its place, no permission, larger than any
 // settings file) reads as absent; the defaults apply. Such a file is never written over.
@@ -57,6 +59,9 @@ class LocalSettings {
     QString ReadSetting(const QString& section, const QString& key,
                         const QString& defaultValue) const;
     bool WriteSetting(const QString& section, const QString& key, const QString& value) const;
+
+    // The file an installed package puts beside the programs.
+    static constexpr const char* kInstalledMarker = "installed-by-package";
 
     // Larger files are not settings files: they read as absent and are left alone.
     static constexpr qint64 kMaxFileSize = 1 << 20;

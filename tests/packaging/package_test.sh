@@ -75,6 +75,10 @@ expected=(
   "./usr/share/icons/hicolor/48x48/apps/krd5loader-lexitor.png"
   "./usr/share/doc/krd5loader/copyright"
   "./usr/share/doc/krd5loader/changelog.gz"
+  "./usr/share/man/man1/KRD5Loader.1.gz"
+  "./usr/share/man/man1/Lexitor.1.gz"
+  "./usr/share/man/man1/krd5.1.gz"
+  "./usr/lib/krd5/installed-by-package"
 )
 for f in "${expected[@]}"; do
   grep -qxF -- "$f" "$work/files" || fail "package lacks $f"
@@ -108,6 +112,8 @@ done
 lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian reports errors: $(grep '^E:' "$work/lintian.log")"
 grep -E '^[EW]:' "$work/lintian.log" | sed 's/^/lintian: /'
+grep -qE '^[EW]: .*(manual-page|manpage)' "$work/lintian.log" &&
+  fail "lintian finds fault with the manual pages: $(grep -E 'manual-page|manpage' "$work/lintian.log")"
 
 # --- unpacked tree: rule, desktop entries, icons ---------------------------------------------
 root=$work/root
@@ -146,9 +152,12 @@ new_home() {
 run_as() {  # HOME COMMAND...
   local home=$1
   shift
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
-    "${as_user[@]}" "$@"
+  local run=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME
+    HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen "${as_user[@]}" "$@")
+  # Started with "&" (or inside "$(...)") this runs in a subshell of its own: the program
+  # takes its place, so $! is the program's pid and killing it ends the program.
+  if [[ $BASHPID != "$$" ]]; then exec "${run[@]}"; fi
+  "${run[@]}"
 }
 
 home=$(new_home home)
@@ -196,6 +205,61 @@ loader_pid=
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >"$work/tree.diff" ||
   fail "the programs changed their installed folder: $(cat "$work/tree.diff")"
+chmod -R u+w "$root"
+
+# --- an installed folder its user may write (root's case) ------------------------------------
+# The package's mark keeps the settings per user all the same.
+rwroot=$work/rwroot
+cp -a "$root" "$rwroot"
+[[ ${#as_user[@]} -gt 0 ]] && chown -R 65534:65534 "$rwroot"
+home=$(new_home rwhome)
+settings="$home/.config/KRD5 Loader/Settings.ini"
+run_as "$home" "$rwroot/usr/bin/KRD5Loader" --simulator >"$work/rwloader.log" 2>&1 &
+loader_pid=$!
+for _ in $(seq 1 100); do
+  grep -q '^Language=' "$settings" 2>/dev/null && break
+  kill -0 "$loader_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^Language=English' "$settings" 2>/dev/null ||
+  fail "KRD5Loader in a writable installed folder wrote no Language into $settings: $(cat "$work/rwloader.log")"
+[[ -e "$rwroot/usr/lib/krd5/Settings.ini" ]] &&
+  fail "KRD5Loader wrote Settings.ini into a writable installed folder"
+kill "$loader_pid" 2>/dev/null
+wait "$loader_pid" 2>/dev/null
+loader_pid=
+
+# --- a data file missing from the installed folder --------------------------------------------
+# The configurator shows the Contact ID catalogue's error (also on standard error) and ends
+# once the box is closed; here the box stays open and the program is ended after the message.
+rm "$rwroot/usr/lib/krd5/CID_Descriptions.txt"
+run_as "$home" "$rwroot/usr/bin/KRD5Loader" --simulator >"$work/nocid.log" 2>&1 &
+loader_pid=$!
+for _ in $(seq 1 100); do
+  grep -q "CID_Descriptions.txt was not found" "$work/nocid.log" && break
+  kill -0 "$loader_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "KRD5Loader: CID_Descriptions.txt was not found or cannot be read. The program will close." \
+  "$work/nocid.log" || fail "KRD5Loader without CID_Descriptions.txt: $(cat "$work/nocid.log")"
+kill -0 "$loader_pid" 2>/dev/null || fail "KRD5Loader without CID_Descriptions.txt ended before its message was closed: $(cat "$work/nocid.log")"
+kill "$loader_pid" 2>/dev/null
+wait "$loader_pid" 2>/dev/null
+loader_pid=
+# krd5 does not need the catalogue.
+run_as "$home" timeout 60 "$rwroot/usr/bin/krd5" info --simulator >/dev/null 2>"$work/nocid.err" ||
+  fail "krd5 info without CID_Descriptions.txt: $(cat "$work/nocid.err")"
+
+# --- manual pages -----------------------------------------------------------------------------
+for page in KRD5Loader Lexitor krd5; do
+  text=$(zcat "$root/usr/share/man/man1/$page.1.gz")
+  [[ "$text" == .TH* ]] || fail "$page.1 does not start with .TH"
+done
+for command in convert diff dump factory-default info log read update-check write; do
+  zcat "$root/usr/share/man/man1/krd5.1.gz" | grep -qx ".SS $command" ||
+    fail "krd5.1 does not describe krd5 $command"
+done
+
 
 # --- install, install again, remove, purge: dpkg in a private root ---------------------------
 # The maintainer scripts run outside that root; with DPKG_ROOT set they leave the system's udev

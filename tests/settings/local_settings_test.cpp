@@ -145,6 +145,30 @@ TEST(LocalSettings, AReadOnlyProgramFolderKeepsTheAdministratorsValues) {
     EXPECT_EQ(ReadFile(user), "[Settings]\nLanguage=Lietuviu\n");
 }
 
+// An installed package marks its folder; even a user who may write there (root) keeps the
+// settings in the per-user file and only reads the administrator's values from the folder.
+TEST(LocalSettings, AnInstalledProgramFolderIsNeverWritten) {
+    QTemporaryDir dir;
+    const QByteArray adminFile = "[Settings]\r\nLanguage=English\r\nCode=7\r\n";
+    const QString program = dir.filePath("program/Settings.ini");
+    const QString user = dir.filePath("user/KRD5 Loader/Settings.ini");
+    WriteFile(program, adminFile);
+    WriteFile(dir.filePath("program/installed-by-package"), "");
+    const LocalSettings settings(program, user);
+    EXPECT_EQ(settings.WritePath(), user);
+    EXPECT_TRUE(settings.CanWrite());
+    ASSERT_TRUE(settings.WriteSetting("Settings", "Language", "Lietuviu"));
+    EXPECT_EQ(settings.ReadSetting("Settings", "Language", "x"), "Lietuviu");
+    EXPECT_EQ(settings.ReadSetting("Settings", "Code", "0"), "7");
+    EXPECT_EQ(ReadFile(program), adminFile);
+    EXPECT_EQ(ReadFile(user), "[Settings]\nLanguage=Lietuviu\n");
+
+    // without a Settings.ini in the folder nothing is created there either
+    QFile::remove(program);
+    ASSERT_TRUE(settings.WriteSetting("Settings", "Code", "0"));
+    EXPECT_FALSE(QFile::exists(program));
+}
+
 TEST(LocalSettings, BadFilesReadAsDefaultsAndAreNeverWrittenOver) {
     QTemporaryDir dir;
     QByteArray random(4096, '\0');
