@@ -301,6 +301,31 @@ void BuildAlarmSettings(AlarmSettingsBlock& a, bool defaults) {
     a.block = std::move(b);
 }
 
+// ---------------------------------------------------------------- GSM networks
+
+std::u16string NetworkSignalText(int level) {
+    NetworkPage page;
+    page.level = level;
+    const int percent = page.signalPercent();
+    if (percent <= 0) return u"N/A";
+    int filled = 1;
+    for (int above : {20, 40, 60, 80})
+        if (percent > above) ++filled;
+    std::u16string text(static_cast<std::size_t>(filled), u'\u2605');
+    text.append(static_cast<std::size_t>(5 - filled), u'\u2606');
+    return text;
+}
+
+std::u16string NetworkCaption(const NetworkEntry& entry, const std::u16string& current,
+                              const PhraseSource& phrases) {
+    // The module pads the name with blanks.
+    std::string name = entry.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::u16string caption = phrases.AnsiToWide(name);
+    if (entry.status == networkpage::kStatusInUse) caption += u" (" + current + u")";
+    return caption;
+}
+
 // ---------------------------------------------------------------- zone voice
 
 tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone) {

@@ -86,6 +86,16 @@ void BuildAlarmSettings(AlarmSettingsBlock& alarm, bool defaults);
 // The automatic state of the register box.
 void UpdateRegisterRequest(AlarmSettingsBlock& alarm);
 
+// ---------------------------------------------------------------- GSM networks
+
+inline constexpr int kPhraseCurrentNetwork = 173;
+// The signal column of the network list: five stars, filled ones for the percent (level x 100 /
+// 63, rounded: 1 above 0, 2 above 20, 3 above 40, 4 above 60, 5 above 80), "N/A" at 0 %.
+std::u16string NetworkSignalText(int level);
+// The name column: the operator name, and for the network in use " (" + current + ")".
+std::u16string NetworkCaption(const NetworkEntry& entry, const std::u16string& current,
+                              const PhraseSource& phrases);
+
 // ---------------------------------------------------------------- zone voice
 
 tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone);  // 9 bytes

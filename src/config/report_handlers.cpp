@@ -219,7 +219,11 @@ void TcpUser(ModuleConfiguration& cfg, bool second, const tduomenys& p) {
 void NetworkNames(ModuleConfiguration& cfg, const tduomenys& p) {
     const auto page = DecodeNetworkPage(p);
     if (!page) return;
-    if (page->page == 0) cfg.networks.clear();
+    if (page->page == 0) {
+        // A new list: no entry of it is checked until the selected network says which.
+        cfg.networks.clear();
+        cfg.networkCode.clear();
+    }
     if (!page->hasNetwork()) return;
     NetworkEntry e;
     e.status = page->status;
