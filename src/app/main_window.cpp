@@ -133,6 +133,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     BuildUpdateCheck();
     // The configuration core stores every setting report; the read-all walk steps on from each.
     config::BindReportHandlers(*link_, cfg_, ctx_);
+    gsmModemPage_->BindLink();
 
     ShowPages(start_.showPagesWithoutModule);
     lampTimer_.start();
@@ -509,6 +510,7 @@ void TForm1::Connected() {
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();
+    gsmModemPage_->ApplyFirmware(cfg_);
     ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
     logForm_->SetModuleConnected(true);
 }
@@ -524,6 +526,7 @@ void TForm1::Disconnected() {
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
     gprsPage_->StopLockPoll();
+    gsmModemPage_->StopRefresh();
     logForm_->SetModuleConnected(false);
     SaveLogs(false);
 }
@@ -590,7 +593,10 @@ void TForm1::LampTimerTimer() {
         StatusLed->setPixmap(Lamp(monitoring, QColor(0, 220, 0)));
     }
     servicePage_->ShowLamps(connected && link_->Busy(), monitoring, connected && link_->Error());
-    if (!connected) LivePanel->SwitchLampsOff();
+    if (!connected) {
+        LivePanel->SwitchLampsOff();
+        gsmModemPage_->SwitchLampsOff();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -600,6 +606,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
     controller_->Stop();
     gprsPage_->StopLockPoll();
+    gsmModemPage_->StopRefresh();
     logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();

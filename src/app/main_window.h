@@ -37,7 +37,9 @@ class UpdateChecker;
 
 namespace krd5::app {
 
+class AlarmServerPage;
 class GprsPage;
+class GsmModemPage;
 class LiveLogDispatcher;
 class LiveLogPanel;
 class LogSaver;
@@ -102,6 +104,7 @@ class TForm1 : public QMainWindow {
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
     GprsPage& gprsPage() const { return *gprsPage_; }
+    GsmModemPage& gsmModemPage() const { return *gsmModemPage_; }
     TFormUpdate& UpdateWindow() const { return *formUpdate_; }
     update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
@@ -241,6 +244,7 @@ class TForm1 : public QMainWindow {
     MainScreen* mainScreen_ = nullptr;
     ServicePage* servicePage_ = nullptr;
     GprsPage* gprsPage_ = nullptr;
+    GsmModemPage* gsmModemPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

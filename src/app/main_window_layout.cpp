@@ -289,8 +289,15 @@ void TForm1::BuildWizard() {
     Wizard1->setFrameShape(QFrame::StyledPanel);
     row->addWidget(Wizard1, 1);
     gprsPage_ = new GprsPage(*link_, *services_.timers);
+    GsmModemPageServices gsm;
+    gsm.link = link_.get();
+    gsm.timers = services_.timers;
+    gsm.prompts = services_.prompts;
+    gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
+    gsm.closeProgress = [this] { form5_->CloseWindow(); };
+    gsmModemPage_ = new GsmModemPage(gsm);
     pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    new GsmModemPage,  new AdvancedPage,
+             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     new AdvancedPage,
              new PhrasesPage,        new AlarmServerPage, new ZoneVoicePage, new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
@@ -356,6 +363,8 @@ void TForm1::BuildLogs() {
     connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
     connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
             &LiveLogPanel::ShowStatus);
+    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, gsmModemPage_,
+            &GsmModemPage::ShowStatus);
     connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
             [this](const QString& line) {
                 LivePanel->GprsLineAdded(

@@ -34,10 +34,15 @@ TForm5::TForm5(QWidget* mainWindow, QWidget* blocked)
     Label3 = CenteredLabel(this, "Label3", QStringLiteral("Please wait..."), 40);
     TntLabel1 = CenteredLabel(this, "TntLabel1", QString(), 64);
     TntLabel1->hide();
+    LabelBusy = CenteredLabel(this, "LabelBusy", QString(), 4);
+    LabelBusy->setWordWrap(true);
+    LabelBusy->setFixedHeight(34);
+    LabelBusy->hide();
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label2->setFont(bold);
+    LabelBusy->setFont(bold);
 
     MDHProgress1 = new QProgressBar(this);
     MDHProgress1->setObjectName(QStringLiteral("MDHProgress1"));
@@ -65,7 +70,16 @@ void TForm5::ShowWriting() {
     Present(true);
 }
 
+void TForm5::ShowBusy(const QString& caption) {
+    LabelBusy->setText(caption);
+    Label1->setVisible(false);
+    Label2->setVisible(false);
+    LabelBusy->setVisible(true);
+    ShowCentred();
+}
+
 void TForm5::SetReadingCaption() {
+    LabelBusy->setVisible(false);
     Label1->setVisible(false);
     Label2->setVisible(true);
 }
@@ -73,6 +87,11 @@ void TForm5::SetReadingCaption() {
 void TForm5::Present(bool writing) {
     Label1->setVisible(writing);
     Label2->setVisible(!writing);
+    LabelBusy->setVisible(false);
+    ShowCentred();
+}
+
+void TForm5::ShowCentred() {
     if (isVisible()) return;
     if (mainWindow_) {
         const QRect r = mainWindow_->geometry();

@@ -21,6 +21,9 @@ class TForm5 : public QDialog {
     // Shows the window (when hidden) with the reading or the writing caption.
     void ShowReading();
     void ShowWriting();
+    // Shows the window (when hidden) with a caption of its own in place of the reading and
+    // writing captions (a long exchange other than a read, such as the GSM network search).
+    void ShowBusy(const QString& caption);
     // The reading caption (writing caption hidden), without showing a window the user closed.
     void SetReadingCaption();
     // Closes it and enables the main window again; nothing happens when it is hidden.
@@ -32,6 +35,7 @@ class TForm5 : public QDialog {
     QLabel* Label2 = nullptr;     // reading caption
     QLabel* Label3 = nullptr;     // "Please wait..."
     QLabel* TntLabel1 = nullptr;  // result text, stays hidden
+    QLabel* LabelBusy = nullptr;  // ShowBusy's caption
     QProgressBar* MDHProgress1 = nullptr;
     QPushButton* TntButton1 = nullptr;  // "Close"
 
@@ -42,6 +46,7 @@ class TForm5 : public QDialog {
 
   private:
     void Present(bool writing);
+    void ShowCentred();
     void Finish();
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> blocked_;

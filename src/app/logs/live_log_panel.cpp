@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,17 +16,6 @@
 namespace krd5::app {
 
 namespace {
-
-QIcon LampIcon(bool on) {
-    QPixmap p(14, 14);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(60, 60, 60));
-    painter.setBrush(on ? QColor(0, 220, 0) : QColor(0, 70, 0));
-    painter.drawEllipse(1, 1, 12, 12);
-    return QIcon(p);
-}
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -70,23 +58,6 @@ constexpr std::array<ControlRow, 8> kControlRows = {{
 
 }  // namespace
 
-StatusLamp::StatusLamp(const char* name, const QString& caption, QWidget* parent)
-    : QToolButton(parent) {
-    setObjectName(QString::fromLatin1(name));
-    setText(caption);
-    setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setIcon(LampIcon(false));
-}
-
-void StatusLamp::SetOn(bool on) {
-    if (on == on_) return;
-    on_ = on;
-    setIcon(LampIcon(on));
-}
-
 QString WithTextExtension(const QString& name) {
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".txt") : name;
 }
@@ -110,12 +81,7 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     for (QWidget* w : {LedTcpConnecting, LedTcpConnected, LedTcpSending, LedMessageSent})
         tcp->addWidget(w);
     LabelGsmSignal = NewLabel(GroupTcpEngine, "LabelGsmSignal", QStringLiteral("GSM signal"));
-    SignalBar = new QProgressBar(GroupTcpEngine);
-    SignalBar->setObjectName(QStringLiteral("SignalBar"));
-    SignalBar->setRange(0, logs::StatusBlock::kSignalBarMaximum);
-    SignalBar->setValue(0);
-    SignalBar->setTextVisible(false);
-    SignalBar->setMaximumHeight(14);
+    SignalBar = NewSignalBar("SignalBar", GroupTcpEngine);
     tcp->addWidget(LabelGsmSignal);
     tcp->addWidget(SignalBar);
     tcp->addStretch(1);

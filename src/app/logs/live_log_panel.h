@@ -4,11 +4,11 @@
 // the module's status blocks; the GPRS log box with its "Lock", "Put Registers into LOG",
 // "Clear", "Show log form" and "Save log" controls; and the hidden "Keybus Log" panel.
 
-#include <QToolButton>
 #include <QWidget>
 #include <array>
 #include <functional>
 
+#include "app/logs/status_lamp.h"
 #include "logs/live_logs.h"
 
 class QCheckBox;
@@ -19,17 +19,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace krd5::app {
-
-// A lamp with its caption beside it.
-class StatusLamp : public QToolButton {
-  public:
-    StatusLamp(const char* name, const QString& caption, QWidget* parent);
-    void SetOn(bool on);
-    bool IsOn() const { return on_; }
-
-  private:
-    bool on_ = false;
-};
 
 // "name" as typed, with ".txt" added when it has no extension.
 QString WithTextExtension(const QString& name);

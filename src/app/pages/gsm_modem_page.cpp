@@ -1,11 +1,390 @@
 #include "app/pages/gsm_modem_page.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "app/logs/status_lamp.h"
+#include "app/prompts.h"
+#include "app/ui_language.h"
+#include "config/network_refresh.h"
+#include "config/page_rules.h"
+#include "config/write_plan.h"
 
 namespace krd5::app {
 
-GsmModemPage::GsmModemPage(QWidget* parent) : Page(kSpec, parent) {
-    bodyLayout()->addStretch(1);
+namespace {
+
+constexpr int kSimPinLength = 8;
+constexpr int kRoleCode = Qt::UserRole;
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
+    : Page(kSpec, parent), services_(std::move(services)) {
+    if (services_.link && services_.timers) {
+        refresh_ = std::make_unique<config::NetworkRefresh>(*services_.link, *services_.timers);
+        refresh_->started = [this] {
+            if (services_.showProgress)
+                services_.showProgress(Phrase(config::kPhraseSearchingNetworks));
+        };
+        refresh_->ended = [this](bool) {
+            if (services_.closeProgress) services_.closeProgress();
+        };
+        refresh_->reportHandled = [this] {
+            if (configuration()) ShowNetworks(*configuration());
+        };
+    }
+
+    // ---- SIM PIN and the modem's restart ----
+    GroupSimPin = new QGroupBox(QStringLiteral("SIM PIN"), body());
+    GroupSimPin->setObjectName(QStringLiteral("GroupSimPin"));
+    GroupSimPin->setAutoFillBackground(true);
+    auto* sim = new QGridLayout(GroupSimPin);
+    CheckUseSimPin = NewCheckBox(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
+    EditSimPin = new QLineEdit(GroupSimPin);
+    EditSimPin->setObjectName(QStringLiteral("EditSimPin"));
+    EditSimPin->setMaxLength(kSimPinLength);
+    EditSimPin->setFixedWidth(120);
+    LabelIncorrectSimPin =
+        NewLabel(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
+    {
+        QFont f = LabelIncorrectSimPin->font();
+        f.setBold(true);
+        LabelIncorrectSimPin->setFont(f);
+        LabelIncorrectSimPin->setStyleSheet(QStringLiteral("color: white;"));
+    }
+    LabelIncorrectSimPin->hide();
+    sim->addWidget(CheckUseSimPin, 0, 0);
+    sim->addWidget(EditSimPin, 0, 1);
+    sim->addWidget(LabelIncorrectSimPin, 1, 0, 1, 3);
+    sim->setColumnStretch(2, 1);
+
+    auto* restart = new QHBoxLayout;
+    LabelModemRestart =
+        NewLabel(body(), "LabelModemRestart", QStringLiteral("Modem restart every (hour):"));
+    SpinModemRestart = new QSpinBox(body());
+    SpinModemRestart->setObjectName(QStringLiteral("SpinModemRestart"));
+    SpinModemRestart->setRange(1, 8);
+    SpinModemRestart->setEnabled(false);  // until the module's SMS/PSTN register arrives
+    LabelModemRestart->setBuddy(SpinModemRestart);
+    restart->addWidget(LabelModemRestart);
+    restart->addWidget(SpinModemRestart);
+    restart->addStretch(1);
+    CheckTcpStatistics =
+        NewCheckBox(body(), "CheckTcpStatistics", QStringLiteral("Show TCP statistics"));
+    CheckTcpStatistics->hide();
+
+    // ---- The modem's live state ----
+    GroupGprsCommunication = new QGroupBox(QStringLiteral("GPRS Communication"), body());
+    GroupGprsCommunication->setObjectName(QStringLiteral("GroupGprsCommunication"));
+    auto* live = new QGridLayout(GroupGprsCommunication);
+    live->setVerticalSpacing(0);
+    const auto lamp = [this](const char* name, const char* caption) {
+        return new StatusLamp(name, QString::fromLatin1(caption), GroupGprsCommunication);
+    };
+    LedGsmPoweredUp = lamp("LedGsmPoweredUp", "Powered Up");
+    LedGsmPoweredUp->hide();
+    LedGsmSettedUp = lamp("LedGsmSettedUp", "Setted Up");
+    LedGsmAttachedMirror = lamp("LedGsmAttachedMirror", "GSM Attached");
+    LedGsmOpeningSocket = lamp("LedGsmOpeningSocket", "Opening socket");
+    LedGsmConnecting = lamp("LedGsmConnecting", "Connecting");
+    LedGsmConnected = lamp("LedGsmConnected", "Connected");
+    LedGsmSending = lamp("LedGsmSending", "Sending");
+    live->addWidget(LedGsmSettedUp, 0, 0);
+    live->addWidget(LedGsmAttachedMirror, 1, 0);
+    live->addWidget(LedGsmOpeningSocket, 2, 0);
+    live->addWidget(LedGsmConnecting, 0, 1);
+    live->addWidget(LedGsmConnected, 1, 1);
+    live->addWidget(LedGsmSending, 2, 1);
+    LabelGsmSignalMirror =
+        NewLabel(GroupGprsCommunication, "LabelGsmSignalMirror", QStringLiteral("GSM signal"));
+    GsmSignalBar = NewSignalBar("GsmSignalBar", GroupGprsCommunication);
+    GsmSignalBar->setFixedWidth(110);
+    LabelGsmBufferCount = NewLabel(GroupGprsCommunication, "LabelGsmBufferCount",
+                                   QStringLiteral("Buffer message count:"));
+    GsmBufferCount = NewLabel(GroupGprsCommunication, "GsmBufferCount", QStringLiteral("0"));
+    LabelGsmSentCount = NewLabel(GroupGprsCommunication, "LabelGsmSentCount",
+                                 QStringLiteral("Sent message count:"));
+    GsmSentCount = NewLabel(GroupGprsCommunication, "GsmSentCount", QStringLiteral("0"));
+    live->addWidget(LabelGsmSignalMirror, 0, 2);
+    live->addWidget(GsmSignalBar, 0, 3);
+    live->addWidget(LabelGsmBufferCount, 1, 2);
+    live->addWidget(GsmBufferCount, 1, 3);
+    live->addWidget(LabelGsmSentCount, 2, 2);
+    live->addWidget(GsmSentCount, 2, 3);
+    live->setColumnMinimumWidth(1, 120);
+    live->setColumnStretch(4, 1);
+    live->addWidget(LedGsmPoweredUp, 3, 0);
+
+    // ---- GSM networks ----
+    GroupGsmNetworks = new QGroupBox(QStringLiteral("GSM Networks"), body());
+    GroupGsmNetworks->setObjectName(QStringLiteral("GroupGsmNetworks"));
+    auto* networks = new QGridLayout(GroupGsmNetworks);
+    RadioNetworkAuto = new QRadioButton(QStringLiteral("Auto"), GroupGsmNetworks);
+    RadioNetworkAuto->setObjectName(QStringLiteral("RadioNetworkAuto"));
+    RadioNetworkManual = new QRadioButton(QStringLiteral("Manual"), GroupGsmNetworks);
+    RadioNetworkManual->setObjectName(QStringLiteral("RadioNetworkManual"));
+    RadioNetworkAuto->setChecked(true);
+    NetworkList = new QTreeWidget(GroupGsmNetworks);
+    NetworkList->setObjectName(QStringLiteral("NetworkList"));
+    NetworkList->setColumnCount(2);
+    NetworkList->setHeaderHidden(true);
+    NetworkList->setRootIsDecorated(false);
+    NetworkList->setUniformRowHeights(true);
+    NetworkList->header()->setStretchLastSection(false);
+    NetworkList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    NetworkList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    NetworkList->setMinimumHeight(150);
+    NetworkList->setEnabled(false);
+    // The marks are radio-style: one network at most.
+    NetworkList->setStyleSheet(QStringLiteral(
+        "QTreeView::indicator:unchecked { image: none; border: 1px solid #808080;"
+        " border-radius: 6px; width: 11px; height: 11px; background: white; }"
+        "QTreeView::indicator:checked { image: none; border: 4px solid rgb(232, 116, 0);"
+        " border-radius: 6px; width: 5px; height: 5px; background: white; }"));
+    ButtonRefreshNetworks =
+        new QPushButton(QStringLiteral("Refresh GSM Network list"), GroupGsmNetworks);
+    ButtonRefreshNetworks->setObjectName(QStringLiteral("ButtonRefreshNetworks"));
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(RadioNetworkAuto);
+    modes->addWidget(RadioNetworkManual);
+    modes->addStretch(1);
+    modes->addWidget(ButtonRefreshNetworks);
+    networks->addLayout(modes, 0, 0);
+    networks->addWidget(NetworkList, 1, 0);
+
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(GroupSimPin);
+    left->addLayout(restart);
+    left->addWidget(CheckTcpStatistics);
+    left->addStretch(1);
+    top->addLayout(left, 1);
+    top->addWidget(GroupGprsCommunication, 2);
+    bodyLayout()->addLayout(top);
+    bodyLayout()->addWidget(GroupGsmNetworks, 1);
+
+    // ---- Bindings ----
+    bindings().CheckBox(
+        CheckUseSimPin, [](const Configuration& c) { return c.control.SimPinInUse(); },
+        [](Configuration& c, bool on) { c.control.SetSimPinInUse(on); });
+    bindings().LineEdit(
+        EditSimPin, [](const Configuration& c) { return Latin1(c.simPin); },
+        [](Configuration& c, const QString& t) { c.simPin = t.toLatin1().toStdString(); });
+    bindings().SpinBox(
+        SpinModemRestart, [](const Configuration& c) { return c.control.RestartHours(); },
+        [](Configuration& c, int h) { c.control.SetRestartHours(h); });
+    bindings().CheckBox(
+        CheckTcpStatistics, [](const Configuration& c) { return c.control.TcpStatistics(); },
+        [](Configuration& c, bool on) { c.control.SetTcpStatistics(on); });
+    connect(CheckUseSimPin, &QCheckBox::toggled, this, &GsmModemPage::ShowPinBox);
+    connect(RadioNetworkManual, &QRadioButton::toggled, this,
+            [this](bool manual) { NetworkList->setEnabled(manual); });
+    connect(RadioNetworkManual, &QRadioButton::clicked, this, [this] { SetManual(true); });
+    connect(RadioNetworkAuto, &QRadioButton::clicked, this, [this] { SetManual(false); });
+    connect(NetworkList, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item) { NetworkItemChanged(item); });
+    connect(ButtonRefreshNetworks, &QPushButton::clicked, this, &GsmModemPage::RefreshNetworks);
+    ShowPinBox(false);
+    ShowSimPinState(Configuration{});
+}
+
+GsmModemPage::~GsmModemPage() = default;
+
+void GsmModemPage::Show(const Configuration& cfg, const PageOffers& offers) {
+    context_ = offers.context;
+    Page::Show(cfg, offers);
+    ShowPinBox(cfg.control.SimPinInUse());
+    ShowSimPinState(cfg);
+    ShowNetworks(cfg);
+    ApplyFirmware(cfg);
+}
+
+bool GsmModemPage::Retranslate() {
+    const bool translated = Page::Retranslate();
+    // The network in use is marked with the current language's word.
+    if (configuration()) ShowNetworks(*configuration());
+    return translated;
+}
+
+void GsmModemPage::BindLink() {
+    if (!services_.link) return;
+    TKRD2& link = *services_.link;
+    if (refresh_) refresh_->Bind();
+    // Wrapped after the report handlers stored the register into the configuration.
+    TDuomenysArriveEvent smsPstn = link.OnSMSPSTNCR;
+    link.OnSMSPSTNCR = [this, smsPstn, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
+                                                                             const tduomenys& p) {
+        if (smsPstn) smsPstn(sender, p);
+        if (guard) SpinModemRestart->setEnabled(true);
+    };
+    TDuomenysArriveEvent control = link.OnKRD2CR;
+    link.OnKRD2CR = [this, control, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
+                                                                          const tduomenys& p) {
+        if (control) control(sender, p);
+        if (guard && configuration()) ShowSimPinState(*configuration());
+    };
+}
+
+void GsmModemPage::ApplyFirmware(const Configuration& cfg) {
+    GroupGsmNetworks->setVisible(config::OffersFor(cfg.firmware, cfg.kind).gsmNetworks);
+}
+
+void GsmModemPage::ShowPinBox(bool inUse) {
+    EditSimPin->setReadOnly(!inUse);
+    QPalette p = EditSimPin->palette();
+    const QPalette system = QApplication::palette();
+    p.setColor(QPalette::Base, inUse ? system.color(QPalette::Base)
+                                     : QApplication::palette("QMenu").color(QPalette::Window));
+    EditSimPin->setPalette(p);
+}
+
+void GsmModemPage::ShowSimPinState(const Configuration& cfg) {
+    const bool refused = cfg.control.SimPinRefused();
+    QPalette p = GroupSimPin->palette();
+    p.setColor(QPalette::Window,
+               refused ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Base));
+    GroupSimPin->setPalette(p);
+    LabelIncorrectSimPin->setVisible(refused);
+}
+
+void GsmModemPage::ShowStatus(const logs::StatusBlock& s) {
+    LedGsmPoweredUp->SetOn(s.ModemFlag(logs::modemflag::kPoweredUp));
+    LedGsmSettedUp->SetOn(s.ModemFlag(logs::modemflag::kSetUp));
+    LedGsmAttachedMirror->SetOn(s.ModemFlag(logs::modemflag::kGsmAttached));
+    LedGsmOpeningSocket->SetOn(s.ModemFlag(logs::modemflag::kOpeningConnection));
+    LedGsmConnecting->SetOn(s.TcpConnecting());
+    LedGsmConnected->SetOn(s.TcpConnected());
+    LedGsmSending->SetOn(s.TcpSending());
+    GsmSignalBar->setValue(std::min(s.SignalLevel(), logs::StatusBlock::kSignalBarMaximum));
+    GsmBufferCount->setText(QString::number(s.buffered));
+    GsmSentCount->setText(QString::number(s.sent));
+}
+
+void GsmModemPage::SwitchLampsOff() {
+    for (StatusLamp* l : {LedGsmPoweredUp, LedGsmSettedUp, LedGsmAttachedMirror,
+                          LedGsmOpeningSocket, LedGsmConnecting, LedGsmConnected, LedGsmSending})
+        l->SetOn(false);
+}
+
+// ------------------------------------------------------------------------------ networks
+
+void GsmModemPage::ShowNetworks(const Configuration& cfg) {
+    const int currentRow = NetworkList->currentIndex().row();
+    const QSignalBlocker block(NetworkList);
+    fillingList_ = true;
+    NetworkList->clear();
+    const config::PhraseSource phrases = context_ ? context_->phrases : config::PhraseSource{};
+    const std::u16string current = Phrase(config::kPhraseCurrentNetwork).toStdU16String();
+    bool checked = false;
+    for (const config::NetworkEntry& e : cfg.networks) {
+        auto* item = new QTreeWidgetItem(NetworkList);
+        item->setText(0, QString::fromStdU16String(config::NetworkCaption(e, current, phrases)));
+        item->setText(1, QString::fromStdU16String(config::NetworkSignalText(e.signal)));
+        item->setData(0, kRoleCode, Latin1(e.code));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        const bool mark = !checked && !cfg.networkCode.empty() && e.code == cfg.networkCode;
+        checked = checked || mark;
+        item->setCheckState(0, mark ? Qt::Checked : Qt::Unchecked);
+    }
+    if (currentRow >= 0 && currentRow < NetworkList->topLevelItemCount())
+        NetworkList->setCurrentItem(NetworkList->topLevelItem(currentRow));
+    fillingList_ = false;
+    {
+        const QSignalBlocker autoBlock(RadioNetworkAuto);
+        const QSignalBlocker manualBlock(RadioNetworkManual);
+        (cfg.networkManual ? RadioNetworkManual : RadioNetworkAuto)->setChecked(true);
+    }
+    NetworkList->setEnabled(cfg.networkManual);
+}
+
+void GsmModemPage::NetworkItemChanged(QTreeWidgetItem* item) {
+    if (fillingList_ || !item) return;
+    const QSignalBlocker block(NetworkList);
+    if (item->checkState(0) != Qt::Checked) {
+        // A radio mark: clicking the checked network keeps it checked.
+        item->setCheckState(0, Qt::Checked);
+        return;
+    }
+    for (int i = 0; i < NetworkList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* other = NetworkList->topLevelItem(i);
+        if (other != item) other->setCheckState(0, Qt::Unchecked);
+    }
+    if (Configuration* cfg = configuration()) {
+        cfg->networkCode = item->data(0, kRoleCode).toString().toLatin1().toStdString();
+        Q_EMIT edited();
+    }
+}
+
+void GsmModemPage::SetManual(bool manual) {
+    NetworkList->setEnabled(manual);
+    if (Configuration* cfg = configuration()) {
+        cfg->networkManual = manual;
+        Q_EMIT edited();
+    }
+}
+
+QString GsmModemPage::SelectedNetworkCode() const {
+    for (int i = 0; i < NetworkList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = NetworkList->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) return item->data(0, kRoleCode).toString();
+    }
+    return QString();
+}
+
+void GsmModemPage::RefreshNetworks() {
+    if (!refresh_) return;
+    using Outcome = config::NetworkRefresh::Outcome;
+    const Outcome outcome = refresh_->Begin(LedGsmSettedUp->IsOn(), LedGsmAttachedMirror->IsOn());
+    if (outcome != Outcome::NotSetUp && outcome != Outcome::NotAttached) return;
+    const int phrase = outcome == Outcome::NotSetUp ? config::kPhraseModemNotSetUp
+                                                    : config::kPhraseModemNotAttached;
+    if (services_.prompts)
+        services_.prompts->Message(
+            Phrase(phrase) + QStringLiteral(" (") + title()->text() + QLatin1Char(')'),
+            DialogKind::Error, kButtonOk);
+}
+
+void GsmModemPage::StopRefresh() {
+    if (!refresh_) return;
+    const bool running = refresh_->Running();
+    refresh_->Stop();
+    if (running && services_.closeProgress) services_.closeProgress();
+}
+
+bool GsmModemPage::RefreshRunning() const {
+    return refresh_ && refresh_->Running();
 }
 
 }  // namespace krd5::app
