@@ -128,8 +128,8 @@ TEST_F(GsmModemPageTest, ThePinBoxIsReadOnlyInTheMenuColourUntilTheSimPinIsUsed)
     EXPECT_TRUE(h->cfg.control.SimPinInUse());
     EXPECT_FALSE(pin->isReadOnly());
     EXPECT_EQ(pin->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    QTest::keyClicks(pin, "123456789");
-    EXPECT_EQ(h->cfg.simPin, "12345678");  // at most 8
+    QTest::keyClicks(pin, "12a-3 4567.89");
+    EXPECT_EQ(h->cfg.simPin, "12345678");  // digits only, at most 8
     Page().CheckUseSimPin->click();
     EXPECT_TRUE(pin->isReadOnly());
     EXPECT_FALSE(h->cfg.control.SimPinInUse());

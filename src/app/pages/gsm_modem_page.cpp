@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/logs/status_lamp.h"
+#include "app/pages/numeric_key_filter.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "config/network_refresh.h"
@@ -75,6 +76,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     EditSimPin = new QLineEdit(GroupSimPin);
     EditSimPin->setObjectName(QStringLiteral("EditSimPin"));
     EditSimPin->setMaxLength(kSimPinLength);
+    InstallNumericKeyFilter(EditSimPin);
     EditSimPin->setFixedWidth(120);
     LabelIncorrectSimPin =
         NewLabel(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
