@@ -58,6 +58,7 @@
 #include "app/update_window.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "config/page_rules.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
 #include "update/update_checker.h"
@@ -134,6 +135,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     // The configuration core stores every setting report; the read-all walk steps on from each.
     config::BindReportHandlers(*link_, cfg_, ctx_);
     gsmModemPage_->BindLink();
+    BindNameReports();
 
     ShowPages(start_.showPagesWithoutModule);
     lampTimer_.start();
@@ -507,6 +509,7 @@ void TForm1::Connected() {
     }
     RefreshContext();
     ApplyModuleKind();
+    phrasesPage_->ShowFirmware(cfg_);
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();
@@ -527,6 +530,7 @@ void TForm1::Disconnected() {
     ShowModuleLabel();
     gprsPage_->StopLockPoll();
     gsmModemPage_->StopRefresh();
+    advancedPage_->StopEventLogRequest();
     logForm_->SetModuleConnected(false);
     SaveLogs(false);
 }
@@ -571,6 +575,24 @@ void TForm1::BuildUpdateCheck() {
     };
 }
 
+void TForm1::BindNameReports() {
+    // The lists of names repaint when the last item name of a read has been stored; the voice
+    // language is shown as it arrives.
+    TDuomenysArriveEvent storeName = link_->OnItemName;
+    link_->OnItemName = [this, storeName](TKRD2& sender, const tduomenys& payload) {
+        if (storeName) storeName(sender, payload);
+        if (!config::IsLastItemName(payload)) return;
+        phrasesPage_->RepaintNames();
+        zoneVoicePage_->RefreshNames();
+    };
+    TStringArriveEvent storeVoiceLanguage = link_->OnVoiceLanguageName;
+    link_->OnVoiceLanguageName = [this, storeVoiceLanguage](TKRD2& sender,
+                                                            const std::string& text) {
+        if (storeVoiceLanguage) storeVoiceLanguage(sender, text);
+        zoneVoicePage_->ShowVoiceLanguage(cfg_.voiceLanguageName);
+    };
+}
+
 void TForm1::CheckForUpdates() {
     updateChecks_->StartUpdateCheck();
 }
@@ -607,6 +629,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     controller_->Stop();
     gprsPage_->StopLockPoll();
     gsmModemPage_->StopRefresh();
+    advancedPage_->StopEventLogRequest();
     logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();

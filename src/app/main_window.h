@@ -38,6 +38,7 @@ class UpdateChecker;
 namespace krd5::app {
 
 class AlarmServerPage;
+class AdvancedPage;
 class GprsPage;
 class GsmModemPage;
 class LiveLogDispatcher;
@@ -46,11 +47,13 @@ class LogSaver;
 class MainScreen;
 class ModuleController;
 class Page;
+class PhrasesPage;
 class Prompts;
 class ServicePage;
 class TForm5;
 class TLogF;
 class TFormUpdate;
+class ZoneVoicePage;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -105,6 +108,9 @@ class TForm1 : public QMainWindow {
     ServicePage& servicePage() const { return *servicePage_; }
     GprsPage& gprsPage() const { return *gprsPage_; }
     GsmModemPage& gsmModemPage() const { return *gsmModemPage_; }
+    AdvancedPage& advancedPage() const { return *advancedPage_; }
+    PhrasesPage& phrasesPage() const { return *phrasesPage_; }
+    ZoneVoicePage& zoneVoicePage() const { return *zoneVoicePage_; }
     TFormUpdate& UpdateWindow() const { return *formUpdate_; }
     update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
@@ -219,6 +225,7 @@ class TForm1 : public QMainWindow {
     void Connected();
     void Disconnected();
     void BuildUpdateCheck();
+    void BindNameReports();
     void RefreshPages();
     void LampTimerTimer();
     void BlinkTimer();
@@ -245,6 +252,9 @@ class TForm1 : public QMainWindow {
     ServicePage* servicePage_ = nullptr;
     GprsPage* gprsPage_ = nullptr;
     GsmModemPage* gsmModemPage_ = nullptr;
+    AdvancedPage* advancedPage_ = nullptr;
+    PhrasesPage* phrasesPage_ = nullptr;
+    ZoneVoicePage* zoneVoicePage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -296,15 +296,24 @@ void TForm1::BuildWizard() {
     gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
     gsm.closeProgress = [this] { form5_->CloseWindow(); };
     gsmModemPage_ = new GsmModemPage(gsm);
+    advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
+    phrasesPage_ = new PhrasesPage;
+    zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
     pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     new AdvancedPage,
-             new PhrasesPage,        new AlarmServerPage, new ZoneVoicePage, new SummaryPage};
+             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
+             phrasesPage_,           new AlarmServerPage, zoneVoicePage_,    new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
         Wizard1->addWidget(page);
         StepButton(i)->setText(page->title()->text());
     }
+    // The zone voice list shows the zone names the Phrases page edits.
+    connect(phrasesPage_, &PhrasesPage::namesChanged, zoneVoicePage_, &ZoneVoicePage::RefreshNames);
+    connect(phrasesPage_, &PhrasesPage::zoneVoiceReset, this,
+            [this] { zoneVoicePage_->Show(cfg_, PageOffers{&ctx_}); });
+    connect(zoneVoicePage_, &ZoneVoicePage::voiceLanguageShown, this,
+            [this](const QString& text) { StatusPanels[1]->setText(text); });
     connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
         UpdateTemplateButtons();
         mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,

@@ -342,6 +342,12 @@ void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& rec) {
         zv.rows[record->zone][s] = static_cast<std::uint16_t>(record->phrases[s]);
 }
 
+bool IsLastItemName(const tduomenys& payload) {
+    const std::optional<krd5::ItemName> item = DecodeItemName(payload);
+    return item && item->category == static_cast<int>(ItemCategory::Pgms) &&
+           item->number == ItemCount(item->category) - 1;
+}
+
 // ---------------------------------------------------------------- custom Contact ID SMS
 
 std::vector<int> CustomSmsUnion(const ModuleConfiguration& cfg) {

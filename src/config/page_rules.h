@@ -102,6 +102,11 @@ tduomenys ZoneVoiceRecord(const ZoneVoiceIndexes& zv, int zone);  // 9 bytes
 // Applies a 9-byte record; shorter records and zones above 63 are ignored.
 void ApplyZoneVoiceRecord(ZoneVoiceIndexes& zv, const tduomenys& record);
 
+// ---------------------------------------------------------------- item names
+
+// Whether an item-name report carries the last name a read asks for (PGM output 16).
+bool IsLastItemName(const tduomenys& payload);
+
 // ---------------------------------------------------------------- custom Contact ID SMS
 
 // The union of the users' entries (users with a number, at most 20 each), at most 20 positions.

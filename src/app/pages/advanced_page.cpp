@@ -1,11 +1,90 @@
 #include "app/pages/advanced_page.h"
 
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "link/tkrd2.h"
 
 namespace krd5::app {
 
-AdvancedPage::AdvancedPage(QWidget* parent) : Page(kSpec, parent) {
+namespace {
+constexpr double kKissOffMin = 0.8;
+constexpr double kKissOffMax = 1.5;
+constexpr double kKissOffStep = 0.1;
+constexpr int kEventLogDelayMs = 100;
+constexpr std::uint8_t kEventLogMode = 2;
+}  // namespace
+
+AdvancedPage::AdvancedPage(TKRD2* link, TimerService* timers, QWidget* parent)
+    : Page(kSpec, parent), link_(link) {
+    if (timers)
+        eventLogTimer_ = std::make_unique<AppTimer>(*timers, kEventLogDelayMs,
+                                                    [this] { RequestEventLog(); });
+    GroupBoxPstn = new QGroupBox(QStringLiteral("Telephone line"), body());
+    GroupBoxPstn->setObjectName(QStringLiteral("GroupBoxPstn"));
+    auto* row = new QHBoxLayout(GroupBoxPstn);
+    LabelKissOff = new QLabel(QStringLiteral("Kiss-off time:"), GroupBoxPstn);
+    LabelKissOff->setObjectName(QStringLiteral("LabelKissOff"));
+    SpinKissOff = new QDoubleSpinBox(GroupBoxPstn);
+    SpinKissOff->setObjectName(QStringLiteral("SpinKissOff"));
+    SpinKissOff->setDecimals(1);
+    SpinKissOff->setSingleStep(kKissOffStep);
+    SpinKissOff->setRange(kKissOffMin, kKissOffMax);
+    SpinKissOff->setSuffix(QStringLiteral(" s"));
+    // The arrows choose the value; nothing is typed.
+    if (auto* edit = SpinKissOff->findChild<QLineEdit*>()) edit->setReadOnly(true);
+    SpinKissOff->setFixedWidth(80);
+    LabelKissOff->setBuddy(SpinKissOff);
+    row->addWidget(LabelKissOff);
+    row->addWidget(SpinKissOff);
+    row->addStretch(1);
+    bodyLayout()->addWidget(GroupBoxPstn);
     bodyLayout()->addStretch(1);
+    connect(SpinKissOff, &QDoubleSpinBox::valueChanged, this, &AdvancedPage::KissOffChanged);
+}
+
+void AdvancedPage::Show(const Configuration& cfg, const PageOffers& offers) {
+    Page::Show(cfg, offers);
+    {
+        // A module value outside 0.8..1.5 is shown as it comes (and written back unchanged
+        // until the installer steps it).
+        const QSignalBlocker block(SpinKissOff);
+        SpinKissOff->setRange(std::min(kKissOffMin, cfg.kissOffSeconds),
+                              std::max(kKissOffMax, cfg.kissOffSeconds));
+        SpinKissOff->setValue(cfg.kissOffSeconds);
+    }
+    if (cfg.workMode == config::WorkMode::Magellan && eventLogTimer_) eventLogTimer_->start();
+}
+
+void AdvancedPage::KissOffChanged(double seconds) {
+    if (seconds >= kKissOffMin - 1e-9 && seconds <= kKissOffMax + 1e-9) {
+        const QSignalBlocker block(SpinKissOff);
+        SpinKissOff->setRange(kKissOffMin, kKissOffMax);
+    }
+    Configuration* cfg = configuration();
+    if (!cfg) return;
+    cfg->kissOffSeconds = seconds;
+    Q_EMIT edited();
+}
+
+void AdvancedPage::RequestEventLog() {
+    if (!link_) return;
+    link_->RequestEventLog(kEventLogMode);
+    link_->EndOfExchange();
+}
+
+void AdvancedPage::StopEventLogRequest() {
+    if (eventLogTimer_) eventLogTimer_->stop();
+}
+
+bool AdvancedPage::EventLogRequestPending() const {
+    return eventLogTimer_ && eventLogTimer_->active();
 }
 
 }  // namespace krd5::app

@@ -1,7 +1,21 @@
 #pragma once
-// Wizard page "Advanced settings": The alarm panel and the module's advanced settings.
+// Wizard page "Advanced settings": the telephone line's kiss-off time. In the Magellan work mode
+// the page asks the module for its event log 100 ms after every rebuild of the pages (after a
+// read, after a recorded template); the log window shows the records that follow. The names and
+// in-use marks of the alarm panel's items are edited on the Phrases page.
 
+#include <memory>
+
+#include "app/app_timer.h"
 #include "app/pages/page.h"
+
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+
+namespace krd5 {
+class TKRD2;
+}
 
 namespace krd5::app {
 
@@ -9,7 +23,25 @@ class AdvancedPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageAdvanced", 147, 148, "Advanced settings"};
-    explicit AdvancedPage(QWidget* parent = nullptr);
+    // Without a link and timers the page sends nothing (a page built alone).
+    explicit AdvancedPage(TKRD2* link = nullptr, TimerService* timers = nullptr,
+                          QWidget* parent = nullptr);
+
+    void Show(const Configuration& cfg, const PageOffers& offers) override;
+    // The event-log request stops (the module went away, the program closes).
+    void StopEventLogRequest();
+    bool EventLogRequestPending() const;
+
+    QGroupBox* GroupBoxPstn = nullptr;
+    QLabel* LabelKissOff = nullptr;
+    QDoubleSpinBox* SpinKissOff = nullptr;
+
+  private:
+    void KissOffChanged(double seconds);
+    void RequestEventLog();
+
+    TKRD2* link_;
+    std::unique_ptr<AppTimer> eventLogTimer_;
 };
 
 }  // namespace krd5::app
