@@ -302,6 +302,9 @@ void TForm1::BuildWizard() {
     pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
              new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
              phrasesPage_,           new AlarmServerPage, zoneVoicePage_,    new SummaryPage};
+    pages = {new UsersPage,          gprsPage_,           new InputsPage,   new OutputsPage,
+             new OutputsControlPage, new SecurityPage,    new GsmModemPage, advancedPage_,
+             phrasesPage_,           new AlarmServerPage, zoneVoicePage_,   new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);

@@ -48,7 +48,7 @@ inline QByteArray EnglishAndBaltic() {
                           {22, "Sritis"},
                           {155, "PGM"},
                           {151, "(tu\xF0\xE8ia)"},  // "(tuščia)"
-                          {152, "N\xEBra"},          // "Nėra"
+                          {152, "N\xEBra"},         // "Nėra"
                           {157, "Vartotoj\xF8 vardai"}});
 }
 

@@ -55,10 +55,10 @@ TEST_F(PhrasesPageTest, FiveListsNumberTheirRowsWithTheKindsFirstLetter) {
     };
     // Zones, partitions and PGMs count from 1, users and modules from 0.
     const Case cases[] = {
-        {3, "LabelNamesUsers", 64, 0, "U0"},      {3, "LabelNamesUsers", 64, 63, "U63"},
-        {5, "LabelNamesPgms", 16, 0, "P1"},       {5, "LabelNamesPgms", 16, 15, "P16"},
-        {1, "LabelNamesZones", 64, 0, "Z1"},      {1, "LabelNamesZones", 64, 63, "Z64"},
-        {4, "LabelNamesPartitions", 8, 7, "P8"},  {2, "LabelNamesModules", 16, 0, "M0"},
+        {3, "LabelNamesUsers", 64, 0, "U0"},     {3, "LabelNamesUsers", 64, 63, "U63"},
+        {5, "LabelNamesPgms", 16, 0, "P1"},      {5, "LabelNamesPgms", 16, 15, "P16"},
+        {1, "LabelNamesZones", 64, 0, "Z1"},     {1, "LabelNamesZones", 64, 63, "Z64"},
+        {4, "LabelNamesPartitions", 8, 7, "P8"}, {2, "LabelNamesModules", 16, 0, "M0"},
         {2, "LabelNamesModules", 16, 15, "M15"},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,9 @@ TEST_F(PhrasesPageTest, FiveListsNumberTheirRowsWithTheKindsFirstLetter) {
 TEST_F(PhrasesPageTest, NamesAreShownAndStoredThroughTheLanguagesTable) {
     // A Windows-1257 name: "Žalias" and the Idx letter follow the Baltic table.
     Languages().SelectLanguage("Baltic");
-    page.cfg.panel.Name(1, 0) = "\xDE" "alias";
+    page.cfg.panel.Name(1, 0) =
+        "\xDE"
+        "alias";
     page.Show();
     page.page->Retranslate();
     EXPECT_EQ(List(1)->topLevelItem(0)->text(0), QString::fromUtf8("Ž1"));
@@ -129,8 +131,8 @@ TEST_F(PhrasesPageTest, MarksAndTheAllBoxes) {
     all->click();
     EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(4), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
     page.Find<QCheckBox>("CheckBoxAllUsers")->click();
-    EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(3), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF}));
+    EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(3),
+              Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(1), Bytes({0x01, 0x80, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -166,9 +168,9 @@ TEST_F(PhrasesPageTest, PlaceholdersComeFromTheFirstLanguageAndAreNotStored) {
         const char* text;
     };
     // Rows 0..19 the SMS phrases, 20 on the Unicode phrases 0, 1, 2...
-    const Case cases[] = {{0, "Alarm in zone"}, {15, "E16"}, {16, "E144"}, {19, "E158"},
+    const Case cases[] = {{0, "Alarm in zone"}, {15, "E16"},  {16, "E144"},   {19, "E158"},
                           {20, "E174"},         {21, "Zone"}, {22, "Module"}, {23, "User"},
-                          {24, "Partition"},    {25, "PGM"},  {26, "E175"},  {29, "E313"},
+                          {24, "Partition"},    {25, "PGM"},  {26, "E175"},   {29, "E313"},
                           {31, "E468"},         {32, "E469"}};
     for (const Case& c : cases) EXPECT_EQ(page.page->PlaceholderOf(c.row), c.text) << c.row;
     for (int row = 0; row < page.page->PhraseRows(); ++row)
@@ -210,8 +212,8 @@ TEST_F(PhrasesPageTest, SetDefaultGivesDefaultNamesPhrasesMarksAndEmptySlots) {
         int category, index;
         const char* name;
     };
-    const Name names[] = {{1, 0, "Zone1"},      {1, 63, "Zone64"},     {2, 0, "Module0"},
-                          {2, 15, "Module15"},  {3, 0, "User0"},       {3, 63, "User63"},
+    const Name names[] = {{1, 0, "Zone1"},      {1, 63, "Zone64"},    {2, 0, "Module0"},
+                          {2, 15, "Module15"},  {3, 0, "User0"},      {3, 63, "User63"},
                           {4, 0, "Partition1"}, {4, 7, "Partition8"}, {5, 0, "PGM1"},
                           {5, 15, "PGM16"}};
     for (const Name& n : names) {
@@ -300,8 +302,8 @@ TEST_F(PhrasesWindowTest, SetDefaultThenSendStoresDefaultNamesMarksAndEmptySlots
         int kind, slot;
         const std::string& text;
     };
-    const Name names[] = {{1, 0, zone1}, {3, 40, user40}, {2, 15, module15},
-                          {4, 7, partition8}, {5, 15, pgm16}};
+    const Name names[] = {
+        {1, 0, zone1}, {3, 40, user40}, {2, 15, module15}, {4, 7, partition8}, {5, 15, pgm16}};
     for (const Name& n : names) {
         const auto stored = module.storedRecord(0x10, static_cast<std::uint8_t>(n.kind),
                                                 static_cast<std::uint8_t>(n.slot));
@@ -322,7 +324,7 @@ TEST_F(PhrasesWindowTest, SetDefaultThenSendStoresDefaultNamesMarksAndEmptySlots
 TEST_F(PhrasesWindowTest, ALongZoneNameReachesTheModuleAsItsFirst16Characters) {
     StartAndRead();
     QTreeWidget* zones = Phrases().ListOf(1);
-    zones->topLevelItem(0)->setText(1, "Living room north");  // 17
+    zones->topLevelItem(0)->setText(1, "Living room north");     // 17
     zones->topLevelItem(1)->setText(1, "Kitchen and pantry 1");  // 20
     EXPECT_EQ(zones->topLevelItem(1)->text(1), "Kitchen and pantry 1");
     EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pantry 1");

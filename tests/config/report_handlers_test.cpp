@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/link_binding.h"
+#include "config/page_rules.h"
 #include "config/report_handlers.h"
 #include "config_test_support.h"
 #include "link/timer_service.h"
@@ -281,6 +282,23 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
         h::AlarmSettings(cfg, p);
         h::SelectedNetwork(cfg, ctx, p);
         for (int c = 1; c <= 5; ++c) h::DscUsed(cfg, c, p);
+    }
+}
+
+// The read asks for the item names kind by kind; PGM output 16 (kind 5, slot 15) comes last.
+TEST(ItemNameReports, TheLastNameOfAReadIsPgmOutput16) {
+    const struct {
+        std::uint8_t kind, slot;
+        std::size_t length;
+        bool last;
+    } cases[] = {{5, 15, 18, true},  {5, 14, 18, false}, {1, 15, 18, false}, {2, 15, 18, false},
+                 {5, 16, 18, false}, {6, 15, 18, false}, {5, 15, 3, false}};
+    for (const auto& c : cases) {
+        tduomenys p(c.length, ' ');
+        p[0] = c.kind;
+        if (c.length > 1) p[1] = c.slot;
+        EXPECT_EQ(IsLastItemName(p), c.last)
+            << int(c.kind) << "/" << int(c.slot) << "/" << c.length;
     }
 }
 

@@ -24,8 +24,8 @@ constexpr std::uint8_t kEventLogMode = 2;
 AdvancedPage::AdvancedPage(TKRD2* link, TimerService* timers, QWidget* parent)
     : Page(kSpec, parent), link_(link) {
     if (timers)
-        eventLogTimer_ = std::make_unique<AppTimer>(*timers, kEventLogDelayMs,
-                                                    [this] { RequestEventLog(); });
+        eventLogTimer_ =
+            std::make_unique<AppTimer>(*timers, kEventLogDelayMs, [this] { RequestEventLog(); });
     GroupBoxPstn = new QGroupBox(QStringLiteral("Telephone line"), body());
     GroupBoxPstn->setObjectName(QStringLiteral("GroupBoxPstn"));
     auto* row = new QHBoxLayout(GroupBoxPstn);

@@ -28,10 +28,14 @@ const QColor kPlaceholderColour(192, 192, 192);
 // Hints of the name lists, by category (0: none).
 int HintPhrase(int category) {
     switch (category) {
-    case 3: return 157;  // users
-    case 2: return 168;  // modules
-    case 1: return 169;  // zones
-    default: return 0;
+        case 3:
+            return 157;  // users
+        case 2:
+            return 168;  // modules
+        case 1:
+            return 169;  // zones
+        default:
+            return 0;
     }
 }
 
@@ -43,8 +47,8 @@ int KindPhrase(int category) {
 
 const char* const kListNames[PhrasesPage::kListCount] = {"Users", "Pgms", "Zones", "Partitions",
                                                          "Modules"};
-const char* const kListCaptions[PhrasesPage::kListCount] = {"Users:", "PGMs:", "Zones:",
-                                                            "Partitions:", "Modules:"};
+const char* const kListCaptions[PhrasesPage::kListCount] = {
+    "Users:", "PGMs:", "Zones:", "Partitions:", "Modules:"};
 
 QString NameText(const std::string& name) {
     return LanguageText(Languages(), name);
@@ -121,8 +125,9 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
         head->addStretch(1);
         head->addWidget(all);
         block->addLayout(head);
-        QTreeWidget* list = MakeList(body(), QStringLiteral("VTNames") + QLatin1String(kListNames[i]),
-                                     {QStringLiteral("Idx"), QStringLiteral("Name")});
+        QTreeWidget* list =
+            MakeList(body(), QStringLiteral("VTNames") + QLatin1String(kListNames[i]),
+                     {QStringLiteral("Idx"), QStringLiteral("Name")});
         list->setItemDelegate(new NameDelegate(list));
         list->setColumnWidth(0, 62);
         list->setMinimumWidth(170);
@@ -248,7 +253,8 @@ void PhrasesPage::FillPhraseRow(QTreeWidgetItem* item, int row) {
     if (row < kSmsPhraseRows)
         item->setText(0, NameText(cfg->smsPhrases[static_cast<std::size_t>(row)]));
     else if (row - kSmsPhraseRows < static_cast<int>(cfg->unicodePhrases.size()))
-        item->setText(0, FromWide(cfg->unicodePhrases[static_cast<std::size_t>(row - kSmsPhraseRows)]));
+        item->setText(
+            0, FromWide(cfg->unicodePhrases[static_cast<std::size_t>(row - kSmsPhraseRows)]));
 }
 
 void PhrasesPage::RepaintPhrases() {

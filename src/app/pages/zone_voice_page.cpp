@@ -34,8 +34,7 @@ class SlotDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        if (!index.parent().isValid() || !index.data(Qt::DisplayRole).toString().isEmpty())
-            return;
+        if (!index.parent().isValid() || !index.data(Qt::DisplayRole).toString().isEmpty()) return;
         const QString placeholder = page_->SlotPlaceholder();
         if (placeholder.isEmpty()) return;
         painter->save();
@@ -174,8 +173,9 @@ void ZoneVoicePage::RefreshSlotCaptions() {
 }
 
 void ZoneVoicePage::ShowSlot(int zone, int slot) {
-    SlotRow(zone, slot)->setText(
-        0, slots_[static_cast<std::size_t>(zone)][static_cast<std::size_t>(slot)].caption);
+    SlotRow(zone, slot)
+        ->setText(0,
+                  slots_[static_cast<std::size_t>(zone)][static_cast<std::size_t>(slot)].caption);
 }
 
 void ZoneVoicePage::ShowVoiceLanguage(const std::string& name) {

@@ -64,8 +64,8 @@ class ZoneVoicePage : public Page {
 
   private:
     struct SlotState {
-        int number = 0;      // the configuration's phrase number, 0 = empty
-        int captionOf = 0;   // the number the caption was found for
+        int number = 0;     // the configuration's phrase number, 0 = empty
+        int captionOf = 0;  // the number the caption was found for
         QString caption;
     };
     void ShowNames(const Configuration& cfg);
