@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "app/hints.h"
 #include "app/local_settings.h"
@@ -113,6 +114,27 @@ int main(int argc, char** argv) {
     module.setPassword("1234");
     module.setPasswordOnConnect(true);
     module.setAnswerLatency(std::chrono::milliseconds(3));
+    // A small house: zone and user names, marks and the zones' voice phrases.
+    auto name = [&module](int kind, int slot, std::string_view text) {
+        krd5::tduomenys record(18, ' ');
+        record[0] = static_cast<std::uint8_t>(kind);
+        record[1] = static_cast<std::uint8_t>(slot);
+        std::copy(text.begin(), text.end(), record.begin() + 2);
+        module.storeRecord(0x10, record);
+    };
+    const char* const zones[] = {"Front door", "Hall", "Kitchen", "Living room", "Garage"};
+    for (int i = 0; i < 5; ++i) name(1, i, zones[i]);
+    name(3, 0, "Installer");
+    name(3, 1, "Owner");
+    name(4, 0, "House");
+    name(5, 0, "Gate");
+    name(2, 0, "Keypad");
+    module.storeRecord(0x29, {0x1F, 0, 0, 0, 0, 0, 0, 0});
+    module.storeRecord(0x25, {0x03, 0, 0, 0, 0, 0, 0, 0});
+    module.storeRecord(0x2E, {0x01});
+    module.storeRecord(0x1D, {0, 35, 0, 0, 0, 0, 0, 0, 0});  // front door
+    module.storeRecord(0x1D, {2, 1, 0, 0, 0, 0, 0, 0, 0});   // kitchen
+    module.storeRecord(0x1D, {4, 24, 25, 0, 0, 0, 0, 0, 0});
     TForm1 form1(services);
     window = &form1;
     prompts.window = &form1;

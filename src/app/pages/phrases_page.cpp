@@ -129,8 +129,8 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
             MakeList(body(), QStringLiteral("VTNames") + QLatin1String(kListNames[i]),
                      {QStringLiteral("Idx"), QStringLiteral("Name")});
         list->setItemDelegate(new NameDelegate(list));
-        list->setColumnWidth(0, 62);
-        list->setMinimumWidth(170);
+        list->setColumnWidth(0, 52);
+        list->setMinimumWidth(150);
         for (int row = 0; row < config::ItemCount(category); ++row) {
             auto* item = new QTreeWidgetItem(list);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
@@ -158,7 +158,7 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
     phrases->addWidget(LabelAdditionalPhrases);
     VTPhrases = MakeList(body(), QStringLiteral("VTPhrases"), {QStringLiteral("text")});
     VTPhrases->setItemDelegate(new PhraseDelegate(this, VTPhrases));
-    VTPhrases->setMinimumWidth(210);
+    VTPhrases->setMinimumWidth(190);
     phrases->addWidget(VTPhrases, 1);
     ButtonSetDefault = new QPushButton(QStringLiteral("Set default"), body());
     ButtonSetDefault->setObjectName(QStringLiteral("ButtonSetDefault"));

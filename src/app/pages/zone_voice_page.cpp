@@ -129,6 +129,13 @@ void ZoneVoicePage::Show(const Configuration& cfg, const PageOffers& offers) {
                 cfg.zoneVoice.rows[static_cast<std::size_t>(z)][static_cast<std::size_t>(s)];
     ShowNames(cfg);
     RefreshSlotCaptions();
+    // Zones that have phrases are opened, so that what the module says shows at a glance.
+    for (int z = 0; z < config::kZoneCount; ++z)
+        for (int s = 0; s < config::kVoiceSlots; ++s)
+            if (slots_[static_cast<std::size_t>(z)][static_cast<std::size_t>(s)].number != 0) {
+                VTZoneVoice->topLevelItem(z)->setExpanded(true);
+                break;
+            }
     ShowVoiceLanguage(cfg.voiceLanguageName);
 }
 
