@@ -299,12 +299,9 @@ void TForm1::BuildWizard() {
     advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
     phrasesPage_ = new PhrasesPage;
     zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
-    pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
-             phrasesPage_,           new AlarmServerPage, zoneVoicePage_,    new SummaryPage};
-    pages = {new UsersPage,          gprsPage_,           new InputsPage,   new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    new GsmModemPage, advancedPage_,
-             phrasesPage_,           new AlarmServerPage, zoneVoicePage_,   new SummaryPage};
+    pages = {new UsersPage,          gprsPage_,           new InputsPage, new OutputsPage,
+             new OutputsControlPage, new SecurityPage,    gsmModemPage_,  advancedPage_,
+             phrasesPage_,           new AlarmServerPage, zoneVoicePage_, new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
