@@ -245,6 +245,7 @@ class TForm1 : public QMainWindow {
     ServicePage* servicePage_ = nullptr;
     GprsPage* gprsPage_ = nullptr;
     GsmModemPage* gsmModemPage_ = nullptr;
+    AlarmServerPage* alarmServerPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

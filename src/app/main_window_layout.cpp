@@ -296,9 +296,16 @@ void TForm1::BuildWizard() {
     gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
     gsm.closeProgress = [this] { form5_->CloseWindow(); };
     gsmModemPage_ = new GsmModemPage(gsm);
-    pages = {new UsersPage,          gprsPage_,           new InputsPage,    new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     new AdvancedPage,
-             new PhrasesPage,        new AlarmServerPage, new ZoneVoicePage, new SummaryPage};
+    AlarmServerPageServices alarm;
+    alarm.link = link_.get();
+    alarm.runPlan = [this](const config::WritePlan& plan) {
+        config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed);
+    };
+    alarm.blink = [this](const QList<QWidget*>& controls) { Blink(controls); };
+    alarmServerPage_ = new AlarmServerPage(alarm);
+    pages = {new UsersPage,          gprsPage_,        new InputsPage,    new OutputsPage,
+             new OutputsControlPage, new SecurityPage, gsmModemPage_,     new AdvancedPage,
+             new PhrasesPage,        alarmServerPage_, new ZoneVoicePage, new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
