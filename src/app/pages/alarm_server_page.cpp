@@ -127,9 +127,9 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     control->addWidget(ComboPingPeriod, 1, 1);
     control->setColumnStretch(2, 1);
 
-    CheckRegister = NewCheckBox(
-        body(), "CheckRegister",
-        QStringLiteral("Register at the alarm server / send data after sending the settings"));
+    CheckRegister =
+        NewCheckBox(body(), "CheckRegister",
+                    QStringLiteral("Register / send data to the alarm server after sending"));
     LabelServerStatus = NewLabel(body(), "LabelServerStatus", QString());
     {
         QFont f = LabelServerStatus->font();
@@ -188,8 +188,9 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     left->addWidget(CheckRegister);
     left->addWidget(LabelServerStatus);
     left->addStretch(1);
-    columns->addLayout(left, 3);
-    columns->addWidget(GroupAlarmServerInfo, 2);
+    columns->addLayout(left, 1);
+    GroupAlarmServerInfo->setMaximumWidth(250);
+    columns->addWidget(GroupAlarmServerInfo);
     bodyLayout()->addLayout(columns, 1);
 
     // ---- Bindings ----
