@@ -136,6 +136,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     config::BindReportHandlers(*link_, cfg_, ctx_);
     gsmModemPage_->BindLink();
     BindNameReports();
+    alarmServerPage_->BindLink();
 
     ShowPages(start_.showPagesWithoutModule);
     lampTimer_.start();
@@ -514,6 +515,7 @@ void TForm1::Connected() {
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();
     gsmModemPage_->ApplyFirmware(cfg_);
+    alarmServerPage_->ModuleConnected(cfg_);
     ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
     logForm_->SetModuleConnected(true);
 }

@@ -255,6 +255,7 @@ class TForm1 : public QMainWindow {
     AdvancedPage* advancedPage_ = nullptr;
     PhrasesPage* phrasesPage_ = nullptr;
     ZoneVoicePage* zoneVoicePage_ = nullptr;
+    AlarmServerPage* alarmServerPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -296,12 +296,19 @@ void TForm1::BuildWizard() {
     gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
     gsm.closeProgress = [this] { form5_->CloseWindow(); };
     gsmModemPage_ = new GsmModemPage(gsm);
+    AlarmServerPageServices alarm;
+    alarm.link = link_.get();
+    alarm.runPlan = [this](const config::WritePlan& plan) {
+        config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed);
+    };
+    alarm.blink = [this](const QList<QWidget*>& controls) { Blink(controls); };
+    alarmServerPage_ = new AlarmServerPage(alarm);
     advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
     phrasesPage_ = new PhrasesPage;
     zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
-    pages = {new UsersPage,          gprsPage_,           new InputsPage, new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    gsmModemPage_,  advancedPage_,
-             phrasesPage_,           new AlarmServerPage, zoneVoicePage_, new SummaryPage};
+    pages = {new UsersPage,          gprsPage_,        new InputsPage, new OutputsPage,
+             new OutputsControlPage, new SecurityPage, gsmModemPage_,  advancedPage_,
+             phrasesPage_,           alarmServerPage_, zoneVoicePage_, new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);

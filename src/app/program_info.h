@@ -1,11 +1,13 @@
 #pragma once
 // Facts about the configurator program itself.
 
+#include "config/config_templates.h"
+
 namespace krd5::app {
 
 // Appended to the translated main-window caption, written into templates and compared with
-// the update descriptor.
-inline constexpr const char* kVersionText = " v.1.41";
+// the update descriptor: the one version text the templates use.
+inline constexpr const char* kVersionText = config::kLoaderVersionText;
 inline constexpr const char* kApplicationTitle = "KRD5 Loader";
 
 // The two service access codes of Settings.ini's `Code` key are build settings

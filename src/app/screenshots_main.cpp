@@ -8,6 +8,7 @@
 // the language). Pictures: PREFIX-<screen>.png; one line per picture on standard output.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -19,7 +20,9 @@
 
 #include "app/hints.h"
 #include "app/local_settings.h"
+#include "app/logs/log_window.h"
 #include "app/main_window.h"
+#include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "qtlink/qt_timer_service.h"
@@ -73,6 +76,49 @@ class ScreenshotPrompts : public QtPrompts {
     int asked_ = 0;
 };
 
+using krd5::tduomenys;
+
+tduomenys Record(std::initializer_list<std::uint8_t> head, const char* text = "") {
+    tduomenys r(head);
+    for (const char* c = text; *c; ++c) r.push_back(static_cast<std::uint8_t>(*c));
+    r.resize(61, 0);
+    return r;
+}
+
+// Live event-log records of every kind the log window paints in its own colour.
+std::vector<tduomenys> SampleRecords() {
+    return {
+        Record({55}, "Module started"),
+        Record({38, 1, 0}),
+        Record({39, 2, 1}),
+        Record({3, 1, 0, 0, 0x13, 0x00, 0x10, 0x05}),
+        Record({3, 7, 0, 0, 0x13, 0x00, 0x10, 0x05}),
+        // An SMS in and out: the number (octet texts), then the text.
+        Record({12,   0x00, 0x04, 11,   0x91, 0x73, 0x60, 0,    0,    0, 0xF0,
+                0x00, 0x04, 0x62, 0x21, 0x51, 0x11, 0x91, 0x51, 0x00, 6}),
+        Record({37}, "STATUS"),
+        Record({15, 0x00, 0x11, 0x00, 11, 0x91, 0x73, 0x60, 0, 0, 0, 0xF1, 0x00, 0x04, 0xA7, 12}),
+        Record({17}, "Alarm zone 1"),
+        Record({68}, "STATUS"),
+        Record({53, 1}),
+        Record({49, 1, 0, 0}),
+        Record({18, 0x10, 0x00}),
+        Record({35}, "+37060000000"),
+        Record({36}, "+37060000000"),
+        Record({8, 1, 2, 3}),
+        Record({10, 1, 0, 0, 0x13, 0x00, 0x10, 0x05}),
+        Record({40, 1}),
+        Record({43, 1, 0, 0, 0x13, 0x00, 0x10, 0x05}),
+        Record({46}, "Serial in"),
+        Record({48}, "Serial out"),
+        Record({4}, "K"),
+        Record({5}, "K"),
+        Record({6}, "T"),
+        Record({7}, "T"),
+        Record({54, 0x12, 0x34, 0x56, 0x78}),
+    };
+}
+
 // Runs step() every 100 ms until it returns true.
 void WaitFor(std::function<bool()> condition, std::function<void()> then) {
     auto* timer = new QTimer;
@@ -115,7 +161,7 @@ int main(int argc, char** argv) {
     module.setPasswordOnConnect(true);
     module.setAnswerLatency(std::chrono::milliseconds(3));
     // A small house: zone and user names, marks and the zones' voice phrases.
-    auto name = [&module](int kind, int slot, std::string_view text) {
+    auto itemName = [&module](int kind, int slot, std::string_view text) {
         krd5::tduomenys record(18, ' ');
         record[0] = static_cast<std::uint8_t>(kind);
         record[1] = static_cast<std::uint8_t>(slot);
@@ -123,18 +169,35 @@ int main(int argc, char** argv) {
         module.storeRecord(0x10, record);
     };
     const char* const zones[] = {"Front door", "Hall", "Kitchen", "Living room", "Garage"};
-    for (int i = 0; i < 5; ++i) name(1, i, zones[i]);
-    name(3, 0, "Installer");
-    name(3, 1, "Owner");
-    name(4, 0, "House");
-    name(5, 0, "Gate");
-    name(2, 0, "Keypad");
+    for (int i = 0; i < 5; ++i) itemName(1, i, zones[i]);
+    itemName(3, 0, "Installer");
+    itemName(3, 1, "Owner");
+    itemName(4, 0, "House");
+    itemName(5, 0, "Gate");
+    itemName(2, 0, "Keypad");
     module.storeRecord(0x29, {0x1F, 0, 0, 0, 0, 0, 0, 0});
     module.storeRecord(0x25, {0x03, 0, 0, 0, 0, 0, 0, 0});
     module.storeRecord(0x2E, {0x01});
     module.storeRecord(0x1D, {0, 35, 0, 0, 0, 0, 0, 0, 0});  // front door
     module.storeRecord(0x1D, {2, 1, 0, 0, 0, 0, 0, 0, 0});   // kitchen
     module.storeRecord(0x1D, {4, 24, 25, 0, 0, 0, 0, 0, 0});
+    // What the GSM modem and alarm server pages show: the networks the modem found (the
+    // second one chosen by hand), the modem's live state, the users registered at the server.
+    module.setNetworks({{2, "Tele2", "24603", 44},
+                        {1, "Bite GSM", "24602", 29},
+                        {1, "Telia LT", "24601", 12},
+                        {3, "LMT", "24701", 5}});
+    module.storeRecord(0x2B, {0, '2', '4', '6', '0', '2', 0, 0});
+    module.storeRecord(0x27, {0x00, 0x01, 0xE2, 0x40});
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        tduomenys user(59, 0);
+        user[0] = i;
+        const char16_t* name = i == 0 ? u"Jonas" : u"Ona";
+        for (std::size_t c = 0; name[c]; ++c) user[10 + 2 * c] = static_cast<std::uint8_t>(name[c]);
+        module.storeRecord(0x2A, user);
+    }
+    module.setStatusBlock({0x4F, 0x00, 0x00, 0x40, 0x02, 2, 17});
+    module.setMonitoringPeriod(std::chrono::milliseconds(500));
     TForm1 form1(services);
     window = &form1;
     prompts.window = &form1;
@@ -142,6 +205,39 @@ int main(int argc, char** argv) {
     form1.show();
     module.unplug();
     form1.AttachTransport(module);
+
+    // The service page "Log" in a second window that starts in service mode: the lamps, the
+    // counters and the modem's traffic in the GPRS log.
+    std::unique_ptr<TForm1> service;
+    auto ServicePhase = [&] {
+        LocalSettings settings(services.settingsPath, QString());
+        settings.WriteSetting(kSettingsSection, QStringLiteral("Code"),
+                              QString::fromLatin1(kServiceCodeFull));
+        settings.WriteSetting(kSettingsSection, QStringLiteral("LOGFULL"), QStringLiteral("1"));
+        module.setPasswordOnConnect(false);
+        service = std::make_unique<TForm1>(services);
+        window = service.get();
+        prompts.window = service.get();
+        service->move(0, 0);
+        service->show();
+        service->AttachTransport(module);
+        WaitFor([&] { return service->ReadsWatched() > 0; },
+                [&] {
+                    service->PageControl1->setCurrentWidget(service->TabLog);
+                    for (const krd5::sim::ModemFragment& f :
+                         {krd5::sim::ModemFragment{true, "AT+CSQ\r\n"},
+                          krd5::sim::ModemFragment{false, "\r\n+CSQ: 21,0\r\n\r\nOK\r\n"},
+                          krd5::sim::ModemFragment{true, "AT^SISO=0\r\n"},
+                          krd5::sim::ModemFragment{false, "\r\nOK\r\n"},
+                          krd5::sim::ModemFragment{false, "\r\n^SISW: 0,1\r\n"}})
+                        module.sendMonitoringReport(f);
+                    QTimer::singleShot(1500, [&] {
+                        Shot(service.get(), "service-log");
+                        service->close();
+                        QApplication::exit(0);
+                    });
+                });
+    };
 
     QTimer::singleShot(1200, [&] {
         Shot(&form1, "waiting");
@@ -159,8 +255,22 @@ int main(int argc, char** argv) {
                                         Shot(&form1,
                                              (std::string("wizard-") + kPageNames[page]).c_str());
                                     }
-                                    form1.close();
-                                    QApplication::exit(0);
+                                    // The log window with live records of every kind.
+                                    TLogF& log = form1.logWindow();
+                                    form1.ShowLogWindow();
+                                    log.move(0, 0);
+                                    log.resize(1000, 600);
+                                    for (std::size_t b = 0; b < krd5::logs::kLogBoxCount; ++b)
+                                        if (QCheckBox* box =
+                                                log.FilterBox(static_cast<krd5::logs::LogBox>(b)))
+                                            box->setChecked(true);
+                                    for (const tduomenys& r : SampleRecords())
+                                        module.sendLiveLogRecord(r);
+                                    QTimer::singleShot(1000, [&] {
+                                        Shot(&log, "log-window");
+                                        form1.close();
+                                        ServicePhase();
+                                    });
                                 });
                             });
                 });

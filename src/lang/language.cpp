@@ -46,20 +46,9 @@ LineOutcome ReadLine(std::string_view line, TKalbos& table) {
         }
         case '&': {
             if (table.empty() || table.back().forms.empty()) return LineOutcome::bad;
-            tkomponentas comp;
-            comp.name = CutTo(NextField(rest), kComponentNameLength);
-            comp.classname = CutTo(NextField(rest), kClassNameLength);
-            if (comp.name.empty() || comp.classname.empty()) return LineOutcome::bad;
-            if (IsComboBoxClass(comp.classname)) {
-                comp.text = std::move(rest);
-            } else if (IsRadioGroupClass(comp.classname)) {
-                comp.text = NextField(rest);
-                comp.hint = std::move(rest);
-            } else {
-                comp.text = NextField(rest);
-                comp.hint = NextField(rest);
-            }
-            table.back().forms.back().components.push_back(std::move(comp));
+            std::optional<tkomponentas> comp = ParseComponentLine(rest);
+            if (!comp) return LineOutcome::bad;
+            table.back().forms.back().components.push_back(std::move(*comp));
             return LineOutcome::ok;
         }
         case '$': {
@@ -106,6 +95,24 @@ bool IsComboBoxClass(std::string_view classname) {
 
 bool IsRadioGroupClass(std::string_view classname) {
     return EqualNoCase(classname, "TRadioGroup") || EqualNoCase(classname, "TTntRadioGroup");
+}
+
+std::optional<tkomponentas> ParseComponentLine(std::string_view fields) {
+    std::string rest(fields);
+    tkomponentas comp;
+    comp.name = CutTo(NextField(rest), kComponentNameLength);
+    comp.classname = CutTo(NextField(rest), kClassNameLength);
+    if (comp.name.empty() || comp.classname.empty()) return std::nullopt;
+    if (IsComboBoxClass(comp.classname)) {
+        comp.text = std::move(rest);
+    } else if (IsRadioGroupClass(comp.classname)) {
+        comp.text = NextField(rest);
+        comp.hint = std::move(rest);
+    } else {
+        comp.text = NextField(rest);
+        comp.hint = NextField(rest);
+    }
+    return comp;
 }
 
 LanguageFileResult ReadLanguageFile(std::string_view bytes, TKalbos& table) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,11 @@ struct LanguageFileResult {
 // Combo-box classes keep their item list in the rest of the line; radio groups in the hint.
 bool IsComboBoxClass(std::string_view classname);
 bool IsRadioGroupClass(std::string_view classname);
+
+// A control line of the language file without its leading "&": name and class (each cut to its
+// length), then the text and hint, or the item list by the class. Nullopt when the name or the
+// class is empty. The configurator and the language editor read control lines alike.
+std::optional<tkomponentas> ParseComponentLine(std::string_view fields);
 
 // Reads the file's bytes into the table, appending. Stops at the first bad line: the error is
 // its 1-based number followed by " bloga eilute QTMcomps.txt"; what was read before stays,

@@ -145,7 +145,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     live->addWidget(GsmBufferCount, 1, 3);
     live->addWidget(LabelGsmSentCount, 2, 2);
     live->addWidget(GsmSentCount, 2, 3);
-    live->setColumnMinimumWidth(1, 120);
+    live->setHorizontalSpacing(24);
     live->setColumnStretch(4, 1);
     live->addWidget(LedGsmPoweredUp, 3, 0);
 
@@ -174,7 +174,8 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
         "QTreeView::indicator:unchecked { image: none; border: 1px solid #808080;"
         " border-radius: 6px; width: 11px; height: 11px; background: white; }"
         "QTreeView::indicator:checked { image: none; border: 4px solid rgb(232, 116, 0);"
-        " border-radius: 6px; width: 5px; height: 5px; background: white; }"));
+        " border-radius: 6px; width: 5px; height: 5px; background: white; }"
+        "QTreeView::item { padding: 2px 0px; }"));
     ButtonRefreshNetworks =
         new QPushButton(QStringLiteral("Refresh GSM Network list"), GroupGsmNetworks);
     ButtonRefreshNetworks->setObjectName(QStringLiteral("ButtonRefreshNetworks"));
@@ -187,14 +188,12 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     networks->addWidget(NetworkList, 1, 0);
 
     auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(GroupSimPin);
-    left->addLayout(restart);
-    left->addWidget(CheckTcpStatistics);
-    left->addStretch(1);
-    top->addLayout(left, 1);
-    top->addWidget(GroupGprsCommunication, 2);
+    top->addWidget(GroupSimPin);
+    top->addSpacing(20);
+    top->addLayout(restart, 1);
     bodyLayout()->addLayout(top);
+    bodyLayout()->addWidget(CheckTcpStatistics);
+    bodyLayout()->addWidget(GroupGprsCommunication);
     bodyLayout()->addWidget(GroupGsmNetworks, 1);
 
     // ---- Bindings ----

@@ -62,20 +62,9 @@ LineOutcome ReadLine(std::string_view line, std::vector<tkalba>& table, FileVers
         }
         case '&': {
             if (table.empty() || table.back().forms.empty()) return LineOutcome::bad;
-            tkomponentas comp;
-            comp.name = CutTo(NextField(rest), kComponentNameLength);
-            comp.classname = CutTo(NextField(rest), kClassNameLength);
-            if (comp.name.empty() || comp.classname.empty()) return LineOutcome::bad;
-            if (IsComboBoxClass(comp.classname)) {
-                comp.text = std::move(rest);
-            } else if (IsRadioGroupClass(comp.classname)) {
-                comp.text = NextField(rest);
-                comp.hint = std::move(rest);
-            } else {
-                comp.text = NextField(rest);
-                comp.hint = NextField(rest);
-            }
-            table.back().forms.back().components.push_back(std::move(comp));
+            std::optional<tkomponentas> comp = ParseComponentLine(rest);
+            if (!comp) return LineOutcome::bad;
+            table.back().forms.back().components.push_back(std::move(*comp));
             return LineOutcome::ok;
         }
         case '$':
