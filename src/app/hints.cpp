@@ -45,6 +45,11 @@ class HintFilter : public QObject {
         const QString hint = widget->toolTip();
         if (hint.isEmpty()) return false;  // the widget's own handling (none to show)
         auto* help = static_cast<QHelpEvent*>(event);
+        // A few explanatory hints are laid out line by line and keep their own width.
+        if (widget->property("wideHint").toBool()) {
+            QToolTip::showText(help->globalPos(), hint, widget, QRect(), kHintDurationMs);
+            return true;
+        }
         QToolTip::showText(
             help->globalPos(),
             WrapHint(hint, QToolTip::font() == QFont() ? widget->fontMetrics()

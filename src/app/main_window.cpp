@@ -217,6 +217,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                        ? WorkModeValue::Advanced
                                        : WorkModeValue::Communicator;
         ApplyWorkMode(mode);
+        usersPage_->WorkModeChanged();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -331,6 +332,7 @@ void TForm1::ApplyWorkMode(WorkModeValue mode) {
     QString description = Phrase(phrase);
     description.replace(QLatin1Char('\\'), QLatin1Char('\n'));
     mainScreen_->ShowWorkMode(mode, description);
+    usersPage_->ShowWorkMode(mode);
     LabelWizardTitle->setText(mainScreen_->WorkModeButton(mode)->text());
 }
 
@@ -511,6 +513,7 @@ void TForm1::Connected() {
     RefreshContext();
     ApplyModuleKind();
     phrasesPage_->ShowFirmware(cfg_);
+    usersPage_->ApplyModuleFacts(cfg_);
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();

@@ -52,6 +52,7 @@ class Prompts;
 class ServicePage;
 class TForm5;
 class TLogF;
+class UsersPage;
 class TFormUpdate;
 class ZoneVoicePage;
 
@@ -256,6 +257,7 @@ class TForm1 : public QMainWindow {
     PhrasesPage* phrasesPage_ = nullptr;
     ZoneVoicePage* zoneVoicePage_ = nullptr;
     AlarmServerPage* alarmServerPage_ = nullptr;
+    UsersPage* usersPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -306,9 +306,12 @@ void TForm1::BuildWizard() {
     advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
     phrasesPage_ = new PhrasesPage;
     zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
-    pages = {new UsersPage,          gprsPage_,        new InputsPage, new OutputsPage,
-             new OutputsControlPage, new SecurityPage, gsmModemPage_,  advancedPage_,
-             phrasesPage_,           alarmServerPage_, zoneVoicePage_, new SummaryPage};
+    usersPage_ = new UsersPage(services_.prompts);
+    usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
+    usersPage_->reading = [this] { return link_->Reading(); };
+    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
+             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
+             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
