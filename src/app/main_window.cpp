@@ -514,6 +514,7 @@ void TForm1::Connected() {
     ApplyModuleKind();
     phrasesPage_->ShowFirmware(cfg_);
     usersPage_->ApplyModuleFacts(cfg_);
+    gprsPage_->ApplyModuleFacts(cfg_);
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
     gprsPage_->CheckLockSoon();

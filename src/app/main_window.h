@@ -53,6 +53,7 @@ class ServicePage;
 class TForm5;
 class TLogF;
 class UsersPage;
+class SecurityPage;
 class TFormUpdate;
 class ZoneVoicePage;
 
@@ -258,6 +259,7 @@ class TForm1 : public QMainWindow {
     ZoneVoicePage* zoneVoicePage_ = nullptr;
     AlarmServerPage* alarmServerPage_ = nullptr;
     UsersPage* usersPage_ = nullptr;
+    SecurityPage* securityPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -307,10 +307,16 @@ void TForm1::BuildWizard() {
     phrasesPage_ = new PhrasesPage;
     zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
     usersPage_ = new UsersPage(services_.prompts);
+    securityPage_ = new SecurityPage;
     usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
     usersPage_->reading = [this] { return link_->Reading(); };
     pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
              new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
+             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
+             new OutputsControlPage, securityPage_,    gsmModemPage_,     new AdvancedPage,
+             new PhrasesPage,        alarmServerPage_, new ZoneVoicePage, new SummaryPage};
+    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
+             new OutputsControlPage, securityPage_,    gsmModemPage_,     advancedPage_,
              phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
@@ -324,6 +330,15 @@ void TForm1::BuildWizard() {
             [this] { zoneVoicePage_->Show(cfg_, PageOffers{&ctx_}); });
     connect(zoneVoicePage_, &ZoneVoicePage::voiceLanguageShown, this,
             [this](const QString& text) { StatusPanels[1]->setText(text); });
+    gprsPage_->SetApnList(LoadApnList(
+        QDir(services_.programFolder).filePath(QStringLiteral("APN.txt")).toStdString(), 0));
+    connect(usersPage_, &UsersPage::notificationsChanged, gprsPage_,
+            &GprsPage::ShowSmsBackupNumbers);
+    connect(gprsPage_, &GprsPage::manageSmsBackup, this, [this] { StepClick(kPageUsers); });
+    connect(gprsPage_, &GprsPage::lockShownChanged, securityPage_, &SecurityPage::ShowLocked);
+    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
+             new OutputsControlPage, securityPage_,    gsmModemPage_,     advancedPage_,
+             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
     connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
         UpdateTemplateButtons();
         mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,

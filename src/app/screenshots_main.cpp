@@ -25,6 +25,7 @@
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
+#include "link/payloads.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
 
@@ -198,6 +199,11 @@ int main(int argc, char** argv) {
     }
     module.setStatusBlock({0x4F, 0x00, 0x00, 0x40, 0x02, 2, 17});
     module.setMonitoringPeriod(std::chrono::milliseconds(500));
+    // Users page: two numbers with their notifications.
+    module.storeRecord(0x0B, krd5::EncodeUserPhone({0, 0x43, "37060012345"}));
+    module.storeRecord(0x1A, krd5::EncodePhoneAdditional({0, 0x02}));
+    module.storeRecord(0x0B, krd5::EncodeUserPhone({1, 0x80, "37060054321"}));
+    module.storeRecord(0x1A, krd5::EncodePhoneAdditional({1, 0x10}));
     TForm1 form1(services);
     window = &form1;
     prompts.window = &form1;

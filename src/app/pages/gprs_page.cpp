@@ -1,16 +1,112 @@
 #include "app/pages/gprs_page.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "app/ui_language.h"
+#include "config/gprs_rules.h"
+#include "config/notification_tree.h"
+#include "config/page_actions.h"
+#include "config/page_rules.h"
+#include "config/value_rules.h"
+#include "config/write_plan.h"
 
 namespace krd5::app {
 
 namespace {
 constexpr int kLockPollMs = 500;
 constexpr int kPasswordLength = 16;
+constexpr int kFirstProtocolPhrase = 412;
+const QColor kWarningColour(255, 234, 234);  // 15395583
+
+// The receiver protocols before any module was connected.
+const char* const kDesignedProtocols[] = {"Enigma II", "Tolvan KSP", "Micron CSV", "Manitou FEP",
+                                          "Patriot IP"};
+
+// Typing takes only some characters (upper-cased where the field wants capitals); pasting is
+// left to the field's value rule.
+class TypedCharacters : public QObject {
+  public:
+    TypedCharacters(QLineEdit* edit, std::function<bool(QChar)> allowed, bool upper)
+        : QObject(edit), allowed_(std::move(allowed)), upper_(upper) {
+        edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, shortcuts
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const QChar c = upper_ ? text[0].toUpper() : text[0];
+        if (!allowed_(c)) return true;
+        if (c == text[0]) return false;
+        QKeyEvent capital(QEvent::KeyPress, key->key(), key->modifiers(), QString(c));
+        QCoreApplication::sendEvent(watched, &capital);
+        return true;
+    }
+
+  private:
+    std::function<bool(QChar)> allowed_;
+    bool upper_;
+};
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool IsHex(QChar c, char first) {
+    return IsDigit(c) || (c >= QLatin1Char(first) && c <= QLatin1Char('F'));
+}
+
+void ShowFiltered(QLineEdit* edit, const std::string& kept) {
+    const QString text = QString::fromStdString(kept);
+    if (edit->text() == text) return;
+    const int cursor = std::min<int>(edit->cursorPosition(), static_cast<int>(text.size()));
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const QString& name, int length, int width) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (length > 0) edit->setMaxLength(length);
+    if (width > 0) edit->setFixedWidth(width);
+    return edit;
+}
+
+QWidget* NewPanel(QWidget* parent, const QString& name) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    return panel;
+}
+
+void SetColour(QWidget* w, config::FieldColour colour) {
+    QPalette p = w->palette();
+    const QPalette app = QApplication::palette(w);
+    p.setColor(QPalette::Base, colour == config::FieldColour::Warning ? kWarningColour
+                               : colour == config::FieldColour::ButtonFace
+                                   ? app.color(QPalette::Button)
+                                   : app.color(QPalette::Base));
+    w->setPalette(p);
+}
+
 }  // namespace
 
 GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
@@ -18,6 +114,7 @@ GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
       link_(link),
       lockPollTimer_(
           timers, kLockPollMs, [this] { LockPollTimer(); }, true) {
+    userNation = [] { return NationOfEnvironment(); };
     PanelGprsLock = new QWidget(body());
     PanelGprsLock->setObjectName(QStringLiteral("PanelGprsLock"));
     auto* panel = new QVBoxLayout(PanelGprsLock);
@@ -47,10 +144,530 @@ GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
     panel->addLayout(row);
     PanelGprsLock->hide();
     bodyLayout()->addWidget(PanelGprsLock);
-    bodyLayout()->addStretch(1);
     connect(ButtonGprsUnlock, &QPushButton::clicked, this, &GprsPage::Unlock);
     connect(EditGprsPassword, &QLineEdit::returnPressed, this, &GprsPage::Unlock);
+
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(10);
+    BuildChannel(0);
+    BuildChannel(1);
+    groups->addWidget(channels[0].group, 1, Qt::AlignTop);
+    groups->addWidget(channels[1].group, 1, Qt::AlignTop);
+    bodyLayout()->addLayout(groups);
+    BuildSettings();
+    bodyLayout()->addWidget(GroupBoxGprsSettings);
+    BuildApnFinder();
+    bodyLayout()->addStretch(1);
+    FillProtocolLists(Configuration{});
+    UpdatePresentation();
 }
+
+// ------------------------------------------------------------------------------ building
+
+void GprsPage::BuildChannel(int index) {
+    Channel& ch = channels[static_cast<std::size_t>(index)];
+    const QString n = QString::number(index + 1);
+    const QString prefix = QStringLiteral("CH%1_Panel").arg(index + 1);
+    ch.group = new QGroupBox(QStringLiteral("Channel %1").arg(n), body());
+    ch.group->setObjectName(QStringLiteral("GroupBoxChannel") + n);
+    auto* stack = new QVBoxLayout(ch.group);
+    stack->setSpacing(4);
+    auto panel = [&]() {
+        QWidget* p = NewPanel(ch.group, prefix + QString::number(ch.panels.size() + 1));
+        ch.panels.push_back(p);
+        stack->addWidget(p);
+        return static_cast<QHBoxLayout*>(p->layout());
+    };
+    const auto name = [&](const char* base) { return QString::fromLatin1(base) + n; };
+
+    QHBoxLayout* row = panel();
+    ch.labelChannel = NewLabel(ch.group, "", "Channel:");
+    ch.labelChannel->setObjectName(name("LabelChannel"));
+    ch.channel = new QComboBox(ch.group);
+    ch.channel->setObjectName(name("ComboBoxChannel"));
+    ch.channel->addItems({QStringLiteral("Not used"), QStringLiteral("Used")});
+    if (index == 1) ch.channel->addItem(QStringLiteral("Reserve"));
+    row->addWidget(ch.labelChannel);
+    row->addWidget(ch.channel);
+    row->addStretch(1);
+
+    row = panel();
+    ch.labelAddress = NewLabel(ch.group, "", "Address:");
+    ch.labelAddress->setObjectName(name("LabelAddress"));
+    ch.address = NewEdit(ch.group, name("EditAddress"), 0, 0);
+    ch.address->setMinimumWidth(150);
+    ch.labelColon = NewLabel(ch.group, "", ":");
+    ch.labelColon->setObjectName(name("LabelColon"));
+    ch.labelPort = NewLabel(ch.group, "", "Port:");
+    ch.labelPort->setObjectName(name("LabelPort"));
+    ch.port = NewEdit(ch.group, name("EditPort"), 0, 56);
+    row->addWidget(ch.labelAddress);
+    row->addWidget(ch.address, 1);
+    row->addWidget(ch.labelColon);
+    row->addWidget(ch.labelPort);
+    row->addWidget(ch.port);
+
+    row = panel();
+    ch.labelProtocol = NewLabel(ch.group, "", "Protocol:");
+    ch.labelProtocol->setObjectName(name("LabelProtocol"));
+    ch.protocol = new QComboBox(ch.group);
+    ch.protocol->setObjectName(name("ComboBoxProtocol"));
+    ch.protocol->setMinimumWidth(110);
+    ch.transport = new QComboBox(ch.group);
+    ch.transport->setObjectName(name("ComboBoxTransport"));
+    ch.transport->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
+    ch.labelAccount = NewLabel(ch.group, "", "Account:");
+    ch.labelAccount->setObjectName(name("LabelAccount"));
+    ch.account = NewEdit(ch.group, name("EditAccount"), 0, 52);
+    row->addWidget(ch.labelProtocol);
+    row->addWidget(ch.protocol);
+    row->addWidget(ch.transport);
+    row->addSpacing(6);
+    row->addWidget(ch.labelAccount);
+    row->addWidget(ch.account);
+    row->addStretch(1);
+
+    row = panel();
+    ch.keyPanel = ch.panels.back();
+    ch.useKey = new QCheckBox(QStringLiteral("Use Encryption Key"), ch.group);
+    ch.useKey->setObjectName(name("CheckBoxUseKey"));
+    ch.labelKey = NewLabel(ch.group, "", "Key:");
+    ch.labelKey->setObjectName(name("LabelKey"));
+    ch.key = NewEdit(ch.group, name("EditKey"), 0, 0);
+    ch.key->setMinimumWidth(200);
+    row->addWidget(ch.useKey);
+    row->addWidget(ch.labelKey);
+    row->addWidget(ch.key, 1);
+
+    if (index == 0) {
+        row = panel();
+        PanelManageSmsBackup = ch.panels.back();
+        ButtonManageSmsBackup =
+            new QPushButton(QStringLiteral("Manage SMS Backup numbers"), ch.group);
+        ButtonManageSmsBackup->setObjectName(QStringLiteral("ButtonManageSmsBackup"));
+        row->addWidget(ButtonManageSmsBackup);
+        row->addStretch(1);
+        connect(ButtonManageSmsBackup, &QPushButton::clicked, this, &GprsPage::manageSmsBackup);
+
+        row = panel();
+        PanelSmsBackupNumbers = ch.panels.back();
+        LabelSmsBackupNumbers = NewLabel(ch.group, "LabelSmsBackupNumbers", "SMS Backup numbers:");
+        LabelSmsBackupList = NewLabel(ch.group, "LabelSmsBackupList", "");
+        LabelSmsBackupList->setWordWrap(true);
+        LabelSmsBackupMark = NewLabel(ch.group, "LabelSmsBackupMark", "!");
+        LabelSmsBackupMark->setStyleSheet(
+            QStringLiteral("color: rgb(255, 0, 0); font-weight: bold;"));
+        row->addWidget(LabelSmsBackupNumbers);
+        row->addWidget(LabelSmsBackupList, 1);
+        row->addWidget(LabelSmsBackupMark);
+    }
+
+    row = panel();
+    ch.samePstn = new QCheckBox(QStringLiteral("Put same to PSTN"), ch.group);
+    ch.samePstn->setObjectName(name("CheckBoxSamePstn"));
+    row->addWidget(ch.samePstn);
+    row->addStretch(1);
+
+    // Typed characters; whatever arrives (pasted too) passes the field's value rule.
+    new TypedCharacters(
+        ch.address,
+        [](QChar c) {
+            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-');
+        },
+        false);
+    new TypedCharacters(ch.port, IsDigit, false);
+    new TypedCharacters(
+        ch.account, [](QChar c) { return IsHex(c, 'B'); }, true);
+    new TypedCharacters(
+        ch.key, [](QChar c) { return IsHex(c, 'A'); }, true);
+
+    const std::size_t i = static_cast<std::size_t>(index);
+    Bindings& b = bindings();
+    b.ComboBox(
+        ch.channel,
+        [index](const Configuration& c) {
+            if (index == 0) return c.connection.Channel1Used() ? 1 : 0;
+            return static_cast<int>(c.connection.Channel2());
+        },
+        [index](Configuration& c, int v) {
+            config::SetChannelMode(c, index, static_cast<config::ConnectionWord::Channel2Mode>(v));
+        });
+    b.LineEdit(
+        ch.address,
+        [i](const Configuration& c) { return QString::fromStdString(c.channels[i].address); },
+        [i, edit = ch.address](Configuration& c, const QString& t) {
+            c.channels[i].address = config::AddressText(t.toStdString());
+            ShowFiltered(edit, c.channels[i].address);
+        });
+    b.LineEdit(
+        ch.port, [i](const Configuration& c) { return QString::fromStdString(c.channels[i].port); },
+        [i, edit = ch.port](Configuration& c, const QString& t) {
+            c.channels[i].port = config::PortText(t.toStdString());
+            ShowFiltered(edit, c.channels[i].port);
+        });
+    b.ComboBox(
+        ch.protocol,
+        [index, combo = ch.protocol](const Configuration& c) {
+            return c.connection.ProtocolIndex(index, combo->count());
+        },
+        [index](Configuration& c, int v) { c.connection.SetProtocolIndex(index, v); });
+    b.ComboBox(
+        ch.transport, [index](const Configuration& c) { return c.connection.Udp(index) ? 1 : 0; },
+        [index](Configuration& c, int v) { c.connection.SetUdp(index, v == 1); });
+    b.LineEdit(
+        ch.account,
+        [i](const Configuration& c) { return QString::fromStdString(c.channels[i].account); },
+        [i, edit = ch.account](Configuration& c, const QString& t) {
+            c.channels[i].account = config::AccountText(t.toStdString());
+            ShowFiltered(edit, c.channels[i].account);
+        });
+    b.CheckBox(
+        ch.useKey, [index](const Configuration& c) { return c.connection.KeyInUse(index); },
+        [index](Configuration& c, bool on) { c.connection.SetKeyInUse(index, on); });
+    b.LineEdit(
+        ch.key, [i](const Configuration& c) { return QString::fromStdString(c.channels[i].key); },
+        [i, edit = ch.key](Configuration& c, const QString& t) {
+            c.channels[i].key = config::KeyText(t.toStdString());
+            ShowFiltered(edit, c.channels[i].key);
+        });
+    b.CheckBox(
+        ch.samePstn, [index](const Configuration& c) { return c.connection.SamePstn(index); },
+        [index](Configuration& c, bool on) { c.connection.SetSamePstn(index, on); });
+
+    // A channel in use falls back to the first protocol when none is chosen.
+    connect(ch.channel, &QComboBox::activated, this, [this, index] {
+        Channel& c = channels[static_cast<std::size_t>(index)];
+        if (const Configuration* cfg = configuration()) {
+            const QSignalBlocker b1(c.protocol), b2(c.transport);
+            c.protocol->setCurrentIndex(cfg->connection.ProtocolIndex(index, c.protocol->count()));
+            c.transport->setCurrentIndex(cfg->connection.Udp(index) ? 1 : 0);
+        }
+        UpdatePresentation();
+    });
+    connect(ch.protocol, &QComboBox::activated, this, [this] { UpdatePresentation(); });
+    connect(ch.useKey, &QCheckBox::toggled, this, [this] { UpdatePresentation(); });
+    for (QLineEdit* edit : {ch.address, ch.port})
+        connect(edit, &QLineEdit::textEdited, this, [this] { UpdatePresentation(); });
+}
+
+void GprsPage::BuildSettings() {
+    GroupBoxGprsSettings = new QGroupBox(QStringLiteral("GPRS Settings"), body());
+    GroupBoxGprsSettings->setObjectName(QStringLiteral("GroupBoxGprsSettings"));
+    auto* grid = new QGridLayout(GroupBoxGprsSettings);
+    grid->setHorizontalSpacing(6);
+    QWidget* g = GroupBoxGprsSettings;
+    LabelApn = NewLabel(g, "LabelApn", "APN:");
+    EditApn = NewEdit(g, QStringLiteral("EditApn"), static_cast<int>(config::kApnLength), 0);
+    ButtonApnSearch = new QPushButton(QStringLiteral("APN Search"), g);
+    ButtonApnSearch->setObjectName(QStringLiteral("ButtonApnSearch"));
+    LabelApnUser = NewLabel(g, "LabelApnUser", "APN user name:");
+    EditApnUser =
+        NewEdit(g, QStringLiteral("EditApnUser"), static_cast<int>(config::kApnUserLength), 0);
+    LabelApnPassword = NewLabel(g, "LabelApnPassword", "APN password:");
+    EditApnPassword =
+        NewEdit(g, QStringLiteral("EditApnPassword"), static_cast<int>(config::kApnUserLength), 0);
+    EditApnPassword->setEchoMode(QLineEdit::Password);
+    CheckBoxHeartbeat = new QCheckBox(QStringLiteral("HeartBeat check enabled"), g);
+    CheckBoxHeartbeat->setObjectName(QStringLiteral("CheckBoxHeartbeat"));
+    SpinHeartbeatPeriod = new QSpinBox(g);
+    SpinHeartbeatPeriod->setObjectName(QStringLiteral("SpinHeartbeatPeriod"));
+    SpinHeartbeatPeriod->setRange(config::kHeartbeatPeriodMin, config::kHeartbeatPeriodMax);
+    SpinHeartbeatPeriod->setFixedWidth(80);
+    LabelSec = NewLabel(g, "LabelSec", "sec");
+    CheckBoxHeartbeatEvent = new QCheckBox(QStringLiteral("HeartBeat Event ID:"), g);
+    CheckBoxHeartbeatEvent->setObjectName(QStringLiteral("CheckBoxHeartbeatEvent"));
+    EditHeartbeatEvent = NewEdit(g, QStringLiteral("EditHeartbeatEvent"), 0, 44);
+    new TypedCharacters(EditHeartbeatEvent, IsDigit, false);
+
+    grid->addWidget(LabelApn, 0, 0);
+    grid->addWidget(EditApn, 0, 1);
+    grid->addWidget(ButtonApnSearch, 0, 2, Qt::AlignLeft);
+    grid->addWidget(LabelApnUser, 1, 0);
+    grid->addWidget(EditApnUser, 1, 1);
+    grid->addWidget(LabelApnPassword, 2, 0);
+    grid->addWidget(EditApnPassword, 2, 1);
+    auto* heartbeat = new QHBoxLayout;
+    heartbeat->addWidget(CheckBoxHeartbeat);
+    heartbeat->addWidget(SpinHeartbeatPeriod);
+    heartbeat->addWidget(LabelSec);
+    heartbeat->addSpacing(16);
+    heartbeat->addWidget(CheckBoxHeartbeatEvent);
+    heartbeat->addWidget(EditHeartbeatEvent);
+    heartbeat->addStretch(1);
+    grid->addLayout(heartbeat, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    Bindings& b = bindings();
+    b.LineEdit(
+        EditApn, [](const Configuration& c) { return QString::fromStdString(c.apn); },
+        [this](Configuration& c, const QString& t) {
+            c.apn = t.toStdString();
+            UpdatePresentation();
+        });
+    b.LineEdit(
+        EditApnUser, [](const Configuration& c) { return QString::fromStdString(c.apnUserName); },
+        [](Configuration& c, const QString& t) { c.apnUserName = t.toStdString(); });
+    b.LineEdit(
+        EditApnPassword,
+        [](const Configuration& c) { return QString::fromStdString(c.apnPassword); },
+        [](Configuration& c, const QString& t) { c.apnPassword = t.toStdString(); });
+    b.CheckBox(
+        CheckBoxHeartbeat, [](const Configuration& c) { return c.control.Heartbeat(); },
+        [](Configuration& c, bool on) { c.control.SetHeartbeat(on); });
+    b.SpinBox(
+        SpinHeartbeatPeriod,
+        [](const Configuration& c) {
+            return config::CorrectHeartbeatPeriod(c.control.HeartbeatPeriod());
+        },
+        [](Configuration& c, int v) {
+            c.control.SetHeartbeatPeriod(config::CorrectHeartbeatPeriod(v));
+        });
+    b.CheckBox(
+        CheckBoxHeartbeatEvent, [](const Configuration& c) { return c.heartbeatEventEnabled; },
+        [this](Configuration& c, bool on) {
+            config::SetHeartbeatEventEnabled(c, on);
+            EditHeartbeatEvent->setText(QString::fromStdString(c.heartbeatEventId));
+        });
+    b.LineEdit(
+        EditHeartbeatEvent,
+        [](const Configuration& c) { return QString::fromStdString(c.heartbeatEventId); },
+        [this](Configuration& c, const QString& t) {
+            c.heartbeatEventId = config::HeartbeatEventText(t.toStdString());
+            ShowFiltered(EditHeartbeatEvent, c.heartbeatEventId);
+        });
+    for (QCheckBox* box : {CheckBoxHeartbeat, CheckBoxHeartbeatEvent})
+        connect(box, &QCheckBox::toggled, this, [this] { UpdatePresentation(); });
+    connect(ButtonApnSearch, &QPushButton::clicked, this, &GprsPage::ApnSearch);
+}
+
+void GprsPage::BuildApnFinder() {
+    PanelApnFinder = NewPanel(GroupBoxGprsSettings, QStringLiteral("PanelApnFinder"));
+    auto* row = static_cast<QHBoxLayout*>(PanelApnFinder->layout());
+    row->setSpacing(4);
+    QWidget* p = PanelApnFinder;
+    LabelLocation = NewLabel(p, "LabelLocation", "Location:");
+    ComboBoxLocation = new QComboBox(p);
+    ComboBoxLocation->setObjectName(QStringLiteral("ComboBoxLocation"));
+    ComboBoxLocation->setMinimumWidth(130);
+    LabelOperator = NewLabel(p, "LabelOperator", "Operator:");
+    ComboBoxOperator = new QComboBox(p);
+    ComboBoxOperator->setObjectName(QStringLiteral("ComboBoxOperator"));
+    ComboBoxOperator->setMinimumWidth(110);
+    LabelApnList = NewLabel(p, "LabelApnList", "APN:");
+    ComboBoxApn = new QComboBox(p);
+    ComboBoxApn->setObjectName(QStringLiteral("ComboBoxApn"));
+    ComboBoxApn->setMinimumWidth(130);
+    ButtonApnOk = new QPushButton(QStringLiteral("OK"), p);
+    ButtonApnOk->setObjectName(QStringLiteral("ButtonApnOk"));
+    ButtonApnCancel = new QPushButton(QStringLiteral("Cancel"), p);
+    ButtonApnCancel->setObjectName(QStringLiteral("ButtonApnCancel"));
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelLocation, ComboBoxLocation,
+                                                      LabelOperator, ComboBoxOperator, LabelApnList,
+                                                      ComboBoxApn, ButtonApnOk, ButtonApnCancel})
+        row->addWidget(w);
+    row->addStretch(1);
+    static_cast<QGridLayout*>(GroupBoxGprsSettings->layout())
+        ->addWidget(PanelApnFinder, 4, 0, 1, 4);
+    PanelApnFinder->hide();
+    connect(ComboBoxLocation, &QComboBox::activated, this, &GprsPage::LocationChosen);
+    connect(ComboBoxOperator, &QComboBox::activated, this, &GprsPage::OperatorChosen);
+    connect(ButtonApnOk, &QPushButton::clicked, this, [this] {
+        const QString apn = ComboBoxApn->currentText();
+        if (Configuration* c = configuration())
+            c->apn = apn.left(static_cast<int>(config::kApnLength)).toStdString();
+        EditApn->setText(apn.left(static_cast<int>(config::kApnLength)));
+        PanelApnFinder->hide();
+        UpdatePresentation();
+        Q_EMIT edited();
+    });
+    connect(ButtonApnCancel, &QPushButton::clicked, PanelApnFinder, &QWidget::hide);
+}
+
+// ------------------------------------------------------------------------------ showing
+
+void GprsPage::FillProtocolLists(const Configuration& cfg) {
+    const bool fromPhrases = !cfg.identity.typeText.empty() || cfg.firmware.known;
+    const bool with415 = cfg.firmware.AtLeast(150);
+    for (Channel& ch : channels) {
+        const QSignalBlocker block(ch.protocol);
+        ch.protocol->clear();
+        if (fromPhrases) {
+            const int last = with415 ? kFirstProtocolPhrase + 3 : kFirstProtocolPhrase + 2;
+            for (int p = kFirstProtocolPhrase; p <= last; ++p) {
+                const QString text = Phrase(p);
+                ch.protocol->addItem(text.isEmpty() ? QStringLiteral("%1").arg(p - 411) : text);
+            }
+        } else {
+            for (const char* name : kDesignedProtocols) ch.protocol->addItem(QLatin1String(name));
+        }
+    }
+    protocolsFromPhrases_ = fromPhrases;
+    protocol415_ = with415;
+}
+
+void GprsPage::ApplyModuleFacts(const Configuration& cfg) {
+    FillProtocolLists(cfg);
+    samePstnOffered_ = config::OffersFor(cfg.firmware, cfg.kind).samePstnBoxes;
+    for (Channel& ch : channels) {
+        const QSignalBlocker block(ch.protocol);
+        ch.protocol->setCurrentIndex(
+            ch.protocol->count() > 0
+                ? cfg.connection.ProtocolIndex(static_cast<int>(&ch - channels.data()),
+                                               ch.protocol->count())
+                : -1);
+    }
+    UpdatePresentation();
+}
+
+void GprsPage::Show(const Configuration& cfg, const PageOffers& offers) {
+    FillProtocolLists(cfg);
+    samePstnOffered_ = config::OffersFor(cfg.firmware, cfg.kind).samePstnBoxes;
+    Page::Show(cfg, offers);
+    ShowSmsBackupNumbers();
+}
+
+bool GprsPage::Retranslate() {
+    const bool titled = Page::Retranslate();
+    if (protocolsFromPhrases_ && configuration()) {
+        // The phrase lists in the new language, with the configuration's choice.
+        const Configuration& cfg = *configuration();
+        FillProtocolLists(cfg);
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            QComboBox* combo = channels[i].protocol;
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(
+                cfg.connection.ProtocolIndex(static_cast<int>(i), combo->count()));
+        }
+    }
+    return titled;
+}
+
+void GprsPage::ShowSmsBackupNumbers() {
+    const Configuration* cfg = configuration();
+    LabelSmsBackupList->setText(cfg ? QString::fromStdString(config::SmsBackupNumbers(*cfg))
+                                    : QString());
+    UpdatePresentation();
+}
+
+void GprsPage::UpdatePresentation() {
+    const Configuration* cfg = configuration();
+    const Configuration empty;
+    const Configuration& c = cfg ? *cfg : empty;
+    const bool locked = lockShown_;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        Channel& ch = channels[i];
+        const int index = static_cast<int>(i);
+        const bool used = c.connection.ChannelUsed(index);
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ch.address, ch.port, ch.protocol, ch.transport, ch.account, ch.useKey, ch.key})
+            w->setEnabled(used);
+        // While locked the channel's address and protocol rows are the module's business.
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ch.labelChannel, ch.channel, ch.labelAddress, ch.address, ch.labelColon,
+                 ch.labelPort, ch.port, ch.labelProtocol, ch.protocol, ch.transport})
+            w->setVisible(!locked);
+        ch.panels[1]->setVisible(!locked);
+        ch.panels[0]->setVisible(!locked);
+        const int protocol = ch.protocol->currentIndex();
+        const bool keyPanel =
+            config::KeyPanelShown(protocol, c.firmware) && !(locked && index == 0);
+        ch.keyPanel->setVisible(keyPanel);
+        ch.labelKey->setVisible(ch.useKey->isChecked());
+        ch.key->setVisible(ch.useKey->isChecked());
+        ch.samePstn->parentWidget()->setVisible(samePstnOffered_);
+        using F = config::ChannelField;
+        SetColour(ch.address, config::ChannelFieldColour(c, index, F::Address));
+        SetColour(ch.port, config::ChannelFieldColour(c, index, F::Port));
+        SetColour(ch.protocol, config::ChannelFieldColour(c, index, F::Protocol));
+        SetColour(ch.transport, config::ChannelFieldColour(c, index, F::Transport));
+        SetColour(ch.account, config::ChannelFieldColour(c, index, F::Account));
+        SetColour(ch.key, config::ChannelFieldColour(c, index, F::Key));
+    }
+    const bool channel1 = c.connection.Channel1Used();
+    PanelManageSmsBackup->setVisible(channel1 && !locked);
+    PanelSmsBackupNumbers->setVisible(!LabelSmsBackupList->text().isEmpty());
+    LabelSmsBackupMark->setVisible(config::SmsBackupMarkShown(c));
+    SetColour(EditApn, config::ApnFieldColour(c));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CheckBoxHeartbeat, SpinHeartbeatPeriod, LabelSec,
+                                         CheckBoxHeartbeatEvent, EditHeartbeatEvent})
+        w->setVisible(!locked);
+    SpinHeartbeatPeriod->setEnabled(CheckBoxHeartbeat->isChecked());
+    SetColour(SpinHeartbeatPeriod, CheckBoxHeartbeat->isChecked()
+                                       ? config::FieldColour::Window
+                                       : config::FieldColour::ButtonFace);
+    EditHeartbeatEvent->setEnabled(CheckBoxHeartbeatEvent->isChecked());
+}
+
+// ------------------------------------------------------------------------------ APN finder
+
+int GprsPage::NationOfEnvironment() {
+    for (const char* variable : {"LC_ALL", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty()) return config::GeoIdOfLocaleName(value.toStdString());
+    }
+    return 0;
+}
+
+void GprsPage::ApnSearch() {
+    if (PanelApnFinder->isVisible() && ComboBoxLocation->isVisible()) return;
+    {
+        const QSignalBlocker block(ComboBoxLocation);
+        ComboBoxLocation->clear();
+        for (const TAPNItem& l : locations_) ComboBoxLocation->addItem(CurrentLanguageText(l.name));
+        ComboBoxLocation->setCurrentIndex(
+            config::LocationOfNation(locations_, userNation ? userNation() : 0));
+    }
+    PanelApnFinder->show();
+    LabelLocation->show();
+    ComboBoxLocation->show();
+    LocationChosen(ComboBoxLocation->currentIndex());
+}
+
+void GprsPage::LocationChosen(int index) {
+    const bool chosen = index >= 0 && index < static_cast<int>(locations_.size());
+    {
+        const QSignalBlocker block(ComboBoxOperator);
+        ComboBoxOperator->clear();
+        if (chosen)
+            for (const TOperator& o : locations_[static_cast<std::size_t>(index)].operators)
+                ComboBoxOperator->addItem(CurrentLanguageText(o.name));
+        ComboBoxOperator->setCurrentIndex(ComboBoxOperator->count() > 0 ? 0 : -1);
+    }
+    LabelOperator->setVisible(chosen);
+    ComboBoxOperator->setVisible(chosen);
+    if (!chosen) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelApnList, ComboBoxApn, ButtonApnOk})
+            w->hide();
+        ButtonApnCancel->show();
+        return;
+    }
+    OperatorChosen(ComboBoxOperator->currentIndex());
+}
+
+void GprsPage::OperatorChosen(int index) {
+    const int location = ComboBoxLocation->currentIndex();
+    const bool chosen =
+        location >= 0 && location < static_cast<int>(locations_.size()) && index >= 0 &&
+        index < static_cast<int>(locations_[static_cast<std::size_t>(location)].operators.size());
+    {
+        const QSignalBlocker block(ComboBoxApn);
+        ComboBoxApn->clear();
+        if (chosen)
+            for (const std::string& apn : locations_[static_cast<std::size_t>(location)]
+                                              .operators[static_cast<std::size_t>(index)]
+                                              .apns)
+                ComboBoxApn->addItem(CurrentLanguageText(apn));
+        ComboBoxApn->setCurrentIndex(ComboBoxApn->count() > 0 ? 0 : -1);
+    }
+    LabelApnList->setVisible(chosen);
+    ComboBoxApn->setVisible(chosen);
+    ButtonApnOk->setVisible(chosen);
+    ButtonApnCancel->show();
+}
+
+// ------------------------------------------------------------------------------ lock
 
 void GprsPage::CheckLockSoon() {
     lockCheckPending_ = true;
@@ -102,6 +719,8 @@ void GprsPage::ShowLockState() {
     PanelGprsLock->setVisible(locked);
     if (locked) LabelGprsWrongPassword->hide();
     lockShown_ = locked;
+    // Unlocked again: channel 1's reaction and the panels as the configuration says.
+    UpdatePresentation();
     Q_EMIT lockShownChanged(locked);
 }
 

@@ -1,16 +1,26 @@
 #pragma once
-// Wizard page "GPRS": the reporting channels; while the module keeps its GPRS settings locked,
-// a panel that unlocks them with the module's password. The page runs the lock poll: 500 ms
-// after a connection it shows the lock state the module reported, and after "Unlock" it
-// watches until the module unlocks (then reads the USB password) or answers with an error.
+// Wizard page "GPRS": the two reporting channels, the APN with its finder, the heartbeat and the
+// SMS backup numbers; while the module keeps its GPRS settings locked, a panel that unlocks them
+// with the module's password and the channel settings hidden. The page runs the lock poll: 500 ms
+// after a connection it shows the lock state the module reported, and after "Unlock" it watches
+// until the module unlocks (then reads the USB password) or answers with an error.
+
+#include <array>
+#include <functional>
+#include <vector>
 
 #include "app/app_timer.h"
 #include "app/pages/page.h"
+#include "lang/data_files.h"
 #include "link/tkrd2.h"
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace krd5::app {
 
@@ -19,6 +29,11 @@ class GprsPage : public Page {
   public:
     static constexpr PageSpec kSpec = {"WizardPageGprs", 57, 58, "GPRS"};
     GprsPage(TKRD2& link, TimerService& timers, QWidget* parent = nullptr);
+
+    void Show(const Configuration& cfg, const PageOffers& offers) override;
+    bool Retranslate() override;
+    // What the module's firmware changes here: the protocol lists, the "Put same to PSTN" boxes.
+    void ApplyModuleFacts(const Configuration& cfg);
 
     // A module was connected: its lock state is shown 500 ms later.
     void CheckLockSoon();
@@ -30,6 +45,70 @@ class GprsPage : public Page {
     void Unlock();
     bool LockShown() const { return lockShown_; }
 
+    // The numbers of the users with "SMS backup" (after a user's notifications changed).
+    void ShowSmsBackupNumbers();
+    // The APN finder's locations (APN.txt) and the user's nation (a Windows nation identifier,
+    // 0 for none); by default the nation of the locale the program runs in.
+    void SetApnList(std::vector<TAPNItem> locations) { locations_ = std::move(locations); }
+    std::function<int()> userNation;
+    // The nation of the environment's locale (LC_ALL, else LANG); 0 when none is known.
+    static int NationOfEnvironment();
+    // "APN Search".
+    void ApnSearch();
+
+    // Channel groups: index 0 channel 1, 1 channel 2.
+    struct Channel {
+        QGroupBox* group = nullptr;
+        std::vector<QWidget*> panels;  // CH1_Panel1..., in number order
+        QLabel* labelChannel = nullptr;
+        QComboBox* channel = nullptr;
+        QLabel* labelAddress = nullptr;
+        QLineEdit* address = nullptr;
+        QLabel* labelColon = nullptr;
+        QLabel* labelPort = nullptr;
+        QLineEdit* port = nullptr;
+        QLabel* labelProtocol = nullptr;
+        QComboBox* protocol = nullptr;
+        QComboBox* transport = nullptr;
+        QLabel* labelAccount = nullptr;
+        QLineEdit* account = nullptr;
+        QWidget* keyPanel = nullptr;
+        QLabel* labelKey = nullptr;
+        QLineEdit* key = nullptr;
+        QCheckBox* useKey = nullptr;
+        QCheckBox* samePstn = nullptr;
+    };
+    std::array<Channel, 2> channels;
+    QWidget* PanelManageSmsBackup = nullptr;
+    QPushButton* ButtonManageSmsBackup = nullptr;
+    QWidget* PanelSmsBackupNumbers = nullptr;
+    QLabel* LabelSmsBackupNumbers = nullptr;
+    QLabel* LabelSmsBackupList = nullptr;
+    QLabel* LabelSmsBackupMark = nullptr;
+    QGroupBox* GroupBoxGprsSettings = nullptr;
+    QLabel* LabelApn = nullptr;
+    QLineEdit* EditApn = nullptr;
+    QPushButton* ButtonApnSearch = nullptr;
+    QLabel* LabelApnUser = nullptr;
+    QLineEdit* EditApnUser = nullptr;
+    QLabel* LabelApnPassword = nullptr;
+    QLineEdit* EditApnPassword = nullptr;
+    QCheckBox* CheckBoxHeartbeat = nullptr;
+    QSpinBox* SpinHeartbeatPeriod = nullptr;
+    QLabel* LabelSec = nullptr;
+    QCheckBox* CheckBoxHeartbeatEvent = nullptr;
+    QLineEdit* EditHeartbeatEvent = nullptr;
+    // APN finder
+    QWidget* PanelApnFinder = nullptr;
+    QLabel* LabelLocation = nullptr;
+    QComboBox* ComboBoxLocation = nullptr;
+    QLabel* LabelOperator = nullptr;
+    QComboBox* ComboBoxOperator = nullptr;
+    QLabel* LabelApnList = nullptr;
+    QComboBox* ComboBoxApn = nullptr;
+    QPushButton* ButtonApnOk = nullptr;
+    QPushButton* ButtonApnCancel = nullptr;
+    // Lock panel
     QWidget* PanelGprsLock = nullptr;
     QLabel* LabelGprsLock = nullptr;
     QLineEdit* EditGprsPassword = nullptr;
@@ -39,14 +118,29 @@ class GprsPage : public Page {
   Q_SIGNALS:
     // The lock panel was shown or hidden.
     void lockShownChanged(bool shown);
+    // "Manage SMS Backup numbers": the Users page is wanted.
+    void manageSmsBackup();
 
   private:
+    void BuildChannel(int index);
+    void BuildSettings();
+    void BuildApnFinder();
+    void FillProtocolLists(const Configuration& cfg);
+    // Enabled states, visibility (lock included), marks and colours from the configuration.
+    void UpdatePresentation();
+    void LocationChosen(int index);
+    void OperatorChosen(int index);
     void LockPollTimer();
+
     TKRD2& link_;
     AppTimer lockPollTimer_;
     bool lockCheckPending_ = false;
     bool unlockPending_ = false;
     bool lockShown_ = false;
+    bool protocolsFromPhrases_ = false;
+    bool protocol415_ = false;
+    bool samePstnOffered_ = true;
+    std::vector<TAPNItem> locations_;
 };
 
 }  // namespace krd5::app

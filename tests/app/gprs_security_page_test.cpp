@@ -1,0 +1,344 @@
+// The GPRS and Security pages: channel reactions, typed and pasted input, colours, protocol
+// lists, the SMS backup numbers, the APN finder, the boxes of the Security page, and the lock
+// cycle of a protected module in the window.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest/QTest>
+
+#include "app/main_screen.h"
+#include "app/pages/gprs_page.h"
+#include "app/pages/security_page.h"
+#include "config/write_plan.h"
+#include "page_harness.h"
+#include "window_fixture.h"
+
+namespace krd5::app::testing {
+namespace {
+
+const QColor kWarning(255, 234, 234);
+
+class GprsPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { App(); }
+    VirtualClock clock;
+    TKRD2 link{clock};
+};
+
+struct Gprs : PageHarness<GprsPage> {
+    Gprs(TKRD2& link, VirtualClock& clock) : PageHarness<GprsPage>(link, clock) {
+        cfg = config::NewConfiguration();
+        Show();
+    }
+    GprsPage::Channel& Ch(int i) const { return page->channels[static_cast<std::size_t>(i)]; }
+    void Choose(QComboBox* combo, int index) const {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    static QColor Base(QWidget* w) { return w->palette().color(QPalette::Base); }
+};
+
+TEST_F(GprsPageTest, ChannelReactionsAndFieldColours) {
+    Gprs h(link, clock);
+    GprsPage::Channel& ch1 = h.Ch(0);
+    EXPECT_FALSE(ch1.address->isEnabled());
+    EXPECT_FALSE(ch1.useKey->isEnabled());
+    EXPECT_TRUE(h.page->PanelManageSmsBackup->isHidden());
+    EXPECT_EQ(Gprs::Base(ch1.address), QApplication::palette(ch1.address).color(QPalette::Button));
+    EXPECT_EQ(Gprs::Base(h.page->EditApn), QApplication::palette().color(QPalette::Base));
+
+    h.Choose(ch1.channel, 1);
+    EXPECT_TRUE(h.cfg.connection.Channel1Used());
+    EXPECT_TRUE(ch1.address->isEnabled());
+    EXPECT_FALSE(h.page->PanelManageSmsBackup->isHidden());
+    EXPECT_EQ(Gprs::Base(ch1.address), kWarning);  // empty address and port
+    EXPECT_EQ(Gprs::Base(ch1.port), kWarning);
+    EXPECT_EQ(Gprs::Base(h.page->EditApn), kWarning);  // a channel used without an APN
+    QTest::keyClicks(ch1.address, "my host!.lt");      // typed: letters, digits, "." (and "-")
+    EXPECT_EQ(h.cfg.channels[0].address, "myhost.lt");
+    EXPECT_NE(Gprs::Base(ch1.address), kWarning);
+    QTest::keyClicks(ch1.port, "12a34567");
+    EXPECT_EQ(h.cfg.channels[0].port, "12345");
+    EXPECT_NE(Gprs::Base(ch1.port), kWarning);
+    ch1.address->selectAll();
+    ch1.address->insert("a,b;c\td.e");  // pasted: punctuation and control characters dropped
+    EXPECT_EQ(h.cfg.channels[0].address, "abcd.e");
+
+    // Channel 2 "Reserve" is 3 in the mode bits.
+    h.Choose(h.Ch(1).channel, 2);
+    EXPECT_EQ((h.cfg.connection.value >> 8) & 3u, 3u);
+    EXPECT_TRUE(h.Ch(1).address->isEnabled());
+    h.Choose(h.Ch(1).channel, 0);
+    EXPECT_FALSE(h.Ch(1).address->isEnabled());
+}
+
+TEST_F(GprsPageTest, AccountsAndKeysTypedAndPasted) {
+    Gprs h(link, clock);
+    GprsPage::Channel& ch1 = h.Ch(0);
+    h.Choose(ch1.channel, 1);
+    ch1.account->clear();
+    QTest::keyClicks(ch1.account, "1ab-c");  // typed: 0-9 and B-F, upper-cased
+    EXPECT_EQ(h.cfg.channels[0].account, "1BC");
+    ch1.account->selectAll();
+    ch1.account->insert("x-9z12");  // pasted: letters and digits, 4 at most
+    EXPECT_EQ(h.cfg.channels[0].account, "x9z1");
+    QTest::keyClicks(ch1.key, "0aG1f");
+    EXPECT_EQ(h.cfg.channels[0].key, "0A1F");
+    ch1.key->selectAll();
+    ch1.key->insert("12:G4");
+    EXPECT_EQ(h.cfg.channels[0].key, "12G4");
+    QTest::keyClicks(h.page->EditHeartbeatEvent, "x");
+    EXPECT_EQ(h.cfg.heartbeatEventId, "602");
+
+    // A key with a letter beyond F stops the send at the key, with nothing sent.
+    h.cfg.apn = "internet";
+    h.cfg.channels[0].port = "1";
+    h.cfg.channels[0].address = "a";
+    const config::PlanResult sent = config::SendAllSettings(h.cfg, h.ctx);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error.error.FixedText().rfind("Ne HEX ", 0), 0u) << sent.error.error.FixedText();
+}
+
+TEST_F(GprsPageTest, KeyPanelHeartbeatAndProtocolLists) {
+    Gprs h(link, clock);
+    GprsPage::Channel& ch1 = h.Ch(0);
+    // Before any module: the five designed names.
+    ASSERT_EQ(ch1.protocol->count(), 5);
+    EXPECT_EQ(ch1.protocol->itemText(0), "Enigma II");
+    EXPECT_EQ(ch1.protocol->itemText(4), "Patriot IP");
+    h.Choose(ch1.channel, 1);
+    EXPECT_TRUE(ch1.keyPanel->isHidden());
+    h.Choose(ch1.protocol, 2);
+    EXPECT_FALSE(ch1.keyPanel->isHidden());
+    EXPECT_TRUE(ch1.key->isHidden());
+    ch1.useKey->click();
+    EXPECT_TRUE(h.cfg.connection.KeyInUse(0));
+    EXPECT_FALSE(ch1.key->isHidden());
+    h.Choose(ch1.protocol, 3);  // index 3 needs a module with firmware 1.50o
+    EXPECT_TRUE(ch1.keyPanel->isHidden());
+
+    // A module with 1.50o: four phrase entries; index 3 shows the key panel; "Put same to
+    // PSTN" offered.
+    h.cfg.identity.typeText = "KRD5";
+    h.cfg.firmware = config::FirmwareFacts::Of(150, "o");
+    h.page->ApplyModuleFacts(h.cfg);
+    EXPECT_EQ(ch1.protocol->count(), 4);
+    EXPECT_EQ(ch1.protocol->currentIndex(), 3);
+    EXPECT_FALSE(ch1.keyPanel->isHidden());
+    EXPECT_TRUE(ch1.samePstn->isVisibleTo(h.page.get()));
+    h.cfg.firmware = config::FirmwareFacts::Of(111, "g");
+    h.page->ApplyModuleFacts(h.cfg);
+    EXPECT_EQ(ch1.protocol->count(), 3);
+    EXPECT_EQ(ch1.protocol->currentIndex(), 0);  // beyond the list: the first entry
+    EXPECT_FALSE(ch1.samePstn->isVisibleTo(h.page.get()));
+
+    // Heartbeat boxes.
+    EXPECT_FALSE(h.page->SpinHeartbeatPeriod->isEnabled());
+    h.page->CheckBoxHeartbeat->click();
+    EXPECT_TRUE(h.page->SpinHeartbeatPeriod->isEnabled());
+    EXPECT_TRUE(h.cfg.control.Heartbeat());
+    h.page->CheckBoxHeartbeatEvent->click();
+    EXPECT_TRUE(h.page->EditHeartbeatEvent->isEnabled());
+    h.page->EditHeartbeatEvent->selectAll();
+    QTest::keyClicks(h.page->EditHeartbeatEvent, "7a1");
+    EXPECT_EQ(h.cfg.heartbeatEventId, "71");
+    h.page->CheckBoxHeartbeatEvent->click();
+    EXPECT_EQ(h.cfg.heartbeatEventId, "602");
+    EXPECT_EQ(h.page->EditHeartbeatEvent->text(), "602");
+    EXPECT_FALSE(h.page->EditHeartbeatEvent->isEnabled());
+}
+
+TEST_F(GprsPageTest, SmsBackupNumbersAndTheirMark) {
+    Gprs h(link, clock);
+    EXPECT_TRUE(h.page->PanelSmsBackupNumbers->isHidden());
+    h.cfg.users[1] = {"111", 0, config::userbits::kSmsBackup, 0, {}};
+    h.cfg.users[3] = {"333", 0, config::userbits::kSmsBackup, 0, {}};
+    h.cfg.users[4] = {"", 0, config::userbits::kSmsBackup, 0, {}};
+    h.page->ShowSmsBackupNumbers();
+    EXPECT_FALSE(h.page->PanelSmsBackupNumbers->isHidden());
+    EXPECT_EQ(h.page->LabelSmsBackupList->text(), "111, 333");
+    EXPECT_FALSE(h.page->LabelSmsBackupMark->isHidden());  // channel 1 not used
+    h.Choose(h.Ch(0).channel, 1);
+    EXPECT_TRUE(h.page->LabelSmsBackupMark->isHidden());
+    QSignalSpy manage(h.page.get(), &GprsPage::manageSmsBackup);
+    h.page->ButtonManageSmsBackup->click();
+    EXPECT_EQ(manage.count(), 1);
+}
+
+std::vector<TAPNItem> TwoLocations() {
+    return ReadApnList(
+        "&Latvia\t140\r\nLMT\tinternet.lmt.lv\r\n&Lithuania\t141\r\n"
+        "Bite\tbanga\tgprs.bite\r\nTele2\tinternet.tele2.lt\r\n",
+        0);
+}
+
+TEST_F(GprsPageTest, ApnFinderStartsAtTheNationAndCopiesTheChoice) {
+    Gprs h(link, clock);
+    h.page->SetApnList(TwoLocations());
+    h.page->userNation = [] { return 141; };
+    h.page->ButtonApnSearch->click();
+    ASSERT_FALSE(h.page->PanelApnFinder->isHidden());
+    EXPECT_EQ(h.page->ComboBoxLocation->currentText(), "Lithuania");
+    EXPECT_EQ(h.page->ComboBoxOperator->currentText(), "Bite");
+    EXPECT_EQ(h.page->ComboBoxApn->count(), 2);
+    EXPECT_EQ(h.page->ComboBoxApn->currentText(), "banga");
+    EXPECT_FALSE(h.page->ButtonApnOk->isHidden());
+    h.page->ComboBoxApn->setCurrentIndex(1);
+    h.page->ButtonApnOk->click();
+    EXPECT_EQ(h.cfg.apn, "gprs.bite");
+    EXPECT_EQ(h.page->EditApn->text(), "gprs.bite");
+    EXPECT_TRUE(h.page->PanelApnFinder->isHidden());
+
+    // No nation, or one without a location: nothing selected and only Cancel.
+    for (int nation : {0, 94}) {
+        h.page->userNation = [nation] { return nation; };
+        h.page->ButtonApnSearch->click();
+        EXPECT_EQ(h.page->ComboBoxLocation->currentIndex(), -1);
+        EXPECT_TRUE(h.page->ComboBoxOperator->isHidden());
+        EXPECT_TRUE(h.page->ComboBoxApn->isHidden());
+        EXPECT_TRUE(h.page->ButtonApnOk->isHidden());
+        EXPECT_FALSE(h.page->ButtonApnCancel->isHidden());
+        h.page->ButtonApnCancel->click();
+        EXPECT_TRUE(h.page->PanelApnFinder->isHidden());
+    }
+    // A missing or garbage list: an empty location list.
+    for (auto list : {LoadApnList("/nonexistent/APN.txt", 0), ReadApnList("\x01\xff garbage", 0)}) {
+        h.page->SetApnList(list);
+        h.page->ButtonApnSearch->click();
+        EXPECT_EQ(h.page->ComboBoxLocation->count(), 0);
+        h.page->ButtonApnCancel->click();
+    }
+}
+
+TEST_F(GprsPageTest, TheNationComesFromTheLocale) {
+    const QByteArray all = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+    qunsetenv("LC_ALL");
+    qputenv("LANG", "lt_LT.UTF-8");
+    EXPECT_EQ(GprsPage::NationOfEnvironment(), 141);
+    qputenv("LANG", "C");
+    EXPECT_EQ(GprsPage::NationOfEnvironment(), 0);
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    EXPECT_EQ(GprsPage::NationOfEnvironment(), 94);
+    all.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", all);
+    lang.isNull() ? qunsetenv("LANG") : qputenv("LANG", lang);
+}
+
+TEST_F(GprsPageTest, SecurityBoxesAndTheirInterplay) {
+    PageHarness<SecurityPage> h;
+    SecurityPage& s = *h.page;
+    EXPECT_EQ(s.EditUsbPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(s.EditUsbPassword->maxLength(), 16);
+    EXPECT_EQ(s.EditUsbPassword->toolTip(), "Enter password");
+    EXPECT_FALSE(s.EditUsbPassword->isEnabled());  // both boxes unchecked
+    s.CheckBoxGprsProtection->click();
+    EXPECT_TRUE(h.cfg.control.GprsProtected());
+    EXPECT_TRUE(s.EditUsbPassword->isEnabled());
+    // The USB box clears and disables the GPRS protection box.
+    s.CheckBoxUsbPassword->click();
+    EXPECT_FALSE(s.CheckBoxGprsProtection->isChecked());
+    EXPECT_FALSE(s.CheckBoxGprsProtection->isEnabled());
+    EXPECT_TRUE(h.cfg.control.UsbPassword());
+    EXPECT_FALSE(h.cfg.control.GprsProtected());
+    QTest::keyClicks(s.EditUsbPassword, "secret");
+    EXPECT_EQ(h.cfg.usbPassword, "secret");
+    s.CheckBoxUsbPassword->click();
+    EXPECT_TRUE(s.CheckBoxGprsProtection->isEnabled());
+    EXPECT_FALSE(s.EditUsbPassword->isEnabled());
+    EXPECT_EQ(h.cfg.usbPassword, "secret");  // still written while disabled
+
+    // The owner name field comes on with the module's settings; locked hides all but it.
+    EXPECT_FALSE(SecurityPage().EditOwnerName->isEnabled());
+    h.cfg.ownerName = "Ann";
+    h.Show();
+    EXPECT_TRUE(s.EditOwnerName->isEnabled());
+    EXPECT_EQ(s.EditOwnerName->text(), "Ann");
+    s.ShowLocked(true);
+    EXPECT_TRUE(s.CheckBoxUsbPassword->isHidden());
+    EXPECT_TRUE(s.CheckBoxGprsProtection->isHidden());
+    EXPECT_TRUE(s.EditUsbPassword->isHidden());
+    EXPECT_FALSE(s.EditOwnerName->isHidden());
+    s.ShowLocked(false);
+    EXPECT_FALSE(s.EditUsbPassword->isHidden());
+}
+
+// ------------------------------------------------------------------------------ in the window
+
+class LockWindowTest : public WindowTest {};
+
+TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
+    module.setPassword("4321");
+    module.setSettingsProtected(true);
+    StartAndRead();
+    Run(600);
+    GprsPage& gprs = window->gprsPage();
+    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    ASSERT_TRUE(window->GprsLockShown());
+    const GprsPage::Channel& ch1 = gprs.channels[0];
+    const GprsPage::Channel& ch2 = gprs.channels[1];
+    auto lockedList = [&]() -> std::vector<QWidget*> {
+        std::vector<QWidget*> out;
+        for (const GprsPage::Channel* ch : {&ch1, &ch2})
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     ch->labelChannel, ch->channel, ch->labelAddress, ch->address, ch->labelColon,
+                     ch->labelPort, ch->port, ch->labelProtocol, ch->protocol, ch->transport})
+                out.push_back(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ch1.keyPanel, gprs.PanelManageSmsBackup, gprs.CheckBoxHeartbeat,
+                 gprs.SpinHeartbeatPeriod, gprs.CheckBoxHeartbeatEvent, gprs.EditHeartbeatEvent,
+                 security->CheckBoxUsbPassword, security->CheckBoxGprsProtection,
+                 security->EditUsbPassword, window->ButtonSaveTemplate,
+                 window->mainScreen().ButtonFactoryDefault})
+            out.push_back(w);
+        return out;
+    };
+    for (QWidget* w : lockedList()) EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ch1.account, ch2.account, gprs.EditApn, gprs.EditApnPassword, security->EditOwnerName})
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+
+    auto count87 = [&] {
+        return std::count_if(module.requests().begin(), module.requests().end(),
+                             [](const tduomenys& r) { return r[0] == 0x87; });
+    };
+    const auto before = count87();
+    gprs.EditGprsPassword->setText("1111");
+    gprs.ButtonGprsUnlock->click();
+    Run(1100);
+    EXPECT_FALSE(gprs.LabelGprsWrongPassword->isHidden());
+    EXPECT_TRUE(window->GprsLockShown());
+    gprs.EditGprsPassword->setText("4321");
+    gprs.ButtonGprsUnlock->click();
+    Run(1100);
+    EXPECT_FALSE(window->GprsLockShown());
+    EXPECT_EQ(count87(), before + 1);
+    // Back, except what the configuration hides anyway (channel 1 not used: no manage panel,
+    // the key panel only with its protocols).
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ch1.labelChannel, ch1.channel, ch1.address, ch1.port, ch1.protocol, ch2.channel,
+             gprs.CheckBoxHeartbeat, security->CheckBoxUsbPassword, security->EditUsbPassword,
+             window->ButtonSaveTemplate})
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+}
+
+TEST_F(LockWindowTest, AKeyThatIsNotHexStopsTheSendWithNothingSent) {
+    StartAndRead();
+    window->EnterWizard();
+    GprsPage& gprs = window->gprsPage();
+    gprs.channels[0].key->setText("12G4");
+    Q_EMIT gprs.channels[0].key->textEdited("12G4");
+    const std::size_t before = module.requests().size();
+    prompts.asked.clear();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    Run(500);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].text.contains("Ne HEX ")) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(module.requests().size(), before);
+}
+
+}  // namespace
+}  // namespace krd5::app::testing
