@@ -204,6 +204,10 @@ int main(int argc, char** argv) {
     module.storeRecord(0x1A, krd5::EncodePhoneAdditional({0, 0x02}));
     module.storeRecord(0x0B, krd5::EncodeUserPhone({1, 0x80, "37060054321"}));
     module.storeRecord(0x1A, krd5::EncodePhoneAdditional({1, 0x10}));
+    // GPRS page: channel 1 used, with the key panel of its protocol.
+    module.storeRecord(0x00, krd5::EncodeText("192.168.1.10:5001", 50));
+    module.storeRecord(0x01, krd5::EncodeText("internet", 50));
+    module.storeRecord(0x04, krd5::EncodeRegister((1u << 11) | 3u | (1u << 25)));
     TForm1 form1(services);
     window = &form1;
     prompts.window = &form1;

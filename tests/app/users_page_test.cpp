@@ -3,12 +3,14 @@
 // against the simulated module.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "app/pages/gprs_page.h"
 #include "app/pages/users_page.h"
 #include "config/page_actions.h"
 #include "link/payloads.h"
@@ -379,6 +381,45 @@ TEST_F(UsersWindowTest, AUserEditedAndSentIsWrittenAndReadBackTheSame) {
     EXPECT_EQ(users->CustomSmsRow(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(users->CustomSmsRow(0)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(window->Configuration().users[0].customSms, std::vector<int>{1});
+}
+
+TEST_F(UsersWindowTest, ALanguageChangeRetranslatesTheTreeAndTheLists) {
+    // The two test languages with the carriers of some tree rows and of the channel list.
+    auto language = [](const char* name, int charset, const char* prefix, bool english) {
+        QByteArray text = TestLanguage(name, charset, prefix, english);
+        const QByteArray rows =
+            english ? "&CheckBoxAlarmSms\tTTntCheckBox\tAlarm SMS\t\r\n"
+                      "&LabelDays\tTTntLabel\tdays\t\r\n"
+                      "&ComboBoxChannel1\tTTntComboBox\tNot used\tUsed\t\r\n"
+                    : "&CheckBoxAlarmSms\tTTntCheckBox\tAliarmo SMS\t\r\n"
+                      "&LabelDays\tTTntLabel\td.\t\r\n"
+                      "&ComboBoxChannel1\tTTntComboBox\tNenaudojamas\tNaudojamas\t\r\n";
+        const int form1 = text.indexOf("\r\n", text.indexOf("=Form1")) + 2;
+        text.insert(form1, rows);
+        return text;
+    };
+    WriteFile("comps.txt",
+              language("English", 0, "E", true) + language("Testish", 186, "T", false));
+    WriteFile("CustomCIDSMS.txt", "1\t130\tpartition\tzone\t-1\t\t\tBurglary\r\n");
+    StartAndRead();
+    window->EnterWizard();
+    auto* users = static_cast<UsersPage*>(window->pages[kPageUsers]);
+    auto& gprs = window->gprsPage();
+    gprs.channels[0].channel->setCurrentIndex(1);
+    Q_EMIT gprs.channels[0].channel->activated(1);
+    EXPECT_EQ(users->NotificationRow(n::kAlarmSms)->text(0), "Alarm SMS");
+    window->ChooseLanguage("Testish");
+    EXPECT_EQ(users->NotificationRow(n::kAlarmSms)->text(0), "Aliarmo SMS");
+    EXPECT_EQ(users->NotificationRow(n::kFirstInterval + 1)->text(0), "2 d.");
+    EXPECT_EQ(users->NotificationRow(n::kCustomSmsGroup)->text(0), "T317");
+    EXPECT_EQ(users->NotificationRow(n::kCustomSmsGroup)->child(0)->text(0), "T321");
+    EXPECT_EQ(users->VSTUsers->headerItem()->text(1), "T41");
+    EXPECT_EQ(users->VSTUsers->toolTip(), "T103");
+    EXPECT_TRUE(users->LabelOutputControlExamples->toolTip().startsWith("T44\n   T45\n"));
+    // The lists keep their selection in the new language.
+    EXPECT_EQ(gprs.channels[0].channel->currentText(), "Naudojamas");
+    EXPECT_EQ(gprs.channels[0].protocol->currentText(), "T412");
+    EXPECT_EQ(gprs.channels[0].protocol->count(), 4);
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ class NotificationDelegate : public QStyledItemDelegate {
     }
 };
 
+// The "No" column is not edited.
+class NoEditor : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        return nullptr;
+    }
+};
+
 QPixmap PhonePicture() {
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
@@ -270,7 +280,7 @@ void UsersPage::BuildUsersList() {
     VSTUsers->setMinimumHeight(VSTUsers->sizeHintForRow(0) * 10 +
                                VSTUsers->header()->sizeHint().height() + 8);
     // Only the number column is edited in place.
-    VSTUsers->setItemDelegateForColumn(0, new QStyledItemDelegate(VSTUsers));
+    VSTUsers->setItemDelegateForColumn(0, new NoEditor(VSTUsers));
     connect(VSTUsers, &QTreeWidget::itemChanged, this, &UsersPage::NumberEdited);
     connect(VSTUsers, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
