@@ -190,12 +190,17 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.labelChannel);
     row->addWidget(ch.channel);
     row->addStretch(1);
+    ch.labelAccount = NewLabel(ch.group, "", "Account:");
+    ch.labelAccount->setObjectName(name("LabelAccount"));
+    ch.account = NewEdit(ch.group, name("EditAccount"), 0, 52);
+    row->addWidget(ch.labelAccount);
+    row->addWidget(ch.account);
 
     row = panel();
     ch.labelAddress = NewLabel(ch.group, "", "Address:");
     ch.labelAddress->setObjectName(name("LabelAddress"));
     ch.address = NewEdit(ch.group, name("EditAddress"), 0, 0);
-    ch.address->setMinimumWidth(150);
+    ch.address->setMinimumWidth(100);
     ch.labelColon = NewLabel(ch.group, "", ":");
     ch.labelColon->setObjectName(name("LabelColon"));
     ch.labelPort = NewLabel(ch.group, "", "Port:");
@@ -212,32 +217,33 @@ void GprsPage::BuildChannel(int index) {
     ch.labelProtocol->setObjectName(name("LabelProtocol"));
     ch.protocol = new QComboBox(ch.group);
     ch.protocol->setObjectName(name("ComboBoxProtocol"));
-    ch.protocol->setMinimumWidth(110);
+    ch.protocol->setMinimumWidth(100);
     ch.transport = new QComboBox(ch.group);
     ch.transport->setObjectName(name("ComboBoxTransport"));
     ch.transport->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
-    ch.labelAccount = NewLabel(ch.group, "", "Account:");
-    ch.labelAccount->setObjectName(name("LabelAccount"));
-    ch.account = NewEdit(ch.group, name("EditAccount"), 0, 52);
     row->addWidget(ch.labelProtocol);
     row->addWidget(ch.protocol);
     row->addWidget(ch.transport);
-    row->addSpacing(6);
-    row->addWidget(ch.labelAccount);
-    row->addWidget(ch.account);
     row->addStretch(1);
 
-    row = panel();
-    ch.keyPanel = ch.panels.back();
-    ch.useKey = new QCheckBox(QStringLiteral("Use Encryption Key"), ch.group);
+    // The key panel: the box, and the key on a line of its own (32 digits).
+    ch.keyPanel = new QWidget(ch.group);
+    ch.keyPanel->setObjectName(prefix + QString::number(ch.panels.size() + 1));
+    ch.panels.push_back(ch.keyPanel);
+    stack->addWidget(ch.keyPanel);
+    auto* keyGrid = new QGridLayout(ch.keyPanel);
+    keyGrid->setContentsMargins(0, 0, 0, 0);
+    keyGrid->setVerticalSpacing(4);
+    ch.useKey = new QCheckBox(QStringLiteral("Use Encryption Key"), ch.keyPanel);
     ch.useKey->setObjectName(name("CheckBoxUseKey"));
-    ch.labelKey = NewLabel(ch.group, "", "Key:");
+    ch.labelKey = NewLabel(ch.keyPanel, "", "Key:");
     ch.labelKey->setObjectName(name("LabelKey"));
-    ch.key = NewEdit(ch.group, name("EditKey"), 0, 0);
-    ch.key->setMinimumWidth(200);
-    row->addWidget(ch.useKey);
-    row->addWidget(ch.labelKey);
-    row->addWidget(ch.key, 1);
+    ch.key = NewEdit(ch.keyPanel, name("EditKey"), 0, 0);
+    ch.key->setMinimumWidth(150);
+    keyGrid->addWidget(ch.useKey, 0, 0, 1, 2);
+    keyGrid->addWidget(ch.labelKey, 1, 0);
+    keyGrid->addWidget(ch.key, 1, 1);
+    keyGrid->setColumnStretch(1, 1);
 
     if (index == 0) {
         row = panel();
@@ -568,7 +574,6 @@ void GprsPage::UpdatePresentation() {
                  ch.labelPort, ch.port, ch.labelProtocol, ch.protocol, ch.transport})
             w->setVisible(!locked);
         ch.panels[1]->setVisible(!locked);
-        ch.panels[0]->setVisible(!locked);
         const int protocol = ch.protocol->currentIndex();
         const bool keyPanel =
             config::KeyPanelShown(protocol, c.firmware) && !(locked && index == 0);
