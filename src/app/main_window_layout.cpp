@@ -310,14 +310,10 @@ void TForm1::BuildWizard() {
     securityPage_ = new SecurityPage;
     usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
     usersPage_->reading = [this] { return link_->Reading(); };
-    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
-             new OutputsControlPage, new SecurityPage,    gsmModemPage_,     advancedPage_,
-             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
-             new OutputsControlPage, securityPage_,    gsmModemPage_,     new AdvancedPage,
-             new PhrasesPage,        alarmServerPage_, new ZoneVoicePage, new SummaryPage};
-    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
-             new OutputsControlPage, securityPage_,    gsmModemPage_,     advancedPage_,
-             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
+    pages = {
+        usersPage_,     gprsPage_,      new InputsPage, new OutputsPage, new OutputsControlPage,
+        securityPage_,  gsmModemPage_,  advancedPage_,  phrasesPage_,    alarmServerPage_,
+        zoneVoicePage_, new SummaryPage};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
@@ -336,9 +332,10 @@ void TForm1::BuildWizard() {
             &GprsPage::ShowSmsBackupNumbers);
     connect(gprsPage_, &GprsPage::manageSmsBackup, this, [this] { StepClick(kPageUsers); });
     connect(gprsPage_, &GprsPage::lockShownChanged, securityPage_, &SecurityPage::ShowLocked);
-    pages = {usersPage_,             gprsPage_,        new InputsPage,    new OutputsPage,
-             new OutputsControlPage, securityPage_,    gsmModemPage_,     advancedPage_,
-             phrasesPage_,           alarmServerPage_, zoneVoicePage_,    new SummaryPage};
+    pages = {
+        usersPage_,     gprsPage_,      new InputsPage, new OutputsPage, new OutputsControlPage,
+        securityPage_,  gsmModemPage_,  advancedPage_,  phrasesPage_,    alarmServerPage_,
+        zoneVoicePage_, new SummaryPage};
     connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
         UpdateTemplateButtons();
         mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
