@@ -332,10 +332,6 @@ void TForm1::BuildWizard() {
             &GprsPage::ShowSmsBackupNumbers);
     connect(gprsPage_, &GprsPage::manageSmsBackup, this, [this] { StepClick(kPageUsers); });
     connect(gprsPage_, &GprsPage::lockShownChanged, securityPage_, &SecurityPage::ShowLocked);
-    pages = {
-        usersPage_,     gprsPage_,      new InputsPage, new OutputsPage, new OutputsControlPage,
-        securityPage_,  gsmModemPage_,  advancedPage_,  phrasesPage_,    alarmServerPage_,
-        zoneVoicePage_, new SummaryPage};
     connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
         UpdateTemplateButtons();
         mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
