@@ -701,5 +701,18 @@ TEST_F(IoWindowTest, TheWarningMarkGoesToTheUsersPageAndAWorkModeChangeHidesTwoI
     EXPECT_EQ(Inputs().Input(5).function->currentIndex(), 0);
 }
 
+TEST_F(IoWindowTest, InputsChangedWhileThePageWasHiddenAreNotSqueezed) {
+    module.storeRecord(0x0F, {0, 0x01, 0, 4, 0, 0, 0x06, 0x13, 0x00, 0x10, 0x01});
+    StartAndRead();  // the inputs page is filled while another page is on screen
+    window->EnterWizard();
+    window->StepClick(kPageInputs);
+    Run(100);
+    for (int i = 0; i < 6; ++i) {
+        QGroupBox* group = Inputs().Input(i).group;
+        EXPECT_GE(group->height(), group->minimumSizeHint().height()) << i;
+    }
+    EXPECT_GE(Inputs().Input(0).event->height(), Inputs().Input(0).event->sizeHint().height());
+}
+
 }  // namespace
 }  // namespace krd5::app::testing

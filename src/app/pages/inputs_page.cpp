@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,7 +70,7 @@ InputsPage::InputsPage(QWidget* parent) : Page(kSpec, parent) {
     scroll->setObjectName(QStringLiteral("ScrollBoxInputs"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto* holder = new QWidget(scroll);
+    auto* holder = holder_ = new QWidget(scroll);
     holder->setObjectName(QStringLiteral("PanelInputs"));
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 4, 0);
@@ -88,15 +90,15 @@ void InputsPage::BuildInput(int i) {
     InputControls& c = inputs_[static_cast<std::size_t>(i)];
     c.group = new QGroupBox(QStringLiteral("IN%1").arg(i + 1));
     c.group->setObjectName(QStringLiteral("GroupBoxIn%1").arg(i + 1));
-    auto* rows = new QVBoxLayout(c.group);
+    // Column 0 the function; column 1 the event (with its grid) or the SMS text, and below
+    // them the parameters strip.
+    auto* rows = new QGridLayout(c.group);
     rows->setContentsMargins(8, 4, 8, 6);
-    rows->setSpacing(4);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    rows->setHorizontalSpacing(8);
+    rows->setVerticalSpacing(4);
     c.function = Named(new QComboBox(c.group), "ComboBoxFunction", i);
     c.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    top->addWidget(c.function);
+    rows->addWidget(c.function, 0, 0, Qt::AlignTop);
 
     c.parameters = Named(new QWidget(c.group), "PanelParameters", i);
     auto* strip = new QHBoxLayout(c.parameters);
@@ -118,25 +120,30 @@ void InputsPage::BuildInput(int i) {
     c.noReaction->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     c.labelHourMinSec = Named(new QLabel(QStringLiteral("hour:min:sec")), "LabelHourMinSec", i);
     c.labelParameters->setStyleSheet(QStringLiteral("font-weight: bold"));
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             c.labelParameters, c.labelType, c.type, c.labelSensitivity, c.sensitivity, c.labelMs,
-             c.labelNoReaction, c.noReaction, c.labelHourMinSec})
+    for (QWidget* w : std::initializer_list<QWidget*>{c.labelType, c.type, c.labelSensitivity,
+                                                      c.sensitivity, c.labelMs, c.labelNoReaction,
+                                                      c.noReaction, c.labelHourMinSec})
         strip->addWidget(w);
-    strip->insertSpacing(3, 8);
-    strip->insertSpacing(8, 8);
-    top->addWidget(c.parameters);
-    top->addStretch(1);
-    rows->addLayout(top);
+    strip->insertSpacing(2, 6);
+    strip->insertSpacing(7, 6);
+    // The strip's title stands under the function list.
+    rows->addWidget(c.labelParameters, 1, 0);
+    strip->addStretch(1);
+    rows->addWidget(c.parameters, 1, 1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(6);
-    c.eventPanel = Named(new QWidget(c.group), "PanelEvent", i);
-    auto* ev = new QHBoxLayout(c.eventPanel);
-    ev->setContentsMargins(0, 0, 0, 0);
+    auto* choice = new QWidget(c.group);
+    auto* choiceLayout = new QVBoxLayout(choice);
+    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    choiceLayout->setSpacing(0);
+    c.eventPanel = Named(new QWidget(choice), "PanelEvent", i);
+    auto* evRows = new QVBoxLayout(c.eventPanel);
+    evRows->setContentsMargins(0, 0, 0, 0);
+    evRows->setSpacing(4);
+    auto* ev = new QHBoxLayout;
     ev->setSpacing(6);
     c.labelEvent = Named(new QLabel(QStringLiteral("Event:")), "LabelEvent", i);
     c.event = Named(new QComboBox, "ComboBoxEvent", i);
-    c.event->setMinimumContentsLength(22);
+    c.event->setMinimumContentsLength(24);
     c.event->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c.restore = Named(new QCheckBox(QStringLiteral("Restore")), "CheckBoxRestore", i);
     c.grid = Named(new QTableWidget(1, kGridColumns), "GridParameters", i);
@@ -148,7 +155,7 @@ void InputsPage::BuildInput(int i) {
     c.grid->setSelectionMode(QAbstractItemView::NoSelection);
     c.grid->setFocusPolicy(Qt::ClickFocus);
     c.grid->setShowGrid(true);
-    const int widths[kGridColumns] = {30, 130, 20, 8, 36, 130, 20};
+    const int widths[kGridColumns] = {32, 150, 20, 10, 36, 150, 20};
     int total = 2 * c.grid->frameWidth();
     for (int col = 0; col < kGridColumns; ++col) {
         c.grid->setColumnWidth(col, widths[col]);
@@ -163,12 +170,13 @@ void InputsPage::BuildInput(int i) {
     ev->addWidget(c.labelEvent);
     ev->addWidget(c.event);
     ev->addWidget(c.restore);
-    ev->addWidget(c.grid);
     ev->addWidget(c.smsMark);
     ev->addStretch(1);
-    bottom->addWidget(c.eventPanel, 1);
+    evRows->addLayout(ev);
+    evRows->addWidget(c.grid);
+    choiceLayout->addWidget(c.eventPanel);
 
-    c.smsPanel = Named(new QWidget(c.group), "PanelSmsText", i);
+    c.smsPanel = Named(new QWidget(choice), "PanelSmsText", i);
     auto* sms = new QHBoxLayout(c.smsPanel);
     sms->setContentsMargins(0, 0, 0, 0);
     sms->setSpacing(6);
@@ -186,8 +194,9 @@ void InputsPage::BuildInput(int i) {
     sms->addWidget(c.labelSmsText);
     sms->addWidget(c.smsText, 1);
     sms->addWidget(c.exclamation);
-    bottom->addWidget(c.smsPanel, 1);
-    rows->addLayout(bottom);
+    choiceLayout->addWidget(c.smsPanel);
+    rows->addWidget(choice, 0, 1);
+    rows->setColumnStretch(1, 1);
 
     connect(c.function, &QComboBox::activated, this,
             [this, i](int index) { FunctionChange(i, index); });
@@ -373,6 +382,7 @@ void InputsPage::ApplyFunction(int i) {
         c.smsText->setText(ToWide(cfg->inputs[static_cast<std::size_t>(i)].smsText));
     }
     c.parameters->setVisible(function == kFunctionCid || function == kFunctionSms);
+    c.labelParameters->setVisible(function == kFunctionCid || function == kFunctionSms);
     c.eventPanel->setVisible(function == kFunctionCid);
     c.smsPanel->setVisible(function == kFunctionSms);
     PaintGrid(i);
@@ -600,6 +610,9 @@ void InputsPage::GridEdited(int i, int column, const QString& text) {
 void InputsPage::showEvent(QShowEvent* event) {
     Page::showEvent(event);
     ShowExclamationLabel();
+    // Panels shown or hidden while the page was not on screen change the inputs' heights: the
+    // scroll box takes the list's new size.
+    QCoreApplication::postEvent(holder_, new QEvent(QEvent::LayoutRequest));
 }
 
 bool InputsPage::eventFilter(QObject* watched, QEvent* event) {

@@ -112,6 +112,7 @@ class InputsPage : public Page {
     const Configuration* shown_ = nullptr;
     Prompts* prompts_ = nullptr;
     QMenu* menu_ = nullptr;
+    QWidget* holder_ = nullptr;            // the inputs in their scroll box
     std::vector<std::string> eventNames_;  // the display names the event lists hold
     bool painting_ = false;
 };

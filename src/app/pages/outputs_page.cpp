@@ -116,6 +116,7 @@ void OutputsPage::BuildOutput(int o) {
 
     c.inversion = Named(new QCheckBox(QStringLiteral("Inversion")), "CheckBoxInversion", o);
     rows->addWidget(c.inversion);
+    rows->addStretch(1);
 
     connect(c.function, &QComboBox::activated, this,
             [this, o](int index) { FunctionChange(o, index); });
