@@ -325,7 +325,12 @@ bool TForm1::WorkModeChangeAllowed() {
 }
 
 void TForm1::ApplyWorkMode(WorkModeValue mode) {
-    if (mode != cfg_.workMode) config::ApplyWorkMode(cfg_, mode);
+    if (mode != cfg_.workMode) {
+        config::ApplyWorkMode(cfg_, mode);
+        // Inputs 5 and 6 come and go with the mode; the output rules run again at once.
+        for (int page : {kPageInputs, kPageOutputs})
+            pages[static_cast<std::size_t>(page)]->Show(cfg_, PageOffers{&ctx_});
+    }
     const int phrase = mode == WorkModeValue::Magellan   ? kPhraseDescriptionMagellan
                        : mode == WorkModeValue::Advanced ? kPhraseDescriptionAdvanced
                                                          : kPhraseDescriptionCommunicator;

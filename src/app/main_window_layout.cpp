@@ -337,6 +337,17 @@ void TForm1::BuildWizard() {
         mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
                                 settingsShown_);
     });
+    auto* inputsPage = static_cast<InputsPage*>(pages[kPageInputs]);
+    inputsPage->SetPrompts(services_.prompts);
+    // The red "!" of an SMS input: the users page and its "Alarm SMS" choice, blinking.
+    connect(inputsPage, &InputsPage::alarmSmsWanted, this, [this] {
+        StepClick(kPageUsers);
+        if (auto* box = pages[kPageUsers]->findChild<QWidget*>(QStringLiteral("CheckBoxAlarmSms")))
+            Blink({box});
+    });
+    auto* outputsPage = static_cast<OutputsPage*>(pages[kPageOutputs]);
+    outputsPage->SetPrompts(services_.prompts);
+    outputsPage->SetReadingCheck([this] { return link_->Reading(); });
     ReStackSteps();
 }
 

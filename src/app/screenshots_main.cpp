@@ -208,6 +208,25 @@ int main(int argc, char** argv) {
     module.storeRecord(0x00, krd5::EncodeText("192.168.1.10:5001", 50));
     module.storeRecord(0x01, krd5::EncodeText("internet", 50));
     module.storeRecord(0x04, krd5::EncodeRegister((1u << 11) | 3u | (1u << 25)));
+    // An installed module's inputs, outputs and remote-control numbers, for their pages.
+    auto text = [](std::uint8_t index, std::uint8_t mask, std::string value, std::size_t width,
+                   bool masked) {
+        krd5::tduomenys r{index};
+        if (masked) r.push_back(mask);
+        value.resize(width, ' ');
+        r.insert(r.end(), value.begin(), value.end());
+        return r;
+    };
+    module.storeRecord(0x0F, {0, 0x01 | 0x20 | 0x40, 0, 4, 0, 0, 0x06, 0x11, 0x00, 0x10, 0x01});
+    module.storeRecord(0x0F, {1, 0x01 | 0x08 | 0x40, 1, 6, 0, 30, 0x06, 0x13, 0x00, 0x10, 0x02});
+    module.storeRecord(0x0F, {2, 0x02 | 0x08, 0, 8, 0x0E, 0x10, 0x06, 0x13, 0x00, 0x10, 0x03});
+    module.storeRecord(0x0F, {3, 0x01, 0, 4, 0, 0, 0x06, 0x12, 0x10, 0x10, 0x05});
+    module.storeRecord(0x13, text(2, 0, "Garage door opened", 50, false));
+    module.storeRecord(0x12, {0, 0x01 | 0x08, 0, 5});
+    module.storeRecord(0x12, {1, 0x00, 0, 1});
+    module.storeRecord(0x11, text(0, 0x80, "37061234567", 15, true));
+    module.storeRecord(0x11, text(1, 0xC0, "37069876543", 15, true));
+    module.storeRecord(0x11, text(2, 0x40, "4915112345678", 15, true));
     TForm1 form1(services);
     window = &form1;
     prompts.window = &form1;

@@ -145,6 +145,61 @@ bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec,
     return true;
 }
 
+ParameterColumn InputParameterColumn(const std::vector<TCIDDescription>& catalogue, int selected,
+                                     int column, int inputIndex) {
+    const int c = ControlsEntry(catalogue, selected);
+    if (c < 0) return ColumnForKeyword("null", inputIndex);
+    const TCIDDescription& e = catalogue[static_cast<std::size_t>(c)];
+    return Column(column == 0 ? e.firstKeyword : e.secondKeyword, inputIndex);
+}
+
+int ParameterNumber(const ParameterColumn& column, int index) {
+    return column.first + index;
+}
+
+std::optional<std::string> InputEventSms(std::string_view key,
+                                         const std::array<std::string, 20>& smsPhrases,
+                                         std::string_view n1, std::string_view n2) {
+    // Which parts make the SMS: an SMS phrase (its index), or the first or second name.
+    constexpr int kN1 = -1, kN2 = -2;
+    struct Rule {
+        const char* key;
+        int parts[3];
+    };
+    static constexpr Rule kRules[] = {
+        {"1100", {1, 7, kN2}},  {"1101", {1, 7, kN2}},   {"1110", {1, kN2, 0}},
+        {"1115", {1, kN2, 0}},  {"1131", {1, kN2, 0}},   {"1132", {1, kN2, 0}},
+        {"1134", {1, kN2, 0}},  {"1120", {1, 9, kN2}},   {"1121", {1, 10, kN2}},
+        {"1145", {1, 11, kN2}}, {"1401", {kN2, 3, kN1}}, {"3401", {kN2, 2, kN1}},
+    };
+    for (const Rule& r : kRules) {
+        if (key != r.key) continue;
+        std::string out;
+        // Two-part rules end with the name (index 0 marks the end).
+        const int count = (r.parts[1] == kN2 && r.parts[2] == 0) ? 2 : 3;
+        for (int i = 0; i < count; ++i) {
+            if (i) out += ' ';
+            const int part = r.parts[i];
+            if (part == kN1)
+                out += n1;
+            else if (part == kN2)
+                out += n2;
+            else
+                out += smsPhrases[static_cast<std::size_t>(part)];
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+bool InputSmsWarning(const ModuleConfiguration& cfg, int inputIndex) {
+    if (inputIndex < 0 || inputIndex >= kInputCount) return false;
+    if (cfg.inputs[static_cast<std::size_t>(inputIndex)].function != 2) return false;
+    for (const UserRecord& u : cfg.users)
+        if (u.flags1 & userbits::kAlarmSms) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- outputs
 
 bool OutputCodeOffered(int code, bool firmware150) {

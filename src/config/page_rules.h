@@ -1,9 +1,11 @@
 #pragma once
 // Page logic that is not about widgets: how the shown settings become record bytes and back.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/config_context.h"
 #include "config/module_configuration.h"
@@ -46,6 +48,23 @@ InputWire BuildInput(const tInput& input, int inputIndex,
 // not shown (function 3 or more): the input is then left as it was.
 bool ShowInput(tInput& input, int inputIndex, const tduomenys& record11,
                const std::vector<TCIDDescription>& catalogue);
+
+// The parameter column (0 first, 1 second) of the event an input has selected, from the entry
+// its controls follow; a keyword other than the five is taken as "null". Unused when the input
+// has no event selected.
+ParameterColumn InputParameterColumn(const std::vector<TCIDDescription>& catalogue, int selected,
+                                     int column, int inputIndex);
+// The number a column shows for a selected index (first number + index).
+int ParameterNumber(const ParameterColumn& column, int index);
+
+// The SMS the module also sends for a Contact ID event (the blue "SMS" mark of an input): the
+// module's SMS phrases and the names the parameter grid shows (n1 first column, n2 second),
+// joined with single blanks. Nothing for an event key the module sends no SMS for.
+std::optional<std::string> InputEventSms(std::string_view key,
+                                         const std::array<std::string, 20>& smsPhrases,
+                                         std::string_view n1, std::string_view n2);
+// The red "!" of an input: it sends an SMS, but no user gets alarm SMS.
+bool InputSmsWarning(const ModuleConfiguration& cfg, int inputIndex);
 
 // ---------------------------------------------------------------- outputs
 

@@ -60,7 +60,11 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(folder.isValid());
         WriteFile("comps.txt",
                   TestLanguage("English", 0, "E", true) + TestLanguage("Testish", 186, "T", false));
-        WriteFile("CID_Descriptions.txt", "Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\n");
+        // The events the simulated module's inputs hold, so that no input shows a missing one.
+        WriteFile("CID_Descriptions.txt",
+                  "Burglary\t1130\tPartition\tZONE\t1\ttrue\t480\r\n"
+                  "Fire\t1110\tpartition\tzone\t1\t1\t473\r\n"
+                  "Panic\t1120\tpartition\tzone\t1\t1\t482\r\n");
         module.setFirmware(150, 'm');
         module.setSerialNumber("SIM0042");
     }
