@@ -48,7 +48,7 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 if(KRD5_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test Network)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test Network PrintSupport)
   set(CMAKE_AUTOMOC ON)
 endif()
 

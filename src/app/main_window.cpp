@@ -285,6 +285,7 @@ void TForm1::PlaceStepMarker() {
 
 void TForm1::StepClick(int page) {
     // Later pages store their edits here (the focused user's notifications, the summary).
+    if (page == kPageSummary && CurrentWizardPage() != kPageSummary) summaryPage_->Rebuild();
     GoToStep(page);
     ReStackSteps();
 }

@@ -50,6 +50,7 @@ class Page;
 class PhrasesPage;
 class Prompts;
 class ServicePage;
+class SummaryPage;
 class TForm5;
 class TLogF;
 class UsersPage;
@@ -113,6 +114,7 @@ class TForm1 : public QMainWindow {
     AdvancedPage& advancedPage() const { return *advancedPage_; }
     PhrasesPage& phrasesPage() const { return *phrasesPage_; }
     ZoneVoicePage& zoneVoicePage() const { return *zoneVoicePage_; }
+    SummaryPage& summaryPage() const { return *summaryPage_; }
     TFormUpdate& UpdateWindow() const { return *formUpdate_; }
     update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
@@ -260,6 +262,7 @@ class TForm1 : public QMainWindow {
     AlarmServerPage* alarmServerPage_ = nullptr;
     UsersPage* usersPage_ = nullptr;
     SecurityPage* securityPage_ = nullptr;
+    SummaryPage* summaryPage_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -310,10 +310,12 @@ void TForm1::BuildWizard() {
     securityPage_ = new SecurityPage;
     usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
     usersPage_->reading = [this] { return link_->Reading(); };
+    summaryPage_ = new SummaryPage;
+    summaryPage_->SetPrompts(services_.prompts);
     pages = {
         usersPage_,     gprsPage_,      new InputsPage, new OutputsPage, new OutputsControlPage,
         securityPage_,  gsmModemPage_,  advancedPage_,  phrasesPage_,    alarmServerPage_,
-        zoneVoicePage_, new SummaryPage};
+        zoneVoicePage_, summaryPage_};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
 #include "langqt/message_dialog.h"
 #include "langqt/qt_text.h"
@@ -83,6 +85,18 @@ QString QtPrompts::SaveFileName(const QString& title, const QString& folder, con
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
+}
+
+bool Prompts::PrintDialog(QPrinter&) {
+    return false;
+}
+
+bool QtPrompts::PrintDialog(QPrinter& printer) {
+    // Qt's own dialog: without an installed printer it offers printing to a PDF file and says
+    // so itself.
+    QPrintDialog dialog(&printer, parent_ ? parent_() : nullptr);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

@@ -1,13 +1,14 @@
 #pragma once
 // Everything the configurator asks the user goes through this interface: message boxes, input
-// boxes and file dialogs. The program shows Qt dialogs; tests install a scripted implementation.
-// A prompt may run a nested event loop: timers, reports and plug events go on while it is open,
-// so every caller re-checks the state it depends on after the prompt returned.
+// boxes, file dialogs and the print dialog. The program shows Qt dialogs; tests install a scripted
+// implementation. A prompt may run a nested event loop: timers, reports and plug events go on while
+// it is open, so every caller re-checks the state it depends on after the prompt returned.
 
 #include <QString>
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace krd5::app {
@@ -36,6 +37,10 @@ class Prompts {
                                  const QString& filter) = 0;
     virtual QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
                                  const QString& defaultSuffix) = 0;
+    // The print dialog on this printer: the installer picks the printer (or a PDF file) and the
+    // number of copies, which the printer then holds. False when cancelled; by default nothing
+    // is printed.
+    virtual bool PrintDialog(QPrinter& printer);
 };
 
 // The dialogs of the program. Message boxes are the translated WideMessagedlg.
@@ -50,6 +55,7 @@ class QtPrompts : public Prompts {
                          const QString& filter) override;
     QString SaveFileName(const QString& title, const QString& folder, const QString& filter,
                          const QString& defaultSuffix) override;
+    bool PrintDialog(QPrinter& printer) override;
 
   private:
     std::function<QWidget*()> parent_;

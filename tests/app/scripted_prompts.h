@@ -2,6 +2,7 @@
 // Prompts for tests: answers from a script, records every question, and can let time run (and
 // the module act) while a box is "open".
 
+#include <QPrinter>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -15,7 +16,7 @@ namespace krd5::app::testing {
 class ScriptedPrompts : public Prompts {
   public:
     struct Asked {
-        enum class Type { Message, Input, OpenFile, SaveFile } type = Type::Message;
+        enum class Type { Message, Input, OpenFile, SaveFile, Print } type = Type::Message;
         QString text;   // message text or input prompt
         QString title;  // input title
         DialogKind kind = DialogKind::Custom;
@@ -27,6 +28,12 @@ class ScriptedPrompts : public Prompts {
     // Answers of input boxes in order (nullopt = Cancel); when empty, Cancel.
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QString> fileAnswers;
+    // Answers of print dialogs in order (nullopt = Cancel); when empty, Cancel.
+    struct PrintAnswer {
+        int copies = 1;
+        QString outputFile;  // empty: the printer
+    };
+    std::deque<std::optional<PrintAnswer>> printAnswers;
     // Runs while a box is open, before it is answered (events may arrive meanwhile).
     std::function<void(const Asked&)> whileOpen;
     std::vector<Asked> asked;
@@ -62,6 +69,24 @@ class ScriptedPrompts : public Prompts {
     QString SaveFileName(const QString& title, const QString&, const QString&,
                          const QString&) override {
         return File(Asked::Type::SaveFile, title);
+    }
+
+    bool PrintDialog(QPrinter& printer) override {
+        Asked a{Asked::Type::Print, printer.docName(), {}, DialogKind::Custom, 0};
+        Open(a);
+        std::optional<PrintAnswer> answer;
+        if (!printAnswers.empty()) {
+            answer = printAnswers.front();
+            printAnswers.pop_front();
+        }
+        --openNow;
+        if (!answer) return false;
+        printer.setCopyCount(answer->copies);
+        if (!answer->outputFile.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(answer->outputFile);
+        }
+        return true;
     }
 
     std::vector<QString> Messages() const {

@@ -1,11 +1,149 @@
 #include "app/pages/summary_page.h"
 
+#include <QHBoxLayout>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "app/prompts.h"
+#include "lang/language.h"
 
 namespace krd5::app {
 
+namespace {
+
+constexpr int kTabStopUnits[] = {200, 400, 1400};
+constexpr int kWheelNotch = 120;  // eighths of a degree
+
+QTextCharFormat FormatOf(config::SummaryStyle style) {
+    QTextCharFormat f;
+    f.setForeground(Qt::black);
+    f.setFontWeight(QFont::Normal);
+    f.setFontUnderline(false);
+    switch (style) {
+        case config::SummaryStyle::Value:
+            break;
+        case config::SummaryStyle::Label:
+            f.setFontWeight(QFont::Bold);
+            break;
+        case config::SummaryStyle::Heading:
+            f.setFontUnderline(true);
+            break;
+        case config::SummaryStyle::Title:
+            f.setForeground(QColor(0, 0, 255));
+            break;
+    }
+    return f;
+}
+
+}  // namespace
+
+SummaryBox::SummaryBox(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    // Read only, yet the caret can be moved and the text selected and copied.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setAcceptRichText(false);
+    ApplyTabStops();
+}
+
+QList<qreal> SummaryBox::TabStops() const {
+    const int unit = std::max(1, fontMetrics().averageCharWidth());
+    QList<qreal> stops;
+    for (int u : kTabStopUnits) stops << static_cast<qreal>(u) / unit;
+    return stops;
+}
+
+void SummaryBox::ApplyTabStops() {
+    QTextOption option = document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs;
+    for (qreal stop : TabStops()) tabs << QTextOption::Tab(stop, QTextOption::LeftTab);
+    option.setTabs(tabs);
+    document()->setDefaultTextOption(option);
+}
+
+void SummaryBox::wheelEvent(QWheelEvent* event) {
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / kWheelNotch;
+    wheelRest_ -= notches * kWheelNotch;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - notches * fontMetrics().lineSpacing());
+    event->accept();
+}
+
 SummaryPage::SummaryPage(QWidget* parent) : Page(kSpec, parent) {
-    bodyLayout()->addStretch(1);
+    RichEditSummary = new SummaryBox(body());
+    RichEditSummary->setObjectName(QStringLiteral("RichEditSummary"));
+    bodyLayout()->addWidget(RichEditSummary, 1);
+    auto* row = new QHBoxLayout;
+    ButtonPrint = new QPushButton(QStringLiteral("Print"), body());
+    ButtonPrint->setObjectName(QStringLiteral("ButtonPrint"));
+    row->addWidget(ButtonPrint);
+    row->addStretch(1);
+    bodyLayout()->addLayout(row);
+    connect(ButtonPrint, &QPushButton::clicked, this, &SummaryPage::Print);
+}
+
+void SummaryPage::Show(const Configuration& cfg, const PageOffers& offers) {
+    Page::Show(cfg, offers);
+    context_ = offers.context;
+}
+
+void SummaryPage::Rebuild(const Configuration& cfg, const config::ConfigContext& ctx,
+                          const config::CaptionLookup& captions) {
+    const std::vector<config::SummaryLine> lines = config::BuildSummary(cfg, ctx, captions);
+    RichEditSummary->clear();
+    RichEditSummary->ApplyTabStops();
+    QTextCursor cursor(RichEditSummary->document());
+    cursor.beginEditBlock();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) cursor.insertBlock();
+        for (const config::SummaryRun& run : lines[i].runs)
+            cursor.insertText(QString::fromStdU16String(run.text), FormatOf(run.style));
+    }
+    cursor.endEditBlock();
+    RichEditSummary->moveCursor(QTextCursor::Start);
+    RichEditSummary->ensureCursorVisible();
+}
+
+void SummaryPage::Rebuild() {
+    const config::ConfigContext none;
+    const Configuration* cfg = configuration();
+    if (!cfg) return;
+    Rebuild(*cfg, context_ ? *context_ : none,
+            config::LanguageCaptions(Languages(), kCurrentLanguage));
+}
+
+QString SummaryPage::JobTitle() const {
+    const Configuration* cfg = configuration();
+    const QString type = cfg ? QString::fromLatin1(cfg->identity.typeText.c_str()) : QString();
+    return type + QStringLiteral(" settings");
+}
+
+void SummaryPage::Print() {
+    if (!prompts_) return;
+    QPrinter printer(QPrinter::HighResolution);
+    const QString title = JobTitle();
+    printer.setDocName(title);
+    if (!prompts_->PrintDialog(printer)) return;
+    // One job per copy, so that every printer gives the copies, collated or not.
+    const int copies = std::max(1, printer.copyCount());
+    printer.setCopyCount(1);
+    // A file holds one copy: further jobs would only write the same file again.
+    const int jobs = printer.outputFileName().isEmpty() ? copies : 1;
+    for (int i = 0; i < jobs; ++i) {
+        printer.setDocName(title);
+        if (printJob)
+            printJob(printer);
+        else
+            RichEditSummary->print(&printer);
+    }
 }
 
 }  // namespace krd5::app
