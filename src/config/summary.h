@@ -60,7 +60,7 @@ inline constexpr SummaryCaption kCallOnAlarm{"CheckBoxCallOnAlarm", "Call on Ala
 inline constexpr SummaryCaption kSmartphone{"LabelSmartphone", "Smartphone:"};
 inline constexpr SummaryCaption kPhoneTypes{"ComboBoxPhoneType", "No|Android|iPhone"};
 inline constexpr SummaryCaption kMandatoryCall{"CheckBoxMandatoryCall", "Mandatory Call"};
-inline constexpr SummaryCaption kPeriodicTest{"CheckBoxPeriodicSmsTest", "Periodic SMS test"};
+inline constexpr SummaryCaption kPeriodicTest{"CheckBoxPeriodicTest", "Periodic SMS test"};
 inline constexpr SummaryCaption kDays{"LabelDays", "days"};
 inline constexpr SummaryCaption kAlarmSms{"CheckBoxAlarmSms", "Alarm SMS"};
 inline constexpr SummaryCaption kTroubleSms{"CheckBoxTroubleSms", "Trouble SMS"};
@@ -120,9 +120,9 @@ inline constexpr SummaryCaption kUsbPassword{"CheckBoxUsbPassword", "Use passwor
 inline constexpr SummaryCaption kGprsPassword{"CheckBoxGprsPassword",
                                               "Use password to prevent GPRS Settings changing"};
 // GSM modem
-inline constexpr SummaryCaption kSimPin{"GroupBoxSimPin", "SIM PIN"};
+inline constexpr SummaryCaption kSimPin{"GroupSimPin", "SIM PIN"};
 inline constexpr SummaryCaption kModemRestart{"LabelModemRestart", "Modem restart every (hour):"};
-inline constexpr SummaryCaption kTcpStatistics{"CheckBoxTcpStatistics", "Show TCP statistics"};
+inline constexpr SummaryCaption kTcpStatistics{"CheckTcpStatistics", "Show TCP statistics"};
 // Alarm server
 inline constexpr SummaryCaption kAlarmReporting{"GroupBoxAlarmReporting", "Alarm server reporting"};
 inline constexpr SummaryCaption kEveryEvent{"CheckBoxEveryEvent", "Every event"};

@@ -1,5 +1,6 @@
 #include "app/pages/summary_page.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPrinter>
 #include <QPushButton>
@@ -88,6 +89,14 @@ SummaryPage::SummaryPage(QWidget* parent) : Page(kSpec, parent) {
     row->addStretch(1);
     bodyLayout()->addLayout(row);
     connect(ButtonPrint, &QPushButton::clicked, this, &SummaryPage::Print);
+    // Options without a control of their own on any page carry their captions for the summary
+    // in hidden controls, which the language file translates like every other.
+    for (const config::SummaryCaption& c : {config::summary_captions::kLimitedTroubleSms,
+                                            config::summary_captions::kArmOnShortCall}) {
+        auto* carrier = new QCheckBox(QString::fromLatin1(c.english), body());
+        carrier->setObjectName(QLatin1String(c.control));
+        carrier->hide();
+    }
 }
 
 void SummaryPage::Show(const Configuration& cfg, const PageOffers& offers) {
