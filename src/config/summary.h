@@ -124,21 +124,21 @@ inline constexpr SummaryCaption kSimPin{"GroupSimPin", "SIM PIN"};
 inline constexpr SummaryCaption kModemRestart{"LabelModemRestart", "Modem restart every (hour):"};
 inline constexpr SummaryCaption kTcpStatistics{"CheckTcpStatistics", "Show TCP statistics"};
 // Alarm server
-inline constexpr SummaryCaption kAlarmReporting{"GroupBoxAlarmReporting", "Alarm server reporting"};
-inline constexpr SummaryCaption kEveryEvent{"CheckBoxEveryEvent", "Every event"};
+inline constexpr SummaryCaption kAlarmReporting{"GroupReporting", "Alarm server reporting"};
+inline constexpr SummaryCaption kEveryEvent{"CheckEveryEvent", "Every event"};
 inline constexpr SummaryCaption kEventLog{"LabelEventLog", "Event log:"};
-inline constexpr SummaryCaption kEventLogList{"ComboBoxEventLog",
+inline constexpr SummaryCaption kEventLogList{"ComboEventLog",
                                               "No|10 minutes|1 hour|24 hours|Every week"};
-inline constexpr SummaryCaption kStayConnected{"CheckBoxStayConnected",
+inline constexpr SummaryCaption kStayConnected{"CheckStayConnected",
                                                "Control via GPRS (stay connected)"};
 inline constexpr SummaryCaption kTechnicalInfo{"LabelTechnicalInfo", "Technical info:"};
-inline constexpr SummaryCaption kTechnicalInfoList{"ComboBoxTechnicalInfo",
+inline constexpr SummaryCaption kTechnicalInfoList{"ComboTechnicalInfo",
                                                    "No|10 minutes|1 hour|24 hours|Every week"};
-inline constexpr SummaryCaption kSystemBi{"LabelSystemBi", "System BI:"};
-inline constexpr SummaryCaption kAlarmPrivacy{"GroupBoxAlarmPrivacy", "Alarm server privacy"};
-inline constexpr SummaryCaption kReportUserNames{"CheckBoxReportUserNames", "Report user names"};
-inline constexpr SummaryCaption kReportZoneNames{"CheckBoxReportZoneNames", "Report zone names"};
-inline constexpr SummaryCaption kSaveEventLog{"CheckBoxSaveEventLog", "Save event log"};
+inline constexpr SummaryCaption kSystemBi{"LabelSystemBI", "System BI:"};
+inline constexpr SummaryCaption kAlarmPrivacy{"GroupPrivacy", "Alarm server privacy"};
+inline constexpr SummaryCaption kReportUserNames{"CheckReportUserNames", "Report user names"};
+inline constexpr SummaryCaption kReportZoneNames{"CheckReportZoneNames", "Report zone names"};
+inline constexpr SummaryCaption kSaveEventLog{"CheckSaveEventLog", "Save event log"};
 }  // namespace summary_captions
 
 // Every caption above, for checks of the shipped language file.

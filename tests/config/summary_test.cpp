@@ -103,7 +103,7 @@ CaptionLookup FixtureCaptions(int column) {
         std::string field;
         while (std::getline(fields, field, '\t')) f.push_back(field);
         std::u16string text = FromUtf8(f.at(static_cast<std::size_t>(column)));
-        if (f[0].rfind("ComboBox", 0) == 0) {
+        if (f[0].rfind("Combo", 0) == 0) {
             for (char16_t& c : text)
                 if (c == u'|') c = u'\t';
             text += u'\t';
@@ -384,7 +384,7 @@ TEST(SummaryCaptionsTest, CaptionsOfTheMainWindowInTheLanguagesCodePage) {
     // window's controls count.
     const std::string file =
         "%English\t0\t0\r\n=Form1\tKRD5 Loader\r\n&CheckBoxAlarmSms\tTTntCheckBox\tAlarm SMS\t\r\n"
-        "&ComboBoxEventLog\tTTntComboBox\tNo\t10 minutes\t\r\n=Form5\tx\r\n"
+        "&ComboEventLog\tTTntComboBox\tNo\t10 min.\t\r\n=Form5\tx\r\n"
         "&LabelDays\tTTntLabel\twrong window\t\r\n$Yes\r\n"
         "%Lietuvi\xF8\t186\t2\r\n=Form1\tKRD5 Loader\r\n&checkboxalarmsms\tTTntCheckBox\t"
         "Aliarmo SMS \xF0\xFE\t\r\n$Taip\r\n";
@@ -392,7 +392,7 @@ TEST(SummaryCaptionsTest, CaptionsOfTheMainWindowInTheLanguagesCodePage) {
     ASSERT_TRUE(ReadLanguageFile(file, table.kalbos).ok);
     const CaptionLookup en = LanguageCaptions(table, 0);
     EXPECT_EQ(en("CHECKBOXALARMSMS"), u"Alarm SMS");
-    EXPECT_EQ(en("ComboBoxEventLog"), u"No\t10 minutes\t");
+    EXPECT_EQ(en("ComboEventLog"), u"No\t10 min.\t");
     EXPECT_EQ(en("LabelDays"), u"");
     EXPECT_EQ(LanguageCaptions(table, 1)("CheckBoxAlarmSms"), u"Aliarmo SMS šž");
     table.SelectLanguageIndex(1);
@@ -407,7 +407,7 @@ TEST(SummaryCaptionsTest, CaptionsOfTheMainWindowInTheLanguagesCodePage) {
     cfg.workMode = WorkMode::Magellan;
     const std::string text = ToUtf8(SummaryText(BuildSummary(cfg, ctx, en)));
     EXPECT_NE(text.find("\t\t1\tAlarm SMS;\n"), std::string::npos);
-    EXPECT_NE(text.find("\t\tEvent log:\t10 minutes\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tEvent log:\t10 min.\n"), std::string::npos);
     EXPECT_NE(text.find("\tKRD Type\tMagellan\n"), std::string::npos);
 }
 
