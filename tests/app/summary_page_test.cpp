@@ -105,6 +105,15 @@ TEST_F(SummaryPageTest, TabsKeptAtThreeStopsAndTheWheelScrollsOneLine) {
     ASSERT_EQ(tabs.size(), 3);
     const double units[] = {200, 400, 1400};
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(tabs[i].position, units[i] / unit);
+    // Laid out at those stops: the work mode's caption after one tab, a field's label after
+    // two.
+    QTextDocument* doc = box->document();
+    auto xAfterTabs = [&](const QString& text, int tabsBefore) {
+        const QTextBlock block = doc->find(text).block();
+        return block.layout()->lineAt(0).cursorToX(tabsBefore);
+    };
+    EXPECT_NEAR(xAfterTabs(QStringLiteral("KRD Type"), 1), units[0] / unit, 1.0);
+    EXPECT_NEAR(xAfterTabs(QStringLiteral("Show TCP statistics"), 2), units[1] / unit, 1.0);
     EXPECT_TRUE(Plain().contains(QStringLiteral("\n\t\tShow TCP statistics:\tNo")));
 
     QScrollBar* bar = box->verticalScrollBar();

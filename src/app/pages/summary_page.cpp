@@ -109,10 +109,17 @@ void SummaryPage::Rebuild(const Configuration& cfg, const config::ConfigContext&
     const std::vector<config::SummaryLine> lines = config::BuildSummary(cfg, ctx, captions);
     RichEditSummary->clear();
     RichEditSummary->ApplyTabStops();
+    // The layout takes the tab stops from each paragraph's format.
+    QTextBlockFormat paragraph;
+    QList<QTextOption::Tab> tabs;
+    for (qreal stop : RichEditSummary->TabStops())
+        tabs << QTextOption::Tab(stop, QTextOption::LeftTab);
+    paragraph.setTabPositions(tabs);
     QTextCursor cursor(RichEditSummary->document());
     cursor.beginEditBlock();
+    cursor.setBlockFormat(paragraph);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) cursor.insertBlock();
+        if (i > 0) cursor.insertBlock(paragraph);
         for (const config::SummaryRun& run : lines[i].runs)
             cursor.insertText(QString::fromStdU16String(run.text), FormatOf(run.style));
     }
