@@ -87,11 +87,11 @@ inline constexpr SummaryCaption kChannel2List{"ComboBoxChannel2", "Not used|Used
 inline constexpr SummaryCaption kProtocol{"LabelProtocol1", "Protocol:"};
 inline constexpr SummaryCaption kAccount{"LabelAccount1", "Account:"};
 inline constexpr SummaryCaption kApn{"LabelApn", "APN:"};
-inline constexpr SummaryCaption kApnUserName{"LabelApnUserName", "APN user name:"};
+inline constexpr SummaryCaption kApnUserName{"LabelApnUser", "APN user name:"};
 inline constexpr SummaryCaption kApnPassword{"LabelApnPassword", "APN password:"};
 inline constexpr SummaryCaption kHeartbeat{"CheckBoxHeartbeat", "HeartBeat check enabled"};
-inline constexpr SummaryCaption kHeartbeatSec{"LabelHeartbeatSec", "sec"};
-inline constexpr SummaryCaption kHeartbeatEvent{"CheckBoxHeartbeatEventId", "HeartBeat Event ID:"};
+inline constexpr SummaryCaption kHeartbeatSec{"LabelSec", "sec"};
+inline constexpr SummaryCaption kHeartbeatEvent{"CheckBoxHeartbeatEvent", "HeartBeat Event ID:"};
 // Inputs
 inline constexpr SummaryCaption kInputGroups[kInputCount] = {
     {"GroupBoxIn1", "IN1"}, {"GroupBoxIn2", "IN2"}, {"GroupBoxIn3", "IN3"},
@@ -117,7 +117,7 @@ inline constexpr SummaryCaption kControlOutputs[kOutputCount] = {
 // Security
 inline constexpr SummaryCaption kOwnerName{"LabelOwnerName", "KRD3 owner name:"};
 inline constexpr SummaryCaption kUsbPassword{"CheckBoxUsbPassword", "Use password on USB connect"};
-inline constexpr SummaryCaption kGprsPassword{"CheckBoxGprsPassword",
+inline constexpr SummaryCaption kGprsPassword{"CheckBoxGprsProtection",
                                               "Use password to prevent GPRS Settings changing"};
 // GSM modem
 inline constexpr SummaryCaption kSimPin{"GroupSimPin", "SIM PIN"};
