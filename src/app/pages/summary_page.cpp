@@ -89,10 +89,9 @@ SummaryPage::SummaryPage(QWidget* parent) : Page(kSpec, parent) {
     row->addStretch(1);
     bodyLayout()->addLayout(row);
     connect(ButtonPrint, &QPushButton::clicked, this, &SummaryPage::Print);
-    // Options without a control of their own on any page carry their captions for the summary
-    // in hidden controls, which the language file translates like every other.
-    for (const config::SummaryCaption& c : {config::summary_captions::kLimitedTroubleSms,
-                                            config::summary_captions::kArmOnShortCall}) {
+    // An option without a control of its own on any page carries its caption for the summary
+    // in a hidden control, which the language file translates like every other.
+    for (const config::SummaryCaption& c : {config::summary_captions::kLimitedTroubleSms}) {
         auto* carrier = new QCheckBox(QString::fromLatin1(c.english), body());
         carrier->setObjectName(QLatin1String(c.control));
         carrier->hide();
