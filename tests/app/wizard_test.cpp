@@ -206,7 +206,11 @@ TEST_F(WizardTest, BothTemplateKindsOpenedWithoutAModuleShowTheSamePages) {
         // The module's own system identifier travels in no template.
         Snapshot opened = Pages();
         for (Snapshot* s : {&shown, &opened})
-            std::erase_if(*s, [](const auto& e) { return e.first.contains("EditSystemBI"); });
+            std::erase_if(*s, [&](const auto& e) {
+                // ... nor does a recorded template keep the USB password.
+                return e.first.contains("EditSystemBI") ||
+                       (file.endsWith(".mpf") && e.first.contains("EditUsbPassword"));
+            });
         EXPECT_EQ(Differences(shown, opened), "");
     }
 }
