@@ -19,11 +19,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cstdio>
@@ -284,7 +286,8 @@ void TForm1::PlaceStepMarker() {
 }
 
 void TForm1::StepClick(int page) {
-    // Later pages store their edits here (the focused user's notifications, the summary).
+    // The pages store every edit into the configuration as it is made (the focused user's
+    // notifications too), so only the Summary needs building here.
     if (page == kPageSummary && CurrentWizardPage() != kPageSummary) summaryPage_->Rebuild();
     GoToStep(page);
     ReStackSteps();
@@ -295,9 +298,10 @@ void TForm1::ReStackSteps() {
     GoToStep(CurrentWizardPage() < 0 ? 0 : CurrentWizardPage());
 }
 
-void TForm1::Blink(const QList<QWidget*>& controls) {
+void TForm1::Blink(const QList<QWidget*>& controls, const QList<QTreeWidgetItem*>& rows) {
     blinking_.clear();
     for (QWidget* w : controls) blinking_ << w;
+    blinkingRows_ = rows;
     blinkCount_ = 0;
     blinkTimer_.start();
 }
@@ -310,9 +314,16 @@ void TForm1::BlinkTimer() {
         f.setBold(!f.bold());
         w->setFont(f);
     }
+    for (QTreeWidgetItem* row : blinkingRows_) {
+        const QSignalBlocker block(row->treeWidget());  // a font is no edit of the row
+        QFont f = row->font(0);
+        f.setBold(!f.bold());
+        row->setFont(0, f);
+    }
     if (blinkCount_ >= 6) {
         blinkTimer_.stop();
         blinking_.clear();
+        blinkingRows_.clear();
     }
 }
 

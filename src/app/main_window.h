@@ -30,6 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
+class QTreeWidgetItem;
 
 namespace krd5::update {
 class UpdateChecker;
@@ -149,7 +150,8 @@ class TForm1 : public QMainWindow {
     void GoToStep(int page);
     void StepClick(int page);
     void ReStackSteps();
-    void Blink(const QList<QWidget*>& controls);
+    // Toggles the font of the controls (and tree rows) between bold and plain six times.
+    void Blink(const QList<QWidget*>& controls, const QList<QTreeWidgetItem*>& rows = {});
     void ApplyWorkMode(WorkModeValue mode);
     void EnterWizard();
     void LeaveWizard();
@@ -290,6 +292,8 @@ class TForm1 : public QMainWindow {
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
     QString openedFile_;
     QList<QPointer<QWidget>> blinking_;
+    QList<QTreeWidgetItem*>
+        blinkingRows_;  // rows of a page's tree, which lives as long as the window
     int blinkCount_ = 0;
 };
 

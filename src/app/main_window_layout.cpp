@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <filesystem>
@@ -58,6 +59,7 @@
 #include "app/ui_language.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "config/notification_tree.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
 
@@ -312,10 +314,9 @@ void TForm1::BuildWizard() {
     usersPage_->reading = [this] { return link_->Reading(); };
     summaryPage_ = new SummaryPage;
     summaryPage_->SetPrompts(services_.prompts);
-    pages = {
-        usersPage_,     gprsPage_,      new InputsPage, new OutputsPage, new OutputsControlPage,
-        securityPage_,  gsmModemPage_,  advancedPage_,  phrasesPage_,    alarmServerPage_,
-        zoneVoicePage_, summaryPage_};
+    pages = {usersPage_,     gprsPage_,     new InputsPage, new OutputsPage, new OutputsControlPage,
+             securityPage_,  gsmModemPage_, advancedPage_,  phrasesPage_,    alarmServerPage_,
+             zoneVoicePage_, summaryPage_};
     for (int i = 0; i < kWizardPageCount; ++i) {
         Page* page = pages[static_cast<std::size_t>(i)];
         page->Attach(&cfg_);
@@ -344,8 +345,10 @@ void TForm1::BuildWizard() {
     // The red "!" of an SMS input: the users page and its "Alarm SMS" choice, blinking.
     connect(inputsPage, &InputsPage::alarmSmsWanted, this, [this] {
         StepClick(kPageUsers);
-        if (auto* box = pages[kPageUsers]->findChild<QWidget*>(QStringLiteral("CheckBoxAlarmSms")))
-            Blink({box});
+        if (QTreeWidgetItem* row = usersPage_->NotificationRow(config::notify::kAlarmSms)) {
+            usersPage_->VSTNOT->scrollToItem(row);
+            Blink({}, {row});
+        }
     });
     auto* outputsPage = static_cast<OutputsPage*>(pages[kPageOutputs]);
     outputsPage->SetPrompts(services_.prompts);

@@ -14,12 +14,15 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "app/main_screen.h"
 #include "app/pages/inputs_page.h"
 #include "app/pages/outputs_control_page.h"
 #include "app/pages/outputs_page.h"
+#include "app/pages/users_page.h"
+#include "config/notification_tree.h"
 #include "config/page_rules.h"
 #include "config/report_handlers.h"
 #include "langqt/qt_text.h"
@@ -695,6 +698,15 @@ TEST_F(IoWindowTest, TheWarningMarkGoesToTheUsersPageAndAWorkModeChangeHidesTwoI
     Activate(c.function, 2);
     Q_EMIT Inputs().alarmSmsWanted();
     EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
+    // The "Alarm SMS" row of the users' tree blinks: bold, then plain again after six toggles.
+    auto& users = *static_cast<UsersPage*>(window->pages[kPageUsers]);
+    QTreeWidgetItem* row = users.NotificationRow(config::notify::kAlarmSms);
+    ASSERT_NE(row, nullptr);
+    const bool bold = row->font(0).bold();
+    Run(500);
+    EXPECT_NE(row->font(0).bold(), bold);
+    Run(2600);
+    EXPECT_EQ(row->font(0).bold(), bold);
     window->ApplyWorkMode(config::WorkMode::Advanced);
     EXPECT_EQ(window->Configuration().inputs[5].function, 0);
     EXPECT_TRUE(Inputs().Input(5).group->isHidden());
