@@ -5,12 +5,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/pages/placeholder_delegate.h"
 #include "app/ui_language.h"
 #include "config/link_binding.h"
 #include "config/write_plan.h"
@@ -63,29 +63,6 @@ class NameDelegate : public QStyledItemDelegate {
         if (index.column() != 1) return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
-};
-
-// An empty row of the phrase list shows its default in silver grey; the text is not a value.
-class PhraseDelegate : public QStyledItemDelegate {
-  public:
-    PhraseDelegate(const PhrasesPage* page, QObject* parent)
-        : QStyledItemDelegate(parent), page_(page) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(Qt::DisplayRole).toString().isEmpty()) return;
-        const QString placeholder = page_->PlaceholderOf(index.row());
-        if (placeholder.isEmpty()) return;
-        painter->save();
-        painter->setPen(kPlaceholderColour);
-        const QRect r = option.rect.adjusted(kPlaceholderIndent, 0, 0, 0);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(placeholder, Qt::ElideRight, r.width()));
-        painter->restore();
-    }
-
-  private:
-    const PhrasesPage* page_;
 };
 
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& headers) {
@@ -157,7 +134,10 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
     LabelAdditionalPhrases->setObjectName(QStringLiteral("LabelAdditionalPhrases"));
     phrases->addWidget(LabelAdditionalPhrases);
     VTPhrases = MakeList(body(), QStringLiteral("VTPhrases"), {QStringLiteral("text")});
-    VTPhrases->setItemDelegate(new PhraseDelegate(this, VTPhrases));
+    // An empty row of the phrase list shows its default in silver grey.
+    VTPhrases->setItemDelegate(new PlaceholderDelegate(
+        [this](const QModelIndex& index) { return PlaceholderOf(index.row()); }, kPlaceholderIndent,
+        kPlaceholderColour, VTPhrases));
     VTPhrases->setMinimumWidth(190);
     phrases->addWidget(VTPhrases, 1);
     ButtonSetDefault = new QPushButton(QStringLiteral("Set default"), body());

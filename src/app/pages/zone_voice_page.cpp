@@ -7,11 +7,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/pages/placeholder_delegate.h"
 #include "app/ui_language.h"
 #include "lang/language.h"
 #include "langqt/voice_menu.h"
@@ -25,29 +24,6 @@ constexpr int kPlaceholderIndent = 43;
 const QColor kPlaceholderColour(128, 128, 128);
 constexpr int kZoneRole = Qt::UserRole + 1;
 constexpr int kSlotRole = Qt::UserRole + 2;
-
-// A slot row without a phrase shows phrase 151 in grey; the text is not a value.
-class SlotDelegate : public QStyledItemDelegate {
-  public:
-    SlotDelegate(const ZoneVoicePage* page, QObject* parent)
-        : QStyledItemDelegate(parent), page_(page) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!index.parent().isValid() || !index.data(Qt::DisplayRole).toString().isEmpty()) return;
-        const QString placeholder = page_->SlotPlaceholder();
-        if (placeholder.isEmpty()) return;
-        painter->save();
-        painter->setPen(kPlaceholderColour);
-        const QRect r = option.rect.adjusted(kPlaceholderIndent, 0, 0, 0);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(placeholder, Qt::ElideRight, r.width()));
-        painter->restore();
-    }
-
-  private:
-    const ZoneVoicePage* page_;
-};
 
 }  // namespace
 
@@ -72,7 +48,12 @@ ZoneVoicePage::ZoneVoicePage(QString programFolder, QWidget* parent)
     VTZoneVoice->setHeaderHidden(true);
     VTZoneVoice->setUniformRowHeights(true);
     VTZoneVoice->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VTZoneVoice->setItemDelegate(new SlotDelegate(this, VTZoneVoice));
+    // A slot row without a phrase shows phrase 151 in grey.
+    VTZoneVoice->setItemDelegate(new PlaceholderDelegate(
+        [this](const QModelIndex& index) {
+            return index.parent().isValid() ? SlotPlaceholder() : QString();
+        },
+        kPlaceholderIndent, kPlaceholderColour, VTZoneVoice));
     VTZoneVoice->setContextMenuPolicy(Qt::CustomContextMenu);
     VTZoneVoice->viewport()->installEventFilter(this);
     // Built once: 64 zone rows in zone order, each with eight empty slot rows.
