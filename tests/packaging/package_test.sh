@@ -160,6 +160,26 @@ run_as() {  # HOME COMMAND...
   "${run[@]}"
 }
 
+# KRD5Loader with the simulated module in the background (HOME PROGRAM LOG); its pid in loader_pid.
+start_loader() {
+  run_as "$1" "$2" --simulator >"$3" 2>&1 &
+  loader_pid=$!
+}
+# Waits up to 10 s for the command to succeed while KRD5Loader runs.
+wait_while_loader_runs() {
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    kill -0 "$loader_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+stop_loader() {
+  kill "$loader_pid" 2>/dev/null
+  wait "$loader_pid" 2>/dev/null
+  loader_pid=
+}
+
 home=$(new_home home)
 out=$(run_as "$home" timeout 60 "$root/usr/bin/krd5" info --simulator 2>"$work/info.err")
 code=$?
@@ -173,34 +193,24 @@ code=$?
 
 # The configurator writes its language into the per-user Settings.ini soon after start.
 settings="$home/.config/KRD5 Loader/Settings.ini"
-run_as "$home" "$root/usr/bin/KRD5Loader" --simulator >"$work/loader.log" 2>&1 &
-loader_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^Language=' "$settings" 2>/dev/null && break
-  kill -0 "$loader_pid" 2>/dev/null || break
-  sleep 0.1
-done
+start_loader "$home" "$root/usr/bin/KRD5Loader" "$work/loader.log"
+wait_while_loader_runs grep -q '^Language=' "$settings" 2>/dev/null || true
 grep -q '^Language=English' "$settings" 2>/dev/null ||
   fail "KRD5Loader wrote no Language into $settings: $(cat "$work/loader.log")"
 kill -0 "$loader_pid" 2>/dev/null || fail "KRD5Loader ended by itself: $(cat "$work/loader.log")"
-kill "$loader_pid" 2>/dev/null
-wait "$loader_pid" 2>/dev/null
-loader_pid=
+stop_loader
 
 # A read-only HOME: the programs still start and work.
 rohome=$(new_home rohome)
 chmod 555 "$rohome"
 run_as "$rohome" timeout 60 "$root/usr/bin/krd5" info --simulator >/dev/null 2>"$work/ro.err" ||
   fail "krd5 info with a read-only HOME: $(cat "$work/ro.err")"
-run_as "$rohome" "$root/usr/bin/KRD5Loader" --simulator >"$work/roloader.log" 2>&1 &
-loader_pid=$!
+start_loader "$rohome" "$root/usr/bin/KRD5Loader" "$work/roloader.log"
 sleep 3
 kill -0 "$loader_pid" 2>/dev/null || fail "KRD5Loader with a read-only HOME ended: $(cat "$work/roloader.log")"
 [[ $(grep -c "Settings cannot be saved" "$work/roloader.log") -eq 1 ]] ||
   fail "KRD5Loader with a read-only HOME did not say once that settings cannot be saved: $(cat "$work/roloader.log")"
-kill "$loader_pid" 2>/dev/null
-wait "$loader_pid" 2>/dev/null
-loader_pid=
+stop_loader
 
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >"$work/tree.diff" ||
@@ -214,38 +224,24 @@ cp -a "$root" "$rwroot"
 [[ ${#as_user[@]} -gt 0 ]] && chown -R 65534:65534 "$rwroot"
 home=$(new_home rwhome)
 settings="$home/.config/KRD5 Loader/Settings.ini"
-run_as "$home" "$rwroot/usr/bin/KRD5Loader" --simulator >"$work/rwloader.log" 2>&1 &
-loader_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^Language=' "$settings" 2>/dev/null && break
-  kill -0 "$loader_pid" 2>/dev/null || break
-  sleep 0.1
-done
+start_loader "$home" "$rwroot/usr/bin/KRD5Loader" "$work/rwloader.log"
+wait_while_loader_runs grep -q '^Language=' "$settings" 2>/dev/null || true
 grep -q '^Language=English' "$settings" 2>/dev/null ||
   fail "KRD5Loader in a writable installed folder wrote no Language into $settings: $(cat "$work/rwloader.log")"
 [[ -e "$rwroot/usr/lib/krd5/Settings.ini" ]] &&
   fail "KRD5Loader wrote Settings.ini into a writable installed folder"
-kill "$loader_pid" 2>/dev/null
-wait "$loader_pid" 2>/dev/null
-loader_pid=
+stop_loader
 
 # --- a data file missing from the installed folder --------------------------------------------
 # The configurator shows the Contact ID catalogue's error (also on standard error) and ends
 # once the box is closed; here the box stays open and the program is ended after the message.
 rm "$rwroot/usr/lib/krd5/CID_Descriptions.txt"
-run_as "$home" "$rwroot/usr/bin/KRD5Loader" --simulator >"$work/nocid.log" 2>&1 &
-loader_pid=$!
-for _ in $(seq 1 100); do
-  grep -q "CID_Descriptions.txt was not found" "$work/nocid.log" && break
-  kill -0 "$loader_pid" 2>/dev/null || break
-  sleep 0.1
-done
+start_loader "$home" "$rwroot/usr/bin/KRD5Loader" "$work/nocid.log"
+wait_while_loader_runs grep -q "CID_Descriptions.txt was not found" "$work/nocid.log" || true
 grep -q "KRD5Loader: CID_Descriptions.txt was not found or cannot be read. The program will close." \
   "$work/nocid.log" || fail "KRD5Loader without CID_Descriptions.txt: $(cat "$work/nocid.log")"
 kill -0 "$loader_pid" 2>/dev/null || fail "KRD5Loader without CID_Descriptions.txt ended before its message was closed: $(cat "$work/nocid.log")"
-kill "$loader_pid" 2>/dev/null
-wait "$loader_pid" 2>/dev/null
-loader_pid=
+stop_loader
 # krd5 does not need the catalogue.
 run_as "$home" timeout 60 "$rwroot/usr/bin/krd5" info --simulator >/dev/null 2>"$work/nocid.err" ||
   fail "krd5 info without CID_Descriptions.txt: $(cat "$work/nocid.err")"
