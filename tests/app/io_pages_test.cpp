@@ -22,6 +22,7 @@
 #include "app/pages/outputs_control_page.h"
 #include "app/pages/outputs_page.h"
 #include "app/pages/users_page.h"
+#include "config/config_test_support.h"
 #include "config/notification_tree.h"
 #include "config/page_rules.h"
 #include "config/report_handlers.h"
@@ -39,20 +40,7 @@ struct AppFirst {
     AppFirst() { App(); }
 };
 
-TCIDDescription Cid(const std::string& name, const std::string& key, const std::string& k1,
-                    const std::string& k2, bool restore, bool h24) {
-    TCIDDescription d;
-    d.displayName = d.defaultName = name;
-    d.key = key;
-    d.qualifier = key[0] == '3' ? 7 : 6;
-    for (int i = 0; i < 3; ++i) d.eventDigits[i] = static_cast<std::uint8_t>(key[1 + i] - '0');
-    d.firstKeyword = k1;
-    d.secondKeyword = k2;
-    d.restoreAllowed = restore;
-    d.twentyFourHour = h24;
-    d.keyValid = true;
-    return d;
-}
+using config::test::Cid;
 
 // A small catalogue: two entries share the name "Burglary".
 std::vector<TCIDDescription> Catalogue() {
