@@ -21,6 +21,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// [L][0xFE] "L:..." with the whole record inside the stream.
+bool StartsWithModuleInfo(const tduomenys& plain) {
+    if (plain.size() < 4 || plain[1] != kModuleInfoCode) return false;
+    if (plain[2] != 'L' && plain[2] != 'l') return false;
+    if (plain[3] != ':') return false;
+    return std::size_t{plain[0]} + 3 <= plain.size();
+}
+
 }  // namespace
 
 tduomenys ModuleInfoRecordBytes() {
@@ -60,8 +68,42 @@ RecordedTemplateContents DecodeRecordedTemplate(const tduomenys& file, std::stri
         result.error = RecordedTemplateError::LengthMismatch;
         return result;
     }
-    result.records =
-        SplitRecordStream(AesDecryptBlocks(payload, aesKey), GetU8(file, kRecordedPadOffset));
+    const std::size_t pad = GetU8(file, kRecordedPadOffset);
+    if (pad > kRecordedMaxPad || payload.size() % kAesBlock != 0) {
+        result.error = RecordedTemplateError::BadPadding;
+        return result;
+    }
+    const tduomenys plain = AesDecryptBlocks(payload, aesKey);
+    // The checksum covers the enciphered bytes only: a file written with another key passes it
+    // and deciphers into noise. Every recording begins with the module-information record,
+    // which fills the first block, so noise shows there.
+    if (!StartsWithModuleInfo(plain)) {
+        result.error = RecordedTemplateError::NoModuleInfo;
+        return result;
+    }
+    for (std::size_t i = plain.size() - pad; i < plain.size(); ++i) {
+        if (plain[i] != 0) {
+            result.error = RecordedTemplateError::BadPadding;
+            return result;
+        }
+    }
+    // A recording is whole records followed by the padding, each record an answer code (bit 7
+    // set): records that run into the padding, stop before it or are made of pad bytes mean a
+    // damaged pad count.
+    const std::size_t end = plain.size() - pad;
+    std::size_t offset = 0;
+    while (offset < end) {
+        if (offset + 1 >= end || (plain[offset + 1] & 0x80) == 0) {
+            offset = plain.size() + 1;  // no whole answer record here
+            break;
+        }
+        offset += std::size_t{plain[offset]} + 3;
+    }
+    if (offset != end) {
+        result.error = RecordedTemplateError::BadPadding;
+        return result;
+    }
+    result.records = SplitRecordStream(plain, pad);
     return result;
 }
 

@@ -25,6 +25,7 @@ inline constexpr std::size_t kRecordedHeaderLength = 16;
 inline constexpr std::size_t kRecordedCrcOffset = 7;      // U32BE, CRC-32 of the enciphered payload
 inline constexpr std::size_t kRecordedLengthOffset = 11;  // U32BE, payload length, a multiple of 16
 inline constexpr std::size_t kRecordedPadOffset = 15;  // U8, zero bytes padded to the plain stream
+inline constexpr std::size_t kRecordedMaxPad = 15;
 
 // Code of the module-information record that leads every recording.
 inline constexpr std::uint8_t kModuleInfoCode = 0xFE;
@@ -42,6 +43,10 @@ enum class RecordedTemplateError {
     TooShort,        // 16 bytes or fewer: refused without a message of its own
     Corrupted,       // the stored CRC-32 differs: "File is corrupted"
     LengthMismatch,  // the stored payload length differs from the file's: refused silently
+    BadPadding,      // a pad count above 15, pad bytes that are not zero, records that do not
+                     // end where the padding begins, or a payload that is not whole blocks
+    NoModuleInfo,    // the stream does not begin with the module-information record: written
+                     // with another key, or damaged
 };
 
 struct RecordedTemplateContents {

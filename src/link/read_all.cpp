@@ -65,6 +65,34 @@ std::uint8_t TKRD2::ReadAllLastCode() const {
     return last;
 }
 
+std::size_t TKRD2::ReadAllRequestCount() const {
+    const std::uint8_t last = ReadAllLastCode();
+    std::size_t count = 0;
+    for (const ReadAllEntry& entry : kReadTable) {
+        if (entry.code > last) break;
+        if (entry.code == cmd::kReadItemName) {
+            for (int category = kItemNameFirstCategory; category <= entry.highestIndex; ++category)
+                count += static_cast<std::size_t>(ItemNameHighestNumber(category)) + 1;
+            continue;
+        }
+        count += static_cast<std::size_t>(entry.highestIndex + 1) * (entry.highestSub + 1);
+    }
+    return count;
+}
+
+bool TKRD2::CountWalkRequest() {
+    if (walkGaveUp_) return false;
+    if (++walkRequests_ <= kWalkRequestAllowance * ReadAllRequestCount()) return true;
+    // Answers that never move the walk on (their index bytes lost) would ask for the same
+    // record for ever: the walk ends the way a silent module ends it.
+    walkGaveUp_ = true;
+    readFailed_ = true;
+    readFailureTimer_.Stop();
+    resendTimer_.Stop();
+    firstAnswerTimer_.Stop();
+    return false;
+}
+
 void TKRD2::RestartWalkTimers() {
     readFailureTimer_.Start([this] { RunSerialized([this] { ReadFailureFired(); }); });
     resendTimer_.Start([this] { RunSerialized([this] { ResendFired(); }); });
@@ -73,6 +101,8 @@ void TKRD2::RestartWalkTimers() {
 void TKRD2::StartReadAll() {
     readFailed_ = false;
     reading_ = true;
+    walkRequests_ = 0;
+    walkGaveUp_ = false;
     RestartWalkTimers();
     firstAnswerCount_ = 0;
     firstAnswerTimer_.Start([this] { RunSerialized([this] { FirstAnswerFired(); }); });
@@ -82,6 +112,7 @@ void TKRD2::StartReadAll() {
 
 TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
                                      bool first) {
+    if (!CountWalkRequest()) return 0;
     NoteRequest(code, index, sub, !first);
     if (!CanSend()) return 0;
     const tduomenys r = request::Read(code, index, sub);
@@ -106,7 +137,7 @@ void TKRD2::StepReadAll(std::uint8_t code, std::uint8_t index, std::uint8_t sub)
         readFailed_ = true;
         return;
     }
-    if (!reading_) return;
+    if (!reading_ || walkGaveUp_) return;
     const ReadAllEntry& entry = kReadTable[pos];
 
     int highestSub = entry.highestSub;
@@ -147,12 +178,13 @@ void TKRD2::ReadFailureFired() {
 }
 
 void TKRD2::ResendFired() {
-    if (!reading_ || lastCode_ == 0) return;
+    if (!reading_ || walkGaveUp_ || lastCode_ == 0) return;
     // A request still waiting in the queue has not been lost; sending it twice gains nothing.
     for (const auto& item : queue_)
         if (!item.pause && item.request[0] == lastCode_ && item.request[1] == lastIndex_ &&
             item.request[2] == lastSub_)
             return;
+    if (!CountWalkRequest()) return;
     SendRequest(lastCode_, lastIndex_, lastSub_);
 }
 

@@ -235,6 +235,11 @@ class TKRD2 {
     bool ReadFailed() const { return readFailed_; }
     // The highest read code the walk requests for the module's firmware.
     std::uint8_t ReadAllLastCode() const;
+    // The number of reads a whole walk requests for the module's firmware.
+    std::size_t ReadAllRequestCount() const;
+    // A walk that has sent more than this many times its requests (answers that keep asking
+    // for the same record again) ends as failed.
+    static constexpr std::size_t kWalkRequestAllowance = 2;
 
     // ---- Write requests (codes below 0x80) ----
     // Every request method returns the ticket of the queued request (0 when nothing was queued:
@@ -358,6 +363,9 @@ class TKRD2 {
     void ReadFailureFired();
     void ResendFired();
     void FirstAnswerFired();
+    // Counts one more request of the walk; false (and the walk ended as failed) past its
+    // allowance.
+    bool CountWalkRequest();
 
     TimerService& timers_;
     Writer writer_;
@@ -376,6 +384,10 @@ class TKRD2 {
     bool connected_ = false;
     bool reading_ = false;
     bool readFailed_ = false;
+    // Requests the running walk has sent (resends included); past its allowance the walk has
+    // given up and sends nothing more until the next start.
+    std::size_t walkRequests_ = 0;
+    bool walkGaveUp_ = false;
     bool closing_ = false;
     int firstAnswerCount_ = 0;
     bool busy_ = false, error_ = false, monitoring_ = false, passwordRequired_ = false,

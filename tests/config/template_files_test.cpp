@@ -87,6 +87,58 @@ TEST(RecordedTemplate, DamagedFilesAreRefused) {
     }
 }
 
+// The checksum covers the enciphered bytes, so it cannot tell a file of another key: the
+// module-information record that leads every recording does.
+TEST(RecordedTemplate, FileOfAnotherKeyOrWithoutModuleInformationIsRefused) {
+    const tduomenys otherKey = EncodeRecordedTemplate(SampleStream(3), "0123456789abcdef");
+    EXPECT_EQ(DecodeRecordedTemplate(otherKey, kKey).error, RecordedTemplateError::NoModuleInfo);
+    EXPECT_TRUE(DecodeRecordedTemplate(otherKey, kKey).records.empty());
+
+    tduomenys noInfo = SampleStream(3);
+    noInfo.erase(noInfo.begin(), noInfo.begin() + 18);  // settings records only
+    tduomenys wrongText = SampleStream(1);
+    wrongText[2] = 'P';  // [15][FE] "P:..." is not the information record
+    tduomenys wrongCode = SampleStream(1);
+    wrongCode[1] = 0xFD;
+    const tduomenys tooLong{200, 0xFE, 'L', ':', 'x', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const tduomenys& stream : {noInfo, wrongText, wrongCode, tooLong})
+        EXPECT_EQ(DecodeRecordedTemplate(EncodeRecordedTemplate(stream, kKey), kKey).error,
+                  RecordedTemplateError::NoModuleInfo);
+    // A lower-case key is still the information record.
+    tduomenys lower = SampleStream(1);
+    lower[2] = 'l';
+    EXPECT_EQ(DecodeRecordedTemplate(EncodeRecordedTemplate(lower, kKey), kKey).error,
+              RecordedTemplateError::None);
+}
+
+// The pad count (header byte 15) lies outside the checksum.
+TEST(RecordedTemplate, PadCountOutsideTheChecksumIsChecked) {
+    const tduomenys good = EncodeRecordedTemplate(SampleStream(1), kKey);  // 24 bytes, pad 8
+    ASSERT_EQ(good[15], 8);
+    for (int pad = 0; pad < 256; ++pad) {
+        tduomenys file = good;
+        file[15] = static_cast<std::uint8_t>(pad);
+        const auto error = DecodeRecordedTemplate(file, kKey).error;
+        EXPECT_EQ(error, pad == 8 ? RecordedTemplateError::None : RecordedTemplateError::BadPadding)
+            << pad;
+    }
+    // A non-zero byte in the padding, the checksum made to match.
+    tduomenys plain = SampleStream(1);
+    plain.resize(32, 0);
+    plain[31] = 1;
+    tduomenys file = good;
+    const tduomenys payload = AesEncryptBlocks(plain, kKey);
+    std::copy(payload.begin(), payload.end(), file.begin() + 16);
+    PutU32BE(file, 7, Crc32OfBuffer(payload));
+    EXPECT_EQ(DecodeRecordedTemplate(file, kKey).error, RecordedTemplateError::BadPadding);
+    // A payload that is not whole blocks, its header made to match.
+    tduomenys ragged = good;
+    ragged.pop_back();
+    PutU32BE(ragged, 11, static_cast<std::uint32_t>(ragged.size() - 16));
+    PutU32BE(ragged, 7, Crc32OfBuffer(tduomenys(ragged.begin() + 16, ragged.end())));
+    EXPECT_EQ(DecodeRecordedTemplate(ragged, kKey).error, RecordedTemplateError::BadPadding);
+}
+
 TEST(RecordedTemplate, RecordWalkStopsAtARecordThatDoesNotFit) {
     const tduomenys stream{1, 0x80, 0xAA, 0xBB, /* next claims 10 bytes */ 9, 0x81, 1, 2};
     auto records = SplitRecordStream(stream);

@@ -265,6 +265,45 @@ TEST_F(ReadAllTimersTest, AnswerOutsideTheTableEndsTheWalkAsFailed) {
     EXPECT_FALSE(link.ReadFailed());
 }
 
+// Answers that lost their index bytes ask for the same record again at every answer: the walk
+// gives up after twice the requests of the whole table and sends nothing more.
+TEST_F(ReadAllTimersTest, AnswersThatNeverMoveOnEndTheWalkAsFailed) {
+    struct Case {
+        const char* product;
+        std::size_t tableRequests;  // a whole walk of the tier
+    };
+    for (const Case& c : {Case{"KRD5 v.1.50m 0", 423}, Case{"KRD5 v.1.07z 0", 348}}) {
+        SCOPED_TRACE(c.product);
+        module.writes.clear();
+        Plug(c.product);
+        EXPECT_EQ(link.ReadAllRequestCount(), c.tableRequests);
+        module.answerFor = [](const tduomenys& r) {
+            tduomenys a = FakeModule::DefaultAnswer(r);
+            a[2] = a[3] = 0;  // code only: the index and sub-index are gone
+            return a;
+        };
+        link.StartReadAll();
+        clock.advance(seconds(10));
+        EXPECT_TRUE(link.Reading());
+        EXPECT_TRUE(link.ReadFailed());
+        const std::size_t written = module.writes.size();
+        EXPECT_GE(written, 2 * c.tableRequests);
+        EXPECT_LE(written, 2 * c.tableRequests + 1);
+        // Neither answers nor timers send anything more.
+        link.FeedSyntheticReport(0x8B, {0});
+        clock.advance(seconds(60));
+        EXPECT_EQ(module.writes.size(), written);
+        EXPECT_TRUE(link.ReadFailed());
+        // The next walk starts afresh and, with whole answers, ends well.
+        module.answerFor = nullptr;
+        link.StartReadAll();
+        ASSERT_TRUE(clock.runUntilIdle(seconds(60)));
+        EXPECT_FALSE(link.Reading());
+        EXPECT_FALSE(link.ReadFailed());
+        module.unplug();
+    }
+}
+
 TEST_F(ReadAllTimersTest, FinishedWalkStaysFinished) {
     Plug();
     module.answerFor = [](const tduomenys&) { return Idle(); };
