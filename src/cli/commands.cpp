@@ -19,6 +19,7 @@
 #include "config/write_plan.h"
 #include "lang/data_files.h"
 #include "lang/language.h"
+#include "link/files.h"
 #include "link/secrets.h"
 #include "settings/local_settings.h"
 #include "update/update_check.h"
@@ -160,8 +161,9 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
     if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a template");
     if (!IsTemplateName(file))
         throw CliError(file + ": not a template name (a template ends in .tpl or .mpf)");
-    const std::optional<tduomenys> bytes = LoadFileBytes(file);
-    if (!bytes) throw CliError(file + ": cannot be read");
+    FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
+    if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
+    const std::optional<tduomenys> bytes = std::move(read.bytes);
     if (bytes->empty()) throw CliError(file + ": empty file, not a template");
     const TemplateKind kind = KindForFileName(file);
     const bool magic =
@@ -198,7 +200,8 @@ void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
     if (error.kind == ErrorKind::CannotWrite) throw CliError(file + ": cannot be written");
     if (error) throw CliError(file + ": not saved: " + TemplateErrorText(error));
     if (!quiet)
-        std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)), file.c_str());
+        std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)),
+                     PrintableUtf8(file).c_str());
 }
 
 std::string PlanErrorText(const PlanError& e) {
@@ -316,8 +319,9 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
             std::printf("%s: written and verified (%zu records)\n", serial.c_str(), compared);
         } catch (const CliError& e) {
             ++failed;
-            std::printf("%s: FAILED: %s\n", serial.empty() ? "(unknown module)" : serial.c_str(),
-                        e.what());
+            std::printf("%s: FAILED: %s\n",
+                        serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
+                        PrintableUtf8(e.what()).c_str());
         } catch (const Interrupted&) {
             break;
         }
@@ -332,7 +336,7 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
         } catch (const Interrupted&) {
             break;
         } catch (const CliError& e) {
-            std::fprintf(stderr, "krd5: %s\n", e.what());
+            std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         }
     }
     std::printf("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
@@ -503,9 +507,11 @@ int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
 
 }  // namespace
 
-int RunCommand(const Options& o) {
-    Progress progress(o.quiet);
+int RunCommand(const Options& given) {
+    Progress progress(given.quiet);
     try {
+        Options o = given;
+        if (o.passwordFile) o.password = ReadPasswordFrom(*o.passwordFile);
         Environment env = LoadEnvironment(o);
         const std::string& c = o.command;
         if (c == "info") return Info(o, env, progress);
@@ -521,11 +527,22 @@ int RunCommand(const Options& o) {
     } catch (const CliError& e) {
         progress.Finish();
         std::fflush(stdout);
-        std::fprintf(stderr, "krd5: %s\n", e.what());
+        std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return e.exitCode;
     } catch (const Interrupted&) {
         progress.Finish();
         std::fprintf(stderr, "krd5: interrupted\n");
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        progress.Finish();
+        std::fflush(stdout);
+        std::fprintf(stderr, "krd5: out of memory; close other programs and try again\n");
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        // Whatever else went wrong is one line too, never an abort.
+        progress.Finish();
+        std::fflush(stdout);
+        std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return kExitFailure;
     }
 }

@@ -185,7 +185,7 @@ std::string CheckLogArguments(const Options& o) {
     if (what == "decode") {
         if (o.files.size() < 2) return "log decode needs one or more saved log files";
         if (o.saveLog) return "--save is an option of log fetch";
-        if (o.simulator || o.password)
+        if (o.simulator || o.password || o.passwordFile)
             return "log decode works on files only and talks to no module";
     } else if (what == "fetch") {
         if (o.files.size() > 1) return "log fetch takes no file argument";

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     const krd5::cli::ParseResult parsed = krd5::cli::ParseCommandLine(args);
     const krd5::cli::Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n", parsed.error.c_str());
+        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n",
+                     krd5::cli::PrintableUtf8(parsed.error).c_str());
         return krd5::cli::kExitUsage;
     }
     if (o.help) {
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
             o.command.empty() ? krd5::cli::UsageText() : krd5::cli::CommandHelp(o.command);
         if (text.empty()) {
             std::fprintf(stderr, "krd5: unknown command \"%s\"\nTry \"krd5 --help\".\n",
-                         o.command.c_str());
+                         krd5::cli::PrintableUtf8(o.command).c_str());
             return krd5::cli::kExitUsage;
         }
         std::fputs(text.c_str(), stdout);

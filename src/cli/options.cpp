@@ -15,7 +15,10 @@ const char kCommonOptions[] =
     "150m)\n"
     "  --simulator-state FILE   the simulated module keeps its settings in FILE between runs\n"
     "  --password TEXT          the module's USB password (asked without echo on a terminal when\n"
-    "                           needed); also unlocks locked GPRS settings\n"
+    "                           needed); also unlocks locked GPRS settings. Any user of this\n"
+    "                           computer can see a command line: prefer the two forms below\n"
+    "  --password -             the password is the first line of standard input\n"
+    "  --password-file FILE     the password is the first line of FILE\n"
     "General options:\n"
     "  --language NAME          language of messages and module texts (default from Settings.ini,\n"
     "                           then English)\n"
@@ -109,8 +112,9 @@ const std::map<std::string, CommandInfo>& Commands() {
 
 bool TakesValue(const std::string& name) {
     return name == "-o" || name == "--output" || name == "--simulator-state" ||
-           name == "--password" || name == "--language" || name == "--simulator-modules" ||
-           name == "--kinds" || name == "--update-host" || name == "--ping-host";
+           name == "--password" || name == "--password-file" || name == "--language" ||
+           name == "--simulator-modules" || name == "--kinds" || name == "--update-host" ||
+           name == "--ping-host";
 }
 
 }  // namespace
@@ -181,9 +185,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.quiet = true;
         else if (a == "--trace")
             o.trace = true;
-        else if (a == "--password")
-            o.password = *value;
-        else if (a == "--language")
+        else if (a == "--password" || a == "--password-file") {
+            if (o.password || o.passwordFile) {
+                r.error =
+                    "give the password once: --password TEXT, --password - or "
+                    "--password-file FILE";
+                return r;
+            }
+            if (a == "--password" && *value != "-")
+                o.password = *value;
+            else
+                o.passwordFile = *value;
+        } else if (a == "--language")
             o.language = *value;
         else if (a == "--kinds")
             o.logKinds = *value;
@@ -272,7 +285,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--simulator-modules needs --each and --simulator";
     else if (!o.simulatorState.empty() && !o.simulator)
         r.error = "--simulator-state needs --simulator";
-    else if ((c == "dump" || c == "convert") && (o.simulator || o.password))
+    else if ((c == "dump" || c == "convert") && (o.simulator || o.password || o.passwordFile))
         r.error = c + " works on files only and talks to no module";
     else if (takesFiles && c != "diff")
         for (const std::string& f : o.files)

@@ -30,6 +30,9 @@ struct Options {
     std::string simulatorState;
     int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another
     std::optional<std::string> password;
+    // --password-file FILE, or "-" for --password - (standard input): read when the command
+    // runs, so that the password never stands on the command line.
+    std::optional<std::string> passwordFile;
     std::string language;
     std::optional<std::string> logKinds;    // log --kinds
     bool fullLog = false;                   // log --full

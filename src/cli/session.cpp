@@ -167,7 +167,17 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
                                 options_.simulator->firmwareLetter);
         if (options_.simulatorModules > 0)
             simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
-        if (!options_.simulatorState.empty() && std::filesystem::exists(options_.simulatorState)) {
+        // A state file that is not there yet is made at the end; one that cannot even be looked
+        // at (a folder on its path that may not be searched) is told.
+        std::error_code ec;
+        const bool stateExists =
+            !options_.simulatorState.empty() &&
+            std::filesystem::symlink_status(options_.simulatorState, ec).type() !=
+                std::filesystem::file_type::not_found;
+        if (stateExists && ec)
+            throw CliError("simulator state " + options_.simulatorState + ": cannot be read (" +
+                           ec.message() + ")");
+        if (stateExists) {
             std::string error;
             if (!simulator_->loadStateFile(options_.simulatorState, &error))
                 throw CliError("simulator state " + error);

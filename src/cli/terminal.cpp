@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include "cli/session.h"
+#include "link/files.h"
 
 namespace krd5::cli {
 
@@ -34,7 +38,91 @@ std::optional<std::string> ReadLine(int fd) {
     return line;
 }
 
+// The length of the valid UTF-8 sequence at text[i] and its code point; 0 when none starts there.
+std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string PrintableUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char b) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, i, code);
+        if (length == 0) {
+            escape(static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        if (code == '\t') {
+            out += "\\t";
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string ReadPasswordFrom(const std::string& file) {
+    std::string bytes;
+    if (file == "-") {
+        char buffer[512];
+        while (bytes.size() <= kPasswordFileLimit) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (bytes.find('\n') != std::string::npos) break;
+        }
+        if (bytes.empty()) throw CliError("--password -: standard input gave no password");
+    } else {
+        FileBytes read = ReadFileBytes(file, kPasswordFileLimit);
+        if (!read)
+            throw CliError("--password-file " + file + ": " +
+                           FileErrorText(read.error, kPasswordFileLimit));
+        bytes.assign(read.bytes.begin(), read.bytes.end());
+        if (bytes.empty()) throw CliError("--password-file " + file + ": empty file, no password");
+    }
+    bytes = bytes.substr(0, bytes.find('\n'));
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    return bytes;
+}
 
 std::optional<std::string> AskPassword(const std::string& prompt) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -119,7 +207,7 @@ void Progress::Finish() {
 void Progress::Note(const std::string& line) {
     Finish();
     if (quiet_) return;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", PrintableUtf8(line).c_str());
     std::fflush(stderr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace krd5::cli {
 
@@ -16,6 +17,15 @@ bool StderrIsTerminal();
 std::optional<std::string> AskPassword(const std::string& prompt);
 // Asks a yes/no question on the terminal; false for anything but y/yes.
 bool AskYesNo(const std::string& question);
+
+// The text as valid UTF-8 for a terminal: a byte that is not part of a valid UTF-8 sequence
+// and every control character (C0, DEL, C1) is written as \xNN, tab, line feed and carriage
+// return as \t, \n and \r. File names and texts from files or modules go through it.
+std::string PrintableUtf8(std::string_view text);
+
+// The password given with --password-file FILE or --password - (FILE "-": standard input):
+// the first line, without its line end. Throws CliError when it cannot be read.
+std::string ReadPasswordFrom(const std::string& file);
 
 // Progress of one phase on standard error.
 class Progress {

@@ -9,6 +9,7 @@
 #include "config/page_rules.h"
 #include "config/value_rules.h"
 #include "config/write_plan.h"
+#include "link/files.h"
 #include "link/payloads.h"
 #include "link/secrets.h"
 #include "link/timer_service.h"
@@ -656,6 +657,14 @@ TemplateOutcome LoadTemplateBytes(TemplateKind kind, ModuleConfiguration& cfg,
             case RecordedTemplateError::LengthMismatch:
                 out.error = {ErrorKind::DamagedFile, "its length does not match its header"};
                 return out;
+            case RecordedTemplateError::BadPadding:
+                out.error = {ErrorKind::DamagedFile, "its padding is damaged"};
+                return out;
+            case RecordedTemplateError::NoModuleInfo:
+                out.error = {ErrorKind::DamagedFile,
+                             "it does not begin with the module information (written with "
+                             "another template key, or damaged)"};
+                return out;
         }
         ReplayRecords(cfg, contents.records, ctx);
         out.ok = true;
@@ -686,15 +695,28 @@ Error SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& c
     if (!saved) return saved.error;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!SaveFileBytes(file, *saved)) return {ErrorKind::CannotWrite, file.string()};
+    if (!SaveFileBytes(file, *saved, NewFileAccess::Private))
+        return {ErrorKind::CannotWrite, file.string()};
     return {};
 }
 
 TemplateOutcome LoadTemplateFile(const std::filesystem::path& file, ModuleConfiguration& cfg,
                                  const ConfigContext& ctx,
                                  const std::vector<std::string>& languageNames) {
-    return LoadTemplateBytes(KindForFileName(file), cfg, LoadFileBytes(file), ctx, languageNames,
-                             file.string());
+    const TemplateKind kind = KindForFileName(file);
+    FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
+    if (read.error == FileError::None || read.error == FileError::Missing)
+        return LoadTemplateBytes(
+            kind, cfg, read ? std::optional<tduomenys>(std::move(read.bytes)) : std::nullopt, ctx,
+            languageNames, file.string());
+    // There, but no template can be read from it (a folder, a device, far too large...).
+    TemplateOutcome out;
+    out.error = {ErrorKind::DamagedFile, FileErrorText(read.error, kTemplateFileLimit)};
+    if (kind == TemplateKind::Configuration) {
+        out.messagePhrase = kPhraseTemplateApplyFailed;
+        out.messageSuffix = " " + file.string();
+    }
+    return out;
 }
 
 }  // namespace krd5::config

@@ -4,12 +4,16 @@
 
 namespace krd5::config {
 
+std::string Error::ShownDetail() const {
+    return secret ? std::string(kMaskedSecret) : detail;
+}
+
 std::string Error::FixedText() const {
     switch (kind) {
         case ErrorKind::BadHex:
-            return HexError(detail).what();
+            return HexError(ShownDetail()).what();
         case ErrorKind::BadDigits:
-            return ConversionError(detail).what();
+            return ConversionError(ShownDetail()).what();
         case ErrorKind::UnknownLanguage:
             return "Couldn't find " + detail + " language on loader";
         case ErrorKind::CorruptedFile:

@@ -22,12 +22,20 @@ enum class ErrorKind {
 struct Error {
     ErrorKind kind = ErrorKind::None;
     std::string detail;
+    // The detail is (part of) a password, PIN or key: messages show it masked.
+    bool secret = false;
 
     explicit operator bool() const { return kind != ErrorKind::None; }
     bool operator==(const Error&) const = default;
     // The program's own fixed text for the kinds that have one ("Ne HEX ...", "Couldn't find ...
     // language on loader", "File is corrupted"); empty for the kinds a phrase tells.
+    // Secret details are masked.
     std::string FixedText() const;
+    // The detail as a message may show it.
+    std::string ShownDetail() const;
 };
+
+// What a message shows in place of a secret.
+inline constexpr char kMaskedSecret[] = "****";
 
 }  // namespace krd5::config

@@ -287,6 +287,18 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     return plan;
 }
 
+// Whether a text the checks refuse comes from a password, PIN or key of the configuration.
+bool IsSecretValue(const ModuleConfiguration& cfg, const std::string& text) {
+    if (text.empty()) return false;
+    const auto within = [&](const std::string& secret) {
+        return !secret.empty() &&
+               (secret.find(text) != std::string::npos || text.find(secret) != std::string::npos);
+    };
+    return within(cfg.accessPin) || within(cfg.simPin) || within(cfg.magellanPassword) ||
+           within(cfg.usbPassword) || within(cfg.apnPassword) || within(cfg.channels[0].key) ||
+           within(cfg.channels[1].key);
+}
+
 PlanResult Guarded(ModuleConfiguration& cfg, const ConfigContext& ctx,
                    WritePlan (*build)(ModuleConfiguration&, const ConfigContext&)) {
     ModuleConfiguration work = cfg;
@@ -294,10 +306,12 @@ PlanResult Guarded(ModuleConfiguration& cfg, const ConfigContext& ctx,
     try {
         result.plan = build(work, ctx);
     } catch (const HexError& e) {
-        result.error = PlanError{0, WizardPage::Gprs, {ErrorKind::BadHex, e.input()}};
+        result.error = PlanError{
+            0, WizardPage::Gprs, {ErrorKind::BadHex, e.input(), IsSecretValue(cfg, e.input())}};
         return result;
     } catch (const ConversionError& e) {
-        result.error = PlanError{0, WizardPage::Users, {ErrorKind::BadDigits, e.input()}};
+        result.error = PlanError{
+            0, WizardPage::Users, {ErrorKind::BadDigits, e.input(), IsSecretValue(cfg, e.input())}};
         return result;
     }
     cfg = std::move(work);

@@ -4,6 +4,7 @@
 
 #include "link/ciphers.h"
 #include "link/codecs.h"
+#include "link/files.h"
 #include "link/secrets.h"
 
 using namespace krd5;

@@ -3,6 +3,7 @@
 #include "lang/codepages.h"
 #include "lang/text_lines.h"
 #include "link/codecs.h"
+#include "link/files.h"
 
 namespace krd5 {
 namespace {
@@ -133,7 +134,7 @@ LanguageFileResult ReadLanguageFile(std::string_view bytes, TKalbos& table) {
 }
 
 LanguageFileResult LoadLanguageFile(const std::filesystem::path& file, TKalbos& table) {
-    auto bytes = ReadWholeFile(file);
+    auto bytes = ReadWholeFile(file, kLanguageFileLimit);
     if (!bytes) return {false, "Not found " + file.filename().string()};
     return ReadLanguageFile(*bytes, table);
 }
@@ -192,7 +193,7 @@ AddedPhrase AddPhraseToLines(std::string_view fileBytes, std::string_view text) 
 }
 
 bool AddPhraseToFile(const std::filesystem::path& file, std::string_view text, int& phraseIndex) {
-    auto bytes = ReadWholeFile(file);
+    auto bytes = ReadWholeFile(file, kLanguageFileLimit);
     if (!bytes) return false;
     AddedPhrase result = AddPhraseToLines(*bytes, text);
     if (!SaveFileBytes(file, tduomenys(result.bytes.begin(), result.bytes.end()))) return false;

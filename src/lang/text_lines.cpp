@@ -1,5 +1,7 @@
 #include "lang/text_lines.h"
 
+#include "link/files.h"
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -24,18 +26,10 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return data;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    FileBytes read = ReadFileBytes(file, maxBytes);
+    if (!read) return std::nullopt;
+    return std::string(read.bytes.begin(), read.bytes.end());
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

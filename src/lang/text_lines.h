@@ -13,8 +13,10 @@ namespace krd5 {
 // Lines end with CR LF, a lone LF or a lone CR; a last line without an ending still counts,
 // an ending at the very end adds no empty line.
 std::vector<std::string_view> SplitLines(std::string_view bytes);
-// The whole of a regular file; nullopt when it is missing, not a file or cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+// The whole of a regular file; nullopt when it is missing, not a file, larger than maxBytes or
+// cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
+                                         std::size_t maxBytes = std::size_t{16} << 20);
 
 // The same lines joined with CR LF after each one.
 std::string JoinLines(const std::vector<std::string>& lines);

@@ -1,5 +1,7 @@
 #include "link/ciphers.h"
 
+#include "link/files.h"
+
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <zlib.h>
@@ -141,9 +143,7 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 bool LoadEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
                            std::vector<std::string>& lines) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    auto data = LoadFileBytes(file);
+    auto data = LoadFileBytes(file, kSavedLogFileLimit);
     if (!data) return false;
     auto plain = Rc4Transform(*data, passPhrase);
     if (!plain) return false;
@@ -162,7 +162,7 @@ bool SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view p
         text += "\r\n";
     }
     auto cipher = Rc4Transform(TextToBytes(text), passPhrase);
-    return cipher && SaveFileBytes(file, *cipher);
+    return cipher && SaveFileBytes(file, *cipher, NewFileAccess::Private);
 }
 
 tduomenys AesEncryptBlocks(const tduomenys& data, std::string_view keyText) {

@@ -320,29 +320,6 @@ int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
     return -1;
 }
 
-std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    try {
-        tduomenys data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return data;
-    } catch (const std::exception&) {  // a read error inside the stream buffer
-        return std::nullopt;
-    }
-}
-
-bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
-}
-
 bool MatchFileMask(std::string_view name, std::string_view mask) {
     // Iterative wildcard match with backtracking to the last "*".
     std::size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;

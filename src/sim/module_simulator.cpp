@@ -1,11 +1,10 @@
 #include "sim/module_simulator.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "link/ciphers.h"
+#include "link/files.h"
 #include "link/secrets.h"
 #include "sim/module_records.h"
 
@@ -617,11 +616,8 @@ bool ModuleSimulator::loadRecords(std::string_view text, std::string* error) {
 }
 
 bool ModuleSimulator::saveStateFile(const std::filesystem::path& file, std::string* error) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const std::string text = saveRecords();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
+    // The records hold the module's passwords, PINs and keys: a new file is the owner's only.
+    if (!ReplaceFileBytes(file, saveRecords(), NewFileAccess::Private)) {
         if (error) *error = "cannot write " + file.string();
         return false;
     }
@@ -629,15 +625,14 @@ bool ModuleSimulator::saveStateFile(const std::filesystem::path& file, std::stri
 }
 
 bool ModuleSimulator::loadStateFile(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + file.string();
+    FileBytes read = ReadFileBytes(file, kSimulatorStateFileLimit);
+    if (!read) {
+        if (error)
+            *error = file.string() + ": " + FileErrorText(read.error, kSimulatorStateFileLimit);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string message;
-    if (!loadRecords(text.str(), &message)) {
+    if (!loadRecords(std::string(read.bytes.begin(), read.bytes.end()), &message)) {
         if (error) *error = file.string() + ": " + message;
         return false;
     }

@@ -475,7 +475,7 @@ TEST_F(CliTest, SavingARecordedTemplateTellsTheValueTheSendCannotWrite) {
                                         static_cast<qsizetype>(bytes->size())));
     const Outcome r = Krd5({"convert", "bad-key.tpl", "bad-key.mpf"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "krd5: bad-key.mpf: not saved: Ne HEX G4\n");
+    EXPECT_EQ(r.err, "krd5: bad-key.mpf: not saved: Ne HEX ****\n");  // a key is a secret
     EXPECT_FALSE(QFile::exists(Path("bad-key.mpf")));
 }
 

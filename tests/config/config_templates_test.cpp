@@ -313,6 +313,32 @@ TEST(RecordedTemplateTest, DamagedFilesChangeNothing) {
     EXPECT_EQ(out.error.kind, ErrorKind::DamagedFile);
 }
 
+// Every single-bit flip of a saved recorded template is refused, except in the magic and the
+// version byte, which say nothing about the contents.
+TEST(RecordedTemplateTest, EveryBitFlipOutsideMagicAndVersionIsRefused) {
+    ConfigContext ctx = test::TestContext(false);
+    ModuleConfiguration source = test::RepresentativeConfiguration();
+    const tduomenys good = *SaveTemplateBytes(TemplateKind::Recorded, source, ctx, "English");
+    ASSERT_GT(good.size(), 500u);
+    std::size_t accepted = 0;
+    for (std::size_t i = 7; i < good.size(); ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            tduomenys file = good;
+            file[i] ^= static_cast<std::uint8_t>(1 << bit);
+            if (DecodeRecordedTemplate(file, Secrets().recordedTemplateKey).error ==
+                RecordedTemplateError::None) {
+                ++accepted;
+                ADD_FAILURE() << "byte " << i << " bit " << bit << " accepted";
+            }
+        }
+    }
+    EXPECT_EQ(accepted, 0u);
+    ModuleConfiguration target = OtherConfiguration();
+    tduomenys version = good;
+    version[6] ^= 0x40;
+    EXPECT_TRUE(LoadTemplateBytes(TemplateKind::Recorded, target, version, ctx, kLanguages).ok);
+}
+
 // Every saved template opens again, whatever the case of its extension.
 TEST(TemplateFileTest, ExtensionDecidesTheKindIgnoringCase) {
     EXPECT_EQ(KindForFileName("a.mpf"), TemplateKind::Recorded);
@@ -444,15 +470,25 @@ namespace krd5::config {
 namespace {
 
 // Saving a template keeps the error of the send it records: a key holding "G" is told as the
-// bad hex it is, for both kinds of file, and nothing is written.
+// bad hex it is, for both kinds of file, and nothing is written. The key is a secret: the
+// message masks it.
 TEST(TemplateErrorsTest, SavingTellsWhatTheSendCannotWrite) {
     ConfigContext ctx = test::TestContext(false);
     ModuleConfiguration cfg = test::RepresentativeConfiguration();
     cfg.channels[1].key = "ABG0";
     const SavedTemplate recorded = SaveTemplateBytes(TemplateKind::Recorded, cfg, ctx, "English");
     EXPECT_FALSE(recorded);
-    EXPECT_EQ(recorded.error, (Error{ErrorKind::BadHex, "G0"}));
-    EXPECT_EQ(recorded.error.FixedText(), "Ne HEX G0");
+    EXPECT_EQ(recorded.error, (Error{ErrorKind::BadHex, "G0", true}));
+    EXPECT_EQ(recorded.error.FixedText(), "Ne HEX ****");
+    // A PIN that is no number is masked too.
+    cfg = test::RepresentativeConfiguration();
+    cfg.accessPin = "98x7";
+    const SavedTemplate pin = SaveTemplateBytes(TemplateKind::Recorded, cfg, ctx, "English");
+    EXPECT_EQ(pin.error.kind, ErrorKind::BadDigits);
+    EXPECT_EQ(pin.error.FixedText().find("98x7"), std::string::npos) << pin.error.FixedText();
+    EXPECT_NE(pin.error.FixedText().find("****"), std::string::npos) << pin.error.FixedText();
+    cfg = test::RepresentativeConfiguration();
+    cfg.channels[1].key = "ABG0";
 
     auto dir = std::filesystem::temp_directory_path() /
                ("krd5_template_errors_" + std::to_string(::getpid()));

@@ -114,8 +114,9 @@ TEST(SendChecksTest, BadKeyStopsThePlanWhole) {
         ModuleConfiguration before = cfg;
         PlanResult r = SendAllSettings(cfg, test::TestContext());
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error.error, (Error{ErrorKind::BadHex, "G1"}));  // the pair with the G
-        EXPECT_EQ(r.error.error.FixedText(), "Ne HEX G1");
+        // The pair with the G, a part of a secret key: the message masks it.
+        EXPECT_EQ(r.error.error, (Error{ErrorKind::BadHex, "G1", true}));
+        EXPECT_EQ(r.error.error.FixedText(), "Ne HEX ****");
         EXPECT_EQ(r.error.page, WizardPage::Gprs);
         EXPECT_EQ(cfg, before);  // masks, the alarm block and its mark are untouched too
     }
@@ -124,6 +125,8 @@ TEST(SendChecksTest, BadKeyStopsThePlanWhole) {
     PlanResult r = SendAllSettings(cfg, test::TestContext());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.error.kind, ErrorKind::BadDigits);
+    EXPECT_TRUE(r.error.error.secret);
+    EXPECT_EQ(r.error.error.FixedText(), "'****' is not a valid integer value");
     EXPECT_EQ(r.error.page, WizardPage::Users);
 }
 

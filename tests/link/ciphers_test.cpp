@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "link/files.h"
 #include "link/secrets.h"
 
 namespace krd5 {

@@ -1,9 +1,16 @@
 #include "link/codecs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include "link/files.h"
 
 namespace krd5 {
 namespace {
@@ -205,11 +212,99 @@ TEST_F(FilesTest, SaveAndLoadBytes) {
     const tduomenys data{0, 1, 0xFF, '\r', '\n', 0x1A};
     ASSERT_TRUE(SaveFileBytes(root_ / "a.bin", data));
     EXPECT_EQ(LoadFileBytes(root_ / "a.bin"), data);
-    ASSERT_TRUE(SaveFileBytes(root_ / "a.bin", tduomenys{7}));  // truncates
+    ASSERT_TRUE(SaveFileBytes(root_ / "a.bin", tduomenys{7}));  // replaces
     EXPECT_EQ(LoadFileBytes(root_ / "a.bin"), tduomenys{7});
     EXPECT_FALSE(LoadFileBytes(root_ / "missing.bin").has_value());
     EXPECT_FALSE(LoadFileBytes(root_).has_value());  // a folder is no file
     EXPECT_FALSE(SaveFileBytes(root_ / "no" / "such" / "dir.bin", data));
+}
+
+// Only what is in the folder now, hidden files included.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned ModeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+// A save that fails half way (here at a file size limit, as on a full disk) leaves the old
+// file as it was and no stray file beside it.
+TEST_F(FilesTest, FailedSaveKeepsTheOldFile) {
+    const std::filesystem::path file = root_ / "t.mpf";
+    const tduomenys old(100, 0x11);
+    ASSERT_TRUE(SaveFileBytes(file, old));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SaveFileBytes(file, tduomenys(10000, 0x22));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(LoadFileBytes(file), old);
+    EXPECT_EQ(Names(root_), std::vector<std::string>{"t.mpf"});
+}
+
+TEST_F(FilesTest, NewPrivateFilesAreTheOwnersAndOldFilesKeepTheirMode) {
+    const mode_t oldMask = ::umask(022);
+    ASSERT_TRUE(SaveFileBytes(root_ / "private.tpl", {1}, NewFileAccess::Private));
+    EXPECT_EQ(ModeOf(root_ / "private.tpl"), 0600u);
+    ASSERT_TRUE(SaveFileBytes(root_ / "shared.txt", {1}, NewFileAccess::Shared));
+    EXPECT_EQ(ModeOf(root_ / "shared.txt"), 0644u);
+    // An existing file keeps its mode, whichever access a save asks for a new one.
+    std::filesystem::permissions(root_ / "shared.txt", std::filesystem::perms(0640));
+    ASSERT_TRUE(SaveFileBytes(root_ / "shared.txt", {2}, NewFileAccess::Private));
+    EXPECT_EQ(ModeOf(root_ / "shared.txt"), 0640u);
+    EXPECT_EQ(LoadFileBytes(root_ / "shared.txt"), tduomenys{2});
+    ::umask(oldMask);
+}
+
+TEST_F(FilesTest, SaveThroughALinkReplacesItsTarget) {
+    std::filesystem::create_directories(root_ / "real");
+    ASSERT_TRUE(SaveFileBytes(root_ / "real" / "t.mpf", {1}));
+    std::filesystem::create_symlink(root_ / "real" / "t.mpf", root_ / "link.mpf");
+    ASSERT_TRUE(SaveFileBytes(root_ / "link.mpf", {2}));
+    EXPECT_TRUE(std::filesystem::is_symlink(root_ / "link.mpf"));
+    EXPECT_EQ(LoadFileBytes(root_ / "real" / "t.mpf"), tduomenys{2});
+    // A device or a folder is never replaced.
+    EXPECT_FALSE(SaveFileBytes(root_ / "real", {3}));
+}
+
+// Reading refuses what is not a regular file without blocking, and files beyond their limit.
+TEST_F(FilesTest, ReadRefusesWhatIsNoRegularFileOrTooLarge) {
+    ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", root_ / "zero.mpf");
+    ASSERT_TRUE(SaveFileBytes(root_ / "ten", tduomenys(10, 7)));
+    const struct {
+        std::filesystem::path file;
+        std::size_t limit;
+        FileError error;
+    } cases[] = {
+        {root_ / "fifo", 100, FileError::NotRegular},
+        {root_ / "zero.mpf", 100, FileError::NotRegular},
+        {"/dev/null", 100, FileError::NotRegular},
+        {root_, 100, FileError::NotRegular},
+        {root_ / "missing", 100, FileError::Missing},
+        {root_ / "missing" / "deeper", 100, FileError::Missing},
+        {root_ / "ten", 9, FileError::TooLarge},
+        {root_ / "ten", 10, FileError::None},
+    };
+    for (const auto& c : cases) {
+        const FileBytes read = ReadFileBytes(c.file, c.limit);
+        EXPECT_EQ(read.error, c.error) << c.file;
+        EXPECT_EQ(read.bytes.size(), c.error == FileError::None ? 10u : 0u) << c.file;
+    }
+    EXPECT_EQ(FileErrorText(FileError::TooLarge, std::size_t{1} << 20),
+              "larger than 1 MiB, more than a file of its kind can be");
 }
 
 TEST_F(FilesTest, FindFileRecursiveIsDepthFirstSortedAndIgnoresCase) {

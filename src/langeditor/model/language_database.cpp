@@ -3,6 +3,7 @@
 #include "lang/codepages.h"
 #include "lang/text_lines.h"
 #include "link/codecs.h"
+#include "link/files.h"
 
 #include <fstream>
 #include <system_error>
@@ -153,7 +154,7 @@ std::u16string FieldText(std::u16string_view text, bool keepTabs) {
 
 Result LanguageDatabase::ReadLanguageFile(const std::filesystem::path& file) {
     const std::string fileName = file.filename().string();
-    auto bytes = ReadWholeFile(file);
+    auto bytes = ReadWholeFile(file, kLanguageFileLimit);
     if (!bytes) return {false, "Not found " + fileName};
     try {
         return ReadLanguageBytes(*bytes, fileName);
