@@ -104,7 +104,10 @@ std::uint32_t DigitsToInt(std::string_view text);
 int IndexOfText(std::string_view text, const std::vector<std::string>& list);
 
 // ---- Files ----
-// Whole files are read and written through link/files.h.
+// The whole file, or nothing when it cannot be read.
+std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file);
+// Creates or truncates the file; false when it cannot be written.
+bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data);
 // Depth first: matching files of the folder first, then each sub-folder; entries are visited
 // in sorted name order and the mask ("*" and "?") matches without regard to case.
 std::filesystem::path FindFileRecursive(const std::filesystem::path& folder, std::string_view mask);

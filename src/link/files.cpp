@@ -188,6 +188,14 @@ std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file, std::s
     return std::move(read.bytes);
 }
 
+std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file) {
+    return LoadFileBytes(file, kDefaultFileLimit);
+}
+
+bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data) {
+    return SaveFileBytes(file, data, NewFileAccess::Shared);
+}
+
 bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data, NewFileAccess access) {
     return ReplaceFileBytes(
         file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), access);

@@ -45,9 +45,9 @@ FileBytes ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes)
 // What went wrong, for a message: "not a regular file", "larger than 1 MiB"...
 std::string FileErrorText(FileError error, std::size_t maxBytes);
 
-// The whole file, or nothing when it cannot be read (see ReadFileBytes).
-std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file,
-                                       std::size_t maxBytes = kDefaultFileLimit);
+// The whole file, or nothing when it cannot be read (see ReadFileBytes). LoadFileBytes(file)
+// reads with kDefaultFileLimit.
+std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file, std::size_t maxBytes);
 
 // Who may read a file that a save creates. A file that exists keeps its own mode.
 enum class NewFileAccess {
@@ -60,7 +60,7 @@ enum class NewFileAccess {
 // old file untouched, when any step fails.
 bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view data,
                       NewFileAccess access);
-bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data,
-                   NewFileAccess access = NewFileAccess::Shared);
+// SaveFileBytes(file, data) makes a new file Shared.
+bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data, NewFileAccess access);
 
 }  // namespace krd5
