@@ -80,9 +80,20 @@ std::size_t TKRD2::ReadAllRequestCount() const {
     return count;
 }
 
-bool TKRD2::CountWalkRequest() {
+bool TKRD2::CountWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub) {
     if (walkGaveUp_) return false;
-    if (++walkRequests_ <= kWalkRequestAllowance * ReadAllRequestCount()) return true;
+    ++walkRequests_;
+    std::size_t pos = 0;
+    while (pos < kReadTable.size() && kReadTable[pos].code != code) ++pos;
+    const std::uint32_t order = static_cast<std::uint32_t>(pos << 16 | index << 8 | sub);
+    if (order > walkFurthest_) {
+        walkFurthest_ = order;
+        walkFurthestAt_ = walkRequests_;
+    }
+    const std::size_t table = ReadAllRequestCount();
+    const bool stalled =
+        walkRequests_ > kWalkRequestAllowance * table && walkRequests_ - walkFurthestAt_ > table;
+    if (!stalled && walkRequests_ <= kWalkRequestCeiling * table) return true;
     // Answers that never move the walk on (their index bytes lost) would ask for the same
     // record for ever: the walk ends the way a silent module ends it.
     walkGaveUp_ = true;
@@ -102,6 +113,8 @@ void TKRD2::StartReadAll() {
     readFailed_ = false;
     reading_ = true;
     walkRequests_ = 0;
+    walkFurthest_ = 0;
+    walkFurthestAt_ = 0;
     walkGaveUp_ = false;
     RestartWalkTimers();
     firstAnswerCount_ = 0;
@@ -112,7 +125,7 @@ void TKRD2::StartReadAll() {
 
 TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub,
                                      bool first) {
-    if (!CountWalkRequest()) return 0;
+    if (!CountWalkRequest(code, index, sub)) return 0;
     NoteRequest(code, index, sub, !first);
     if (!CanSend()) return 0;
     const tduomenys r = request::Read(code, index, sub);
@@ -184,7 +197,7 @@ void TKRD2::ResendFired() {
         if (!item.pause && item.request[0] == lastCode_ && item.request[1] == lastIndex_ &&
             item.request[2] == lastSub_)
             return;
-    if (!CountWalkRequest()) return;
+    if (!CountWalkRequest(lastCode_, lastIndex_, lastSub_)) return;
     SendRequest(lastCode_, lastIndex_, lastSub_);
 }
 

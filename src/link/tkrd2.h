@@ -237,9 +237,12 @@ class TKRD2 {
     std::uint8_t ReadAllLastCode() const;
     // The number of reads a whole walk requests for the module's firmware.
     std::size_t ReadAllRequestCount() const;
-    // A walk that has sent more than this many times its requests (answers that keep asking
-    // for the same record again) ends as failed.
+    // A walk that has sent more than kWalkRequestAllowance times its requests, the last of its
+    // table's count of them without reaching a record further on (answers that keep asking for
+    // the same records again), ends as failed; so does one past kWalkRequestCeiling times, which
+    // walks running twice over (an answer repeated with a sequence of its own) could reach.
     static constexpr std::size_t kWalkRequestAllowance = 2;
+    static constexpr std::size_t kWalkRequestCeiling = 8;
 
     // ---- Write requests (codes below 0x80) ----
     // Every request method returns the ticket of the queued request (0 when nothing was queued:
@@ -365,7 +368,7 @@ class TKRD2 {
     void FirstAnswerFired();
     // Counts one more request of the walk; false (and the walk ended as failed) past its
     // allowance.
-    bool CountWalkRequest();
+    bool CountWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub);
 
     TimerService& timers_;
     Writer writer_;
@@ -387,6 +390,8 @@ class TKRD2 {
     // Requests the running walk has sent (resends included); past its allowance the walk has
     // given up and sends nothing more until the next start.
     std::size_t walkRequests_ = 0;
+    std::uint32_t walkFurthest_ = 0;  // the furthest record requested, as its walk order
+    std::size_t walkFurthestAt_ = 0;  // the request that reached it
     bool walkGaveUp_ = false;
     bool closing_ = false;
     int firstAnswerCount_ = 0;

@@ -628,7 +628,8 @@ bool ModuleSimulator::loadStateFile(const std::filesystem::path& file, std::stri
     FileBytes read = ReadFileBytes(file, kSimulatorStateFileLimit);
     if (!read) {
         if (error)
-            *error = file.string() + ": " + FileErrorText(read.error, kSimulatorStateFileLimit);
+            *error = "cannot read " + file.string() + " (" +
+                     FileErrorText(read.error, kSimulatorStateFileLimit) + ")";
         return false;
     }
     std::string message;
