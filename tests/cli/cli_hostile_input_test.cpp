@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/terminal.h"
@@ -189,28 +190,9 @@ TEST_F(HostileInputTest, FilesWithSecretsAreMadeForTheOwnerOnly) {
     ::umask(mask);
 }
 
-// A PIN that is no number is refused without showing it; a name with control characters is
-// shown escaped.
-TEST_F(HostileInputTest, MessagesMaskSecretsAndEscapeControlCharacters) {
-    const std::string known = KRD5_TEST_FIXTURES_DIR "/cli/known.mpf";
-    ASSERT_EQ(Krd5({"convert", QString::fromStdString(known), "k.tpl", "--quiet"}).exitCode, 0);
-    const std::string file = ReadFile("k.tpl");
-    const auto keys = krd5::DecodeConfigurationTemplate(krd5::tduomenys(file.begin(), file.end()),
-                                                        krd5::Secrets().templatePassPhrase);
-    ASSERT_TRUE(keys.has_value());
-    krd5::TemplateKeyList badPin;
-    for (const auto& [key, value] : keys->entries())
-        badPin.add(key, key == "AccessPIN" ? "98x7" : value);
-    const auto bytes =
-        krd5::EncodeConfigurationTemplate(badPin, krd5::Secrets().templatePassPhrase);
-    ASSERT_TRUE(bytes.has_value());
-    WriteFile("bad-pin.tpl", std::string(bytes->begin(), bytes->end()));
-    WriteFile("module.txt", "KRD5SIM 1\n");
-    const Outcome r = OnModule("module.txt", {"write", "bad-pin.tpl"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.find("98x7"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("'****'"), std::string::npos) << r.err;
-
+// A name with control characters is shown escaped, its UTF-8 letters as they are. (A key that
+// is no hex number is masked: see the end-to-end test of saving a recorded template.)
+TEST_F(HostileInputTest, MessagesEscapeControlCharacters) {
     const Outcome named = Krd5({"dump", QString::fromUtf8("a\x1b[31m\xc5\xbe\x7f.mpf")});
     EXPECT_EQ(named.exitCode, 1);
     EXPECT_EQ(named.err, "krd5: a\\x1B[31m\xc5\xbe\\x7F.mpf: no such file\n");
