@@ -1,6 +1,9 @@
 # Compile settings shared by every target of the project, on one interface target.
 
 option(KRD5_GUI "Build the Qt programs and adapters" ON)
+# Off: of the Qt parts only those without widgets (the Qt link driver, Settings.ini, krd5), as
+# the sanitizer build runs them.
+option(KRD5_WIDGETS "Build the window programs (with KRD5_GUI)" ON)
 option(KRD5_TESTS "Build the tests" ON)
 option(KRD5_BENCHMARKS "Build the benchmarks" ON)
 option(KRD5_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
@@ -41,6 +44,12 @@ if(KRD5_SANITIZERS)
   target_compile_options(krd5_settings INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(krd5_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(KRD5_FUZZ)
+  # Every library a fuzz target reaches reports its coverage to libFuzzer, not the harness
+  # alone; the targets themselves add the fuzzer's main (krd5_fuzz_target).
+  target_compile_options(krd5_settings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
