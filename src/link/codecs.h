@@ -106,7 +106,8 @@ int IndexOfText(std::string_view text, const std::vector<std::string>& list);
 // ---- Files ----
 // The whole file, or nothing when it cannot be read.
 std::optional<tduomenys> LoadFileBytes(const std::filesystem::path& file);
-// Creates or truncates the file; false when it cannot be written.
+// Writes a new file beside the old one and renames it over it, so a failed save leaves the old
+// file whole; false when it cannot be written. A new file gets the umask's mode (see files.h).
 bool SaveFileBytes(const std::filesystem::path& file, const tduomenys& data);
 // Depth first: matching files of the folder first, then each sub-folder; entries are visited
 // in sorted name order and the mask ("*" and "?") matches without regard to case.
