@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
             ++twoPlugsInOneMs;
         }
         RunFor(static_cast<int>(random() % 40));
+        // Memory along the way: a steady rise per cycle would be a leak, a rise that levels off
+        // is the allocator and Qt's caches settling.
+        if ((i + 1) % 100 == 0)
+            std::printf("resident memory after %d cycles: %ld kB\n", i + 1, ResidentKb());
     }
     RunFor(1000);
     // Let the last connection end cleanly.

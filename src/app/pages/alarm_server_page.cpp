@@ -71,7 +71,7 @@ AlarmServerState AlarmServerStateOf(const tduomenys& payload) {
 AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* parent)
     : Page(kSpec, parent), services_(std::move(services)) {
     // ---- What the module reports ----
-    GroupReporting = new QGroupBox(QStringLiteral("Reporting to the alarm server"), body());
+    GroupReporting = new QGroupBox(QStringLiteral("Alarm server reporting"), body());
     GroupReporting->setObjectName(QStringLiteral("GroupReporting"));
     auto* reporting = new QGridLayout(GroupReporting);
     LabelTechnicalInfo =
@@ -96,7 +96,7 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     reporting->addWidget(ComboMotionDetection, 2, 1);
     reporting->setColumnStretch(3, 1);
 
-    GroupPrivacy = new QGroupBox(QStringLiteral("Privacy"), body());
+    GroupPrivacy = new QGroupBox(QStringLiteral("Alarm server privacy"), body());
     GroupPrivacy->setObjectName(QStringLiteral("GroupPrivacy"));
     auto* privacy = new QVBoxLayout(GroupPrivacy);
     CheckReportUserNames =
