@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/logs/live_log_dispatcher.h"
@@ -25,17 +24,12 @@
 #include "link/secrets.h"
 #include "link/tkrd2.h"
 #include "qtlink/qt_timer_service.h"
+#include "resident_memory.h"
 #include "sim/module_simulator.h"
 
-namespace {
+using krd5::bench::ResidentKiB;
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
+namespace {
 
 krd5::tduomenys Record(int i) {
     krd5::tduomenys r(krd5::logs::kEventLogRecordLength, 0);

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -21,17 +20,12 @@
 #include "app/scripted_prompts.h"
 #include "lang/language.h"
 #include "qtlink/qt_timer_service.h"
+#include "resident_memory.h"
 #include "sim/module_simulator.h"
 
-namespace {
+using krd5::bench::ResidentKiB;
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
+namespace {
 
 void RunFor(int ms) {
     QEventLoop loop;
@@ -90,8 +84,8 @@ int main(int argc, char** argv) {
     window->AttachTransport(module);
     RunFor(300);  // the language file and the catalogue are loaded
 
-    const long startKb = ResidentKb();
-    std::printf("resident memory at the start: %ld kB\n", startKb);
+    const long startKb = ResidentKiB();
+    std::printf("resident memory at the start: %ld KiB\n", startKb);
     QElapsedTimer clock;
     clock.start();
     int twoPlugsInOneMs = 0;
@@ -110,11 +104,11 @@ int main(int argc, char** argv) {
         // Memory along the way: a steady rise per cycle would be a leak, a rise that levels off
         // is the allocator and Qt's caches settling.
         if ((i + 1) % 100 == 0)
-            std::printf("resident memory after %d cycles: %ld kB\n", i + 1, ResidentKb());
+            std::printf("resident memory after %d cycles: %ld KiB\n", i + 1, ResidentKiB());
     }
     RunFor(1000);
     // Let the last connection end cleanly.
-    const long endKb = ResidentKb();
+    const long endKb = ResidentKiB();
 
     int open = prompts.openNow;
     QStringList visible;
@@ -126,7 +120,7 @@ int main(int argc, char** argv) {
         cycles, unplugsInBox, twoPlugsInOneMs, clock.elapsed() / 1000.0);
     std::printf("reads watched: %d, boxes asked: %zu, most open at once: %d, terminations: %d\n",
                 window->ReadsWatched(), prompts.asked.size(), prompts.mostOpenAtOnce, terminations);
-    std::printf("resident memory at the end: %ld kB (%+ld kB)\n", endKb, endKb - startKb);
+    std::printf("resident memory at the end: %ld KiB (%+ld KiB)\n", endKb, endKb - startKb);
     std::printf("boxes open at the end: %d; other windows visible: %s\n", open,
                 visible.isEmpty() ? "none" : qPrintable(visible.join(", ")));
     window.reset();

@@ -19,7 +19,10 @@
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "qtlink/qt_timer_service.h"
+#include "resident_memory.h"
 #include "sim/module_simulator.h"
+
+using krd5::bench::ResidentKiB;
 
 namespace {
 
@@ -36,14 +39,6 @@ double ProcessAgeSeconds() {
     double uptime = 0;
     std::ifstream("/proc/uptime") >> uptime;
     return uptime - static_cast<double>(start) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 class SilentPrompts : public krd5::app::Prompts {

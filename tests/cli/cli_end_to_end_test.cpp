@@ -27,6 +27,7 @@ struct Outcome {
 };
 
 using krd5::cli::test::App;
+using krd5::cli::test::Hex;
 
 Outcome Krd5(const QStringList& args, const QString& folder) {
     App();
@@ -40,18 +41,6 @@ Outcome Krd5(const QStringList& args, const QString& folder) {
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
     return r;
-}
-
-std::string Hex(const std::string& text, std::size_t width, const std::string& lead = {}) {
-    std::string bytes = lead + text;
-    bytes.resize(lead.size() + width, ' ');
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 // A simulated module's state: a few settings set away from the factory values.

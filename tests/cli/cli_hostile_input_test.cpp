@@ -21,6 +21,7 @@
 namespace {
 
 using krd5::cli::test::App;
+using krd5::cli::test::Hex;
 
 struct Outcome {
     int exitCode = -1;
@@ -31,18 +32,6 @@ int LineCount(const std::string& text) {
     int n = 0;
     for (char c : text) n += c == '\n';
     return n;
-}
-
-std::string HexText(const std::string& text, std::size_t width) {
-    std::string bytes = text;
-    bytes.resize(width, ' ');
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 class HostileInputTest : public ::testing::Test {
@@ -118,7 +107,7 @@ TEST_F(HostileInputTest, FilesThatAreNoFilesOrFarTooLargeAreOneLine) {
 // A recorded template of another key passes its checksum; it is refused all the same and the
 // module is not written.
 TEST_F(HostileInputTest, RecordedTemplateOfAnotherKeyIsRefused) {
-    WriteFile("module.txt", "KRD5SIM 1\n01 " + HexText("internet.test", 50) + "\n");
+    WriteFile("module.txt", "KRD5SIM 1\n01 " + Hex("internet.test", 50) + "\n");
     ASSERT_EQ(OnModule("module.txt", {"read", "-o", "good.mpf"}).exitCode, 0);
     const std::string good = ReadFile("good.mpf");
     const krd5::tduomenys file(good.begin(), good.end());
@@ -142,7 +131,7 @@ TEST_F(HostileInputTest, RecordedTemplateOfAnotherKeyIsRefused) {
 
 TEST_F(HostileInputTest, PasswordFromAFileOrStandardInput) {
     // KRD2CR bit 0: the module asks for its USB password on connect.
-    const std::string state = "KRD5SIM 1\n07 " + HexText("secret", 16) + "\n0A 00025829\n";
+    const std::string state = "KRD5SIM 1\n07 " + Hex("secret", 16) + "\n0A 00025829\n";
     WriteFile("pw.txt", state);
     WriteFile("right", "secret\r\n");
     WriteFile("wrong", "guess\n");
@@ -176,7 +165,7 @@ TEST_F(HostileInputTest, PasswordFromAFileOrStandardInput) {
 // is there keeps the mode its owner gave it.
 TEST_F(HostileInputTest, FilesWithSecretsAreMadeForTheOwnerOnly) {
     const mode_t mask = ::umask(022);
-    WriteFile("seed.txt", "KRD5SIM 1\n01 " + HexText("internet.test", 50) + "\n");
+    WriteFile("seed.txt", "KRD5SIM 1\n01 " + Hex("internet.test", 50) + "\n");
     ASSERT_EQ(OnModule("new-state.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
     ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.tpl"}).exitCode, 0);
     EXPECT_EQ(ModeOf("t.mpf"), 0600u);
