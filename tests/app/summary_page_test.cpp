@@ -10,9 +10,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "app/pages/summary_page.h"
+#include "app/prompts.h"
 #include "config/link_binding.h"
 #include "lang/language.h"
 #include "page_harness.h"
@@ -167,6 +169,24 @@ TEST_F(SummaryPageTest, PrintToFileGivesOnePdf) {
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(16).toStdString();
     EXPECT_GT(bytes.size(), 1000);
+}
+
+// The program's own print prompt on a machine without an installed printer: Qt's dialog opens
+// (offering a PDF file) and, closed by the user, prints nothing.
+TEST_F(SummaryPageTest, ThePrintDialogWithoutAPrinterOpensAndCancelsCleanly) {
+    QtPrompts real([] { return nullptr; });
+    QWidget* seen = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            seen = modal;
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        }
+    });
+    closer.start(10);
+    QPrinter printer;
+    EXPECT_FALSE(real.PrintDialog(printer));
+    EXPECT_NE(seen, nullptr);
 }
 
 }  // namespace
