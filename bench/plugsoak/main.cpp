@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -104,7 +106,12 @@ int main(int argc, char** argv) {
         // Memory along the way: a steady rise per cycle would be a leak, a rise that levels off
         // is the allocator and Qt's caches settling.
         if ((i + 1) % 100 == 0)
-            std::printf("resident memory after %d cycles: %ld KiB\n", i + 1, ResidentKiB());
+            std::printf(
+                "after %d cycles: resident memory %ld KiB, heap in use %zu KiB, %lld objects in "
+                "the window, %lld widgets\n",
+                i + 1, ResidentKiB(), mallinfo2().uordblks / 1024,
+                static_cast<long long>(window->findChildren<QObject*>().size()),
+                static_cast<long long>(QApplication::allWidgets().size()));
     }
     RunFor(1000);
     // Let the last connection end cleanly.
