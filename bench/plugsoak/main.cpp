@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
             ++twoPlugsInOneMs;
         }
         RunFor(static_cast<int>(random() % 40));
+        module.clearRequests();  // the simulator's own record of requests is no figure of ours
         // Memory along the way: a steady rise per cycle would be a leak, a rise that levels off
         // is the allocator and Qt's caches settling.
         if ((i + 1) % 100 == 0)

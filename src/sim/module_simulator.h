@@ -157,6 +157,7 @@ class ModuleSimulator : public ModuleTransport {
 
     // --- Observation for tests ----------------------------------------------------------------
     const std::vector<tduomenys>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }  // long runs that do not look at them
     std::optional<int> lastHour() const { return lastHour_; }
     std::uint8_t sequence() const { return sequence_; }
     std::uint32_t krd2cr() const;
