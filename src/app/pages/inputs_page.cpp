@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/pages/time_picker.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "config/page_rules.h"
@@ -53,14 +54,6 @@ template <typename W>
 W* Named(W* w, const char* name, int i) {
     w->setObjectName(Numbered(name, i));
     return w;
-}
-
-int SecondsOf(const QTime& t) {
-    return QTime(0, 0).secsTo(t);
-}
-
-QTime TimeOf(int seconds) {
-    return QTime(0, 0).addSecs(seconds);
 }
 
 }  // namespace
@@ -365,7 +358,7 @@ void InputsPage::ShowInput(int i) {
         c.function->setCurrentIndex(in.function);
         c.type->setCurrentIndex(in.contactType ? 1 : 0);
         c.sensitivity->setValue(in.sensitivityMs);
-        c.noReaction->setTime(TimeOf(in.noReactionSeconds));
+        c.noReaction->setTime(TimeOfSeconds(in.noReactionSeconds));
         c.restore->setChecked(in.restore);
         c.event->setCurrentIndex(in.eventIndex < c.event->count() ? in.eventIndex : -1);
         c.smsText->setText(ToWide(in.smsText));
@@ -501,13 +494,8 @@ void InputsPage::EventChange(int i, int index) {
 void InputsPage::NoReactionChanged(int i) {
     if (painting_) return;
     InputControls& c = inputs_[static_cast<std::size_t>(i)];
-    const int seconds = SecondsOf(c.noReaction->time());
-    const std::uint16_t stored = config::CorrectNoReaction(seconds);
-    if (stored != seconds) {
-        // Above 65535 seconds the picker goes back to 18:12:15.
-        const QSignalBlocker block(c.noReaction);
-        c.noReaction->setTime(TimeOf(stored));
-    }
+    // Above 65535 seconds the picker goes back to 18:12:15.
+    const std::uint16_t stored = CorrectedPickerSeconds(c.noReaction, config::CorrectNoReaction);
     if (tInput* in = Record(i)) {
         in->noReactionSeconds = stored;
         Q_EMIT edited();

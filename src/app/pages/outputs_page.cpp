@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/pages/time_picker.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "config/page_actions.h"
@@ -58,10 +59,6 @@ W* Named(W* w, const char* name, int o) {
     return w;
 }
 
-QTime TimeOf(int seconds) {
-    return QTime(0, 0).addSecs(seconds);
-}
-
 }  // namespace
 
 OutputsPage::OutputsPage(QWidget* parent) : Page(kSpec, parent) {
@@ -106,7 +103,8 @@ void OutputsPage::BuildOutput(int o) {
     c.labelDuration = Named(new QLabel(QStringLiteral("Duration:")), "LabelDuration", o);
     c.duration = Named(new QTimeEdit, "TimeDuration", o);
     c.duration->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    c.duration->setTime(TimeOf(config::kDurationMinSeconds));  // the picker starts at 00:00:01
+    c.duration->setTime(
+        TimeOfSeconds(config::kDurationMinSeconds));  // the picker starts at 00:00:01
     c.labelValMinSec = Named(new QLabel(QStringLiteral("val:min:sec")), "LabelValMinSec", o);
     duration->addWidget(c.labelDuration);
     duration->addWidget(c.duration);
@@ -210,7 +208,7 @@ void OutputsPage::ShowOutput(int o) {
         const bool pulse = (out.flags & outputbits::kPulse) != 0;
         c.pulse->setChecked(pulse);
         c.biswitch->setChecked(!pulse);
-        c.duration->setTime(TimeOf(config::CorrectDuration(out.duration)));
+        c.duration->setTime(TimeOfSeconds(config::CorrectDuration(out.duration)));
         c.inversion->setChecked((out.flags & outputbits::kInversion) != 0);
     }
     painting_ = false;
@@ -279,13 +277,8 @@ void OutputsPage::PulseToggled(int o) {
 void OutputsPage::DurationChanged(int o) {
     if (painting_) return;
     OutputControls& c = outputs_[static_cast<std::size_t>(o)];
-    const int seconds = QTime(0, 0).secsTo(c.duration->time());
-    const std::uint16_t stored = config::CorrectDuration(seconds);
-    if (stored != seconds) {
-        // 0 becomes 00:00:01, above 65535 seconds 18:12:15.
-        const QSignalBlocker block(c.duration);
-        c.duration->setTime(TimeOf(stored));
-    }
+    // 0 becomes 00:00:01, above 65535 seconds 18:12:15.
+    const std::uint16_t stored = CorrectedPickerSeconds(c.duration, config::CorrectDuration);
     if (tOutput* out = Record(o)) {
         out->duration = stored;
         Q_EMIT edited();
