@@ -39,6 +39,7 @@
 #include "app/hints.h"
 #include "app/main_screen.h"
 #include "app/module_controller.h"
+#include "app/named_widget.h"
 #include "app/pages/advanced_page.h"
 #include "app/pages/alarm_server_page.h"
 #include "app/pages/gprs_page.h"
@@ -78,8 +79,7 @@ constexpr int kStepPanelWidth = 230;
 constexpr int kMarkerWidth = 16;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = Named<QPushButton>(parent, name, text);
     b->setMinimumHeight(30);
     return b;
 }

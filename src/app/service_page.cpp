@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/named_widget.h"
+
 namespace krd5::app {
 
 namespace {
@@ -15,14 +17,10 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20, 20, 20, 20);
     auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
+        return Named<QLabel>(this, name, text);
     };
     auto button = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        return b;
+        return Named<QPushButton>(this, name, text);
     };
     LedBusy = label("LedBusy", QStringLiteral("Busy"));
     LedMonitoring = label("LedMonitoring", QStringLiteral("Monitoring"));

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
+
 namespace krd5::app {
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
@@ -32,8 +34,7 @@ bool TFormUpdate::OpenInBrowser(const QUrl& url) {
 namespace {
 
 QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QLatin1String(name));
+    auto* label = Named<QLabel>(parent, name, QString::fromUtf8(text));
     label->setWordWrap(true);
     QFont bold = label->font();
     bold.setBold(true);
@@ -54,16 +55,14 @@ TFormUpdate::TFormUpdate(QWidget* mainWindow, OpenUrl openUrl)
 
     auto* layout = new QVBoxLayout(this);
     auto section = [&](const char* name, QWidget*& panel) {
-        panel = new QWidget(this);
-        panel->setObjectName(QLatin1String(name));
+        panel = Named<QWidget>(this, name);
         auto* box = new QVBoxLayout(panel);
         box->setContentsMargins(0, 0, 0, 8);
         layout->addWidget(panel);
         return box;
     };
     auto link = [&](QWidget* panel, const char* name) {
-        auto* l = new LinkLabel(panel);
-        l->setObjectName(QLatin1String(name));
+        auto* l = Named<LinkLabel>(panel, name);
         connect(l, &LinkLabel::clicked, this, [this, l] { OpenLink(l); });
         return l;
     };

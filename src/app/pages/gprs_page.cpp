@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
 #include "app/ui_language.h"
 #include "config/gprs_rules.h"
 #include "config/notification_tree.h"
@@ -73,12 +74,6 @@ void ShowFiltered(QLineEdit* edit, const std::string& kept) {
     const int cursor = std::min<int>(edit->cursorPosition(), static_cast<int>(text.size()));
     edit->setText(text);
     edit->setCursorPosition(cursor);
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
 }
 
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int length, int width) {
@@ -181,7 +176,7 @@ void GprsPage::BuildChannel(int index) {
     const auto name = [&](const char* base) { return QString::fromLatin1(base) + n; };
 
     QHBoxLayout* row = panel();
-    ch.labelChannel = NewLabel(ch.group, "", "Channel:");
+    ch.labelChannel = Named<QLabel>(ch.group, "", "Channel:");
     ch.labelChannel->setObjectName(name("LabelChannel"));
     ch.channel = new QComboBox(ch.group);
     ch.channel->setObjectName(name("ComboBoxChannel"));
@@ -190,20 +185,20 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.labelChannel);
     row->addWidget(ch.channel);
     row->addStretch(1);
-    ch.labelAccount = NewLabel(ch.group, "", "Account:");
+    ch.labelAccount = Named<QLabel>(ch.group, "", "Account:");
     ch.labelAccount->setObjectName(name("LabelAccount"));
     ch.account = NewEdit(ch.group, name("EditAccount"), 0, 52);
     row->addWidget(ch.labelAccount);
     row->addWidget(ch.account);
 
     row = panel();
-    ch.labelAddress = NewLabel(ch.group, "", "Address:");
+    ch.labelAddress = Named<QLabel>(ch.group, "", "Address:");
     ch.labelAddress->setObjectName(name("LabelAddress"));
     ch.address = NewEdit(ch.group, name("EditAddress"), 0, 0);
     ch.address->setMinimumWidth(100);
-    ch.labelColon = NewLabel(ch.group, "", ":");
+    ch.labelColon = Named<QLabel>(ch.group, "", ":");
     ch.labelColon->setObjectName(name("LabelColon"));
-    ch.labelPort = NewLabel(ch.group, "", "Port:");
+    ch.labelPort = Named<QLabel>(ch.group, "", "Port:");
     ch.labelPort->setObjectName(name("LabelPort"));
     ch.port = NewEdit(ch.group, name("EditPort"), 0, 56);
     row->addWidget(ch.labelAddress);
@@ -213,7 +208,7 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.port);
 
     row = panel();
-    ch.labelProtocol = NewLabel(ch.group, "", "Protocol:");
+    ch.labelProtocol = Named<QLabel>(ch.group, "", "Protocol:");
     ch.labelProtocol->setObjectName(name("LabelProtocol"));
     ch.protocol = new QComboBox(ch.group);
     ch.protocol->setObjectName(name("ComboBoxProtocol"));
@@ -236,7 +231,7 @@ void GprsPage::BuildChannel(int index) {
     keyGrid->setVerticalSpacing(4);
     ch.useKey = new QCheckBox(QStringLiteral("Use Encryption Key"), ch.keyPanel);
     ch.useKey->setObjectName(name("CheckBoxUseKey"));
-    ch.labelKey = NewLabel(ch.keyPanel, "", "Key:");
+    ch.labelKey = Named<QLabel>(ch.keyPanel, "", "Key:");
     ch.labelKey->setObjectName(name("LabelKey"));
     ch.key = NewEdit(ch.keyPanel, name("EditKey"), 0, 0);
     ch.key->setMinimumWidth(150);
@@ -257,10 +252,11 @@ void GprsPage::BuildChannel(int index) {
 
         row = panel();
         PanelSmsBackupNumbers = ch.panels.back();
-        LabelSmsBackupNumbers = NewLabel(ch.group, "LabelSmsBackupNumbers", "SMS Backup numbers:");
-        LabelSmsBackupList = NewLabel(ch.group, "LabelSmsBackupList", "");
+        LabelSmsBackupNumbers =
+            Named<QLabel>(ch.group, "LabelSmsBackupNumbers", "SMS Backup numbers:");
+        LabelSmsBackupList = Named<QLabel>(ch.group, "LabelSmsBackupList", "");
         LabelSmsBackupList->setWordWrap(true);
-        LabelSmsBackupMark = NewLabel(ch.group, "LabelSmsBackupMark", "!");
+        LabelSmsBackupMark = Named<QLabel>(ch.group, "LabelSmsBackupMark", "!");
         LabelSmsBackupMark->setStyleSheet(
             QStringLiteral("color: rgb(255, 0, 0); font-weight: bold;"));
         row->addWidget(LabelSmsBackupNumbers);
@@ -362,14 +358,14 @@ void GprsPage::BuildSettings() {
     auto* grid = new QGridLayout(GroupBoxGprsSettings);
     grid->setHorizontalSpacing(6);
     QWidget* g = GroupBoxGprsSettings;
-    LabelApn = NewLabel(g, "LabelApn", "APN:");
+    LabelApn = Named<QLabel>(g, "LabelApn", "APN:");
     EditApn = NewEdit(g, QStringLiteral("EditApn"), static_cast<int>(config::kApnLength), 0);
     ButtonApnSearch = new QPushButton(QStringLiteral("APN Search"), g);
     ButtonApnSearch->setObjectName(QStringLiteral("ButtonApnSearch"));
-    LabelApnUser = NewLabel(g, "LabelApnUser", "APN user name:");
+    LabelApnUser = Named<QLabel>(g, "LabelApnUser", "APN user name:");
     EditApnUser =
         NewEdit(g, QStringLiteral("EditApnUser"), static_cast<int>(config::kApnUserLength), 0);
-    LabelApnPassword = NewLabel(g, "LabelApnPassword", "APN password:");
+    LabelApnPassword = Named<QLabel>(g, "LabelApnPassword", "APN password:");
     EditApnPassword =
         NewEdit(g, QStringLiteral("EditApnPassword"), static_cast<int>(config::kApnUserLength), 0);
     EditApnPassword->setEchoMode(QLineEdit::Password);
@@ -379,7 +375,7 @@ void GprsPage::BuildSettings() {
     SpinHeartbeatPeriod->setObjectName(QStringLiteral("SpinHeartbeatPeriod"));
     SpinHeartbeatPeriod->setRange(config::kHeartbeatPeriodMin, config::kHeartbeatPeriodMax);
     SpinHeartbeatPeriod->setFixedWidth(80);
-    LabelSec = NewLabel(g, "LabelSec", "sec");
+    LabelSec = Named<QLabel>(g, "LabelSec", "sec");
     CheckBoxHeartbeatEvent = new QCheckBox(QStringLiteral("HeartBeat Event ID:"), g);
     CheckBoxHeartbeatEvent->setObjectName(QStringLiteral("CheckBoxHeartbeatEvent"));
     EditHeartbeatEvent = NewEdit(g, QStringLiteral("EditHeartbeatEvent"), 0, 44);
@@ -452,15 +448,15 @@ void GprsPage::BuildApnFinder() {
     auto* row = static_cast<QHBoxLayout*>(PanelApnFinder->layout());
     row->setSpacing(4);
     QWidget* p = PanelApnFinder;
-    LabelLocation = NewLabel(p, "LabelLocation", "Location:");
+    LabelLocation = Named<QLabel>(p, "LabelLocation", "Location:");
     ComboBoxLocation = new QComboBox(p);
     ComboBoxLocation->setObjectName(QStringLiteral("ComboBoxLocation"));
     ComboBoxLocation->setMinimumWidth(130);
-    LabelOperator = NewLabel(p, "LabelOperator", "Operator:");
+    LabelOperator = Named<QLabel>(p, "LabelOperator", "Operator:");
     ComboBoxOperator = new QComboBox(p);
     ComboBoxOperator->setObjectName(QStringLiteral("ComboBoxOperator"));
     ComboBoxOperator->setMinimumWidth(110);
-    LabelApnList = NewLabel(p, "LabelApnList", "APN:");
+    LabelApnList = Named<QLabel>(p, "LabelApnList", "APN:");
     ComboBoxApn = new QComboBox(p);
     ComboBoxApn->setObjectName(QStringLiteral("ComboBoxApn"));
     ComboBoxApn->setMinimumWidth(130);

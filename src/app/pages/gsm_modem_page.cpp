@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/logs/status_lamp.h"
+#include "app/named_widget.h"
 #include "app/pages/numeric_key_filter.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
@@ -32,18 +33,6 @@ namespace {
 
 constexpr int kSimPinLength = 8;
 constexpr int kRoleCode = Qt::UserRole;
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 
 QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -72,14 +61,14 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     GroupSimPin->setObjectName(QStringLiteral("GroupSimPin"));
     GroupSimPin->setAutoFillBackground(true);
     auto* sim = new QGridLayout(GroupSimPin);
-    CheckUseSimPin = NewCheckBox(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
+    CheckUseSimPin = Named<QCheckBox>(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
     EditSimPin = new QLineEdit(GroupSimPin);
     EditSimPin->setObjectName(QStringLiteral("EditSimPin"));
     EditSimPin->setMaxLength(kSimPinLength);
     InstallNumericKeyFilter(EditSimPin);
     EditSimPin->setFixedWidth(120);
     LabelIncorrectSimPin =
-        NewLabel(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
+        Named<QLabel>(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
     {
         QFont f = LabelIncorrectSimPin->font();
         f.setBold(true);
@@ -94,7 +83,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
 
     auto* restart = new QHBoxLayout;
     LabelModemRestart =
-        NewLabel(body(), "LabelModemRestart", QStringLiteral("Modem restart every (hour):"));
+        Named<QLabel>(body(), "LabelModemRestart", QStringLiteral("Modem restart every (hour):"));
     SpinModemRestart = new QSpinBox(body());
     SpinModemRestart->setObjectName(QStringLiteral("SpinModemRestart"));
     SpinModemRestart->setRange(1, 8);
@@ -104,7 +93,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     restart->addWidget(SpinModemRestart);
     restart->addStretch(1);
     CheckTcpStatistics =
-        NewCheckBox(body(), "CheckTcpStatistics", QStringLiteral("Show TCP statistics"));
+        Named<QCheckBox>(body(), "CheckTcpStatistics", QStringLiteral("Show TCP statistics"));
     CheckTcpStatistics->hide();
 
     // ---- The modem's live state ----
@@ -130,15 +119,15 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     live->addWidget(LedGsmConnected, 1, 1);
     live->addWidget(LedGsmSending, 2, 1);
     LabelGsmSignalMirror =
-        NewLabel(GroupGprsCommunication, "LabelGsmSignalMirror", QStringLiteral("GSM signal"));
+        Named<QLabel>(GroupGprsCommunication, "LabelGsmSignalMirror", QStringLiteral("GSM signal"));
     GsmSignalBar = NewSignalBar("GsmSignalBar", GroupGprsCommunication);
     GsmSignalBar->setFixedWidth(110);
-    LabelGsmBufferCount = NewLabel(GroupGprsCommunication, "LabelGsmBufferCount",
-                                   QStringLiteral("Buffer message count:"));
-    GsmBufferCount = NewLabel(GroupGprsCommunication, "GsmBufferCount", QStringLiteral("0"));
-    LabelGsmSentCount = NewLabel(GroupGprsCommunication, "LabelGsmSentCount",
-                                 QStringLiteral("Sent message count:"));
-    GsmSentCount = NewLabel(GroupGprsCommunication, "GsmSentCount", QStringLiteral("0"));
+    LabelGsmBufferCount = Named<QLabel>(GroupGprsCommunication, "LabelGsmBufferCount",
+                                        QStringLiteral("Buffer message count:"));
+    GsmBufferCount = Named<QLabel>(GroupGprsCommunication, "GsmBufferCount", QStringLiteral("0"));
+    LabelGsmSentCount = Named<QLabel>(GroupGprsCommunication, "LabelGsmSentCount",
+                                      QStringLiteral("Sent message count:"));
+    GsmSentCount = Named<QLabel>(GroupGprsCommunication, "GsmSentCount", QStringLiteral("0"));
     live->addWidget(LabelGsmSignalMirror, 0, 2);
     live->addWidget(GsmSignalBar, 0, 3);
     live->addWidget(LabelGsmBufferCount, 1, 2);

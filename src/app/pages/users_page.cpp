@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/named_widget.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "config/page_actions.h"
@@ -103,18 +104,6 @@ QPixmap FocusMarker() {
     return pm;
 }
 
-QCheckBox* Carrier(QWidget* parent, const char* name, const char* text) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QLabel* CarrierLabel(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 // A typed or pasted text after the value rule dropped what it does not take.
 void ShowFiltered(QLineEdit* edit, const std::string& kept) {
     const QString text = QString::fromStdString(kept);
@@ -136,35 +125,39 @@ UsersPage::UsersPage(Prompts* prompts, QWidget* parent) : Page(kSpec, parent), p
     PanelNotificationTexts->setObjectName(QStringLiteral("PanelNotificationTexts"));
     PanelNotificationTexts->hide();
     QWidget* t = PanelNotificationTexts;
-    LabelSmartphone = CarrierLabel(t, "LabelSmartphone", "Smartphone:");
+    LabelSmartphone = Named<QLabel>(t, "LabelSmartphone", "Smartphone:");
     ComboBoxPhoneType = new QComboBox(t);
     ComboBoxPhoneType->setObjectName(QStringLiteral("ComboBoxPhoneType"));
     ComboBoxPhoneType->addItems(
         {QStringLiteral("No"), QStringLiteral("Android"), QStringLiteral("iPhone")});
-    LabelAlarmNotifications = CarrierLabel(t, "LabelAlarmNotifications", "Alarm Notifications");
-    LabelStatusNotifications = CarrierLabel(t, "LabelStatusNotifications", "Status Notifications");
-    LabelOtherNotifications = CarrierLabel(t, "LabelOtherNotifications", "Other Notifications");
-    LabelOther = CarrierLabel(t, "LabelOther", "Other");
-    LabelDays = CarrierLabel(t, "LabelDays", "days");
-    LabelSmsBackupWarning = CarrierLabel(
+    LabelAlarmNotifications = Named<QLabel>(t, "LabelAlarmNotifications", "Alarm Notifications");
+    LabelStatusNotifications = Named<QLabel>(t, "LabelStatusNotifications", "Status Notifications");
+    LabelOtherNotifications = Named<QLabel>(t, "LabelOtherNotifications", "Other Notifications");
+    LabelOther = Named<QLabel>(t, "LabelOther", "Other");
+    LabelDays = Named<QLabel>(t, "LabelDays", "days");
+    LabelSmsBackupWarning = Named<QLabel>(
         t, "LabelSmsBackupWarning",
         "SMS backup sends the user's event SMS only while GPRS reporting fails: check at least "
         "one of the bold notifications and use GPRS channel 1.");
-    CheckBoxAlarmSms = Carrier(t, "CheckBoxAlarmSms", "Alarm SMS");
-    CheckBoxCallOnAlarm = Carrier(t, "CheckBoxCallOnAlarm", "Call on Alarm");
-    CheckBoxMandatoryCall = Carrier(t, "CheckBoxMandatoryCall", "Mandatory Call");
-    CheckBoxArmingSms = Carrier(t, "CheckBoxArmingSms", "Arming SMS");
-    CheckBoxDisarmingSms = Carrier(t, "CheckBoxDisarmingSms", "Disarming SMS");
-    CheckBoxPgmStateReports = Carrier(t, "CheckBoxPgmStateReports", "PGM State raports");
-    CheckBoxBypassReports = Carrier(t, "CheckBoxBypassReports", "Bypass raports");
-    CheckBoxTroubleSms = Carrier(t, "CheckBoxTroubleSms", "Trouble SMS");
-    CheckBoxForwardUnknownSms = Carrier(t, "CheckBoxForwardUnknownSms", "Forward unknown SMS");
-    CheckBoxPeriodicTest = Carrier(t, "CheckBoxPeriodicTest", "Periodic SMS test");
-    CheckBoxPushNotifications = Carrier(t, "CheckBoxPushNotifications", "Push notifications");
-    CheckBoxSmsBackup = Carrier(t, "CheckBoxSmsBackup", "SMS backup");
-    CheckBoxProhibitControl = Carrier(t, "CheckBoxProhibitControl", "Prohibit module control");
-    CheckBoxSmartphone = Carrier(t, "CheckBoxSmartphone", "Smartphone");
-    CheckBoxArmOnShortCall = Carrier(t, "CheckBoxArmOnShortCall", "Change arm state on short call");
+    CheckBoxAlarmSms = Named<QCheckBox>(t, "CheckBoxAlarmSms", "Alarm SMS");
+    CheckBoxCallOnAlarm = Named<QCheckBox>(t, "CheckBoxCallOnAlarm", "Call on Alarm");
+    CheckBoxMandatoryCall = Named<QCheckBox>(t, "CheckBoxMandatoryCall", "Mandatory Call");
+    CheckBoxArmingSms = Named<QCheckBox>(t, "CheckBoxArmingSms", "Arming SMS");
+    CheckBoxDisarmingSms = Named<QCheckBox>(t, "CheckBoxDisarmingSms", "Disarming SMS");
+    CheckBoxPgmStateReports = Named<QCheckBox>(t, "CheckBoxPgmStateReports", "PGM State raports");
+    CheckBoxBypassReports = Named<QCheckBox>(t, "CheckBoxBypassReports", "Bypass raports");
+    CheckBoxTroubleSms = Named<QCheckBox>(t, "CheckBoxTroubleSms", "Trouble SMS");
+    CheckBoxForwardUnknownSms =
+        Named<QCheckBox>(t, "CheckBoxForwardUnknownSms", "Forward unknown SMS");
+    CheckBoxPeriodicTest = Named<QCheckBox>(t, "CheckBoxPeriodicTest", "Periodic SMS test");
+    CheckBoxPushNotifications =
+        Named<QCheckBox>(t, "CheckBoxPushNotifications", "Push notifications");
+    CheckBoxSmsBackup = Named<QCheckBox>(t, "CheckBoxSmsBackup", "SMS backup");
+    CheckBoxProhibitControl =
+        Named<QCheckBox>(t, "CheckBoxProhibitControl", "Prohibit module control");
+    CheckBoxSmartphone = Named<QCheckBox>(t, "CheckBoxSmartphone", "Smartphone");
+    CheckBoxArmOnShortCall =
+        Named<QCheckBox>(t, "CheckBoxArmOnShortCall", "Change arm state on short call");
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
