@@ -1,19 +1,12 @@
 #include "app/main_window.h"
-#include "app/window_pictures.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,36 +14,22 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/desktop_services.h"
-#include "app/hints.h"
 #include "app/logs/live_log_dispatcher.h"
 #include "app/logs/live_log_panel.h"
 #include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/module_controller.h"
-#include "app/pages/advanced_page.h"
-#include "app/pages/alarm_server_page.h"
 #include "app/pages/gprs_page.h"
-#include "app/pages/gsm_modem_page.h"
-#include "app/pages/inputs_page.h"
-#include "app/pages/outputs_control_page.h"
-#include "app/pages/outputs_page.h"
-#include "app/pages/phrases_page.h"
-#include "app/pages/security_page.h"
-#include "app/pages/summary_page.h"
-#include "app/pages/users_page.h"
-#include "app/pages/zone_voice_page.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
@@ -58,7 +37,7 @@
 #include "app/service_page.h"
 #include "app/ui_language.h"
 #include "app/update_window.h"
-#include "config/config_templates.h"
+#include "app/window_pictures.h"
 #include "config/link_binding.h"
 #include "config/page_rules.h"
 #include "lang/language.h"
@@ -123,7 +102,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     session.prompts = services_.prompts;
     session.progress = form5_;
     session.terminate = services_.terminate;
-    session.wrongPasswordText = [this] { return gprsPage_->LabelGprsWrongPassword->text(); };
+    session.wrongPasswordText = [this] { return page<GprsPage>().LabelGprsWrongPassword->text(); };
     logDispatcher_->Bind(*link_);
     controller_ = new ModuleController(*link_, cfg_, session, this);
     connect(controller_, &ModuleController::connected, this, &TForm1::Connected);
@@ -136,9 +115,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     BuildUpdateCheck();
     // The configuration core stores every setting report; the read-all walk steps on from each.
     config::BindReportHandlers(*link_, cfg_, ctx_);
-    gsmModemPage_->BindLink();
-    BindNameReports();
-    alarmServerPage_->BindLink();
+    for (Page* page : *pages_) page->LinkBound();
 
     ShowPages(start_.showPagesWithoutModule);
     lampTimer_.start();
@@ -219,7 +196,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                        ? WorkModeValue::Advanced
                                        : WorkModeValue::Communicator;
         ApplyWorkMode(mode);
-        usersPage_->WorkModeChanged();
+        for (Page* page : *pages_) page->WorkModeChosen();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -245,7 +222,7 @@ QString TForm1::StatusPanelText(int panel) const {
 }
 
 bool TForm1::GprsLockShown() const {
-    return gprsPage_->LockShown();
+    return pages_->GprsLockShown();
 }
 
 int TForm1::ReadsWatched() const {
@@ -254,7 +231,7 @@ int TForm1::ReadsWatched() const {
 
 QPushButton* TForm1::StepButton(int page) const {
     if (page < 0 || page >= kWizardPageCount) return nullptr;
-    return fstep[static_cast<std::size_t>(kStepButtonOfPage[static_cast<std::size_t>(page)])];
+    return fstep[static_cast<std::size_t>(kWizardPages[static_cast<std::size_t>(page)].step)];
 }
 
 void TForm1::ShowPages(bool show) {
@@ -287,8 +264,9 @@ void TForm1::PlaceStepMarker() {
 
 void TForm1::StepClick(int page) {
     // The pages store every edit into the configuration as it is made (the focused user's
-    // notifications too), so only the Summary needs building here.
-    if (page == kPageSummary && CurrentWizardPage() != kPageSummary) summaryPage_->Rebuild();
+    // notifications too); a page that shows more than its settings builds it now.
+    if (page != CurrentWizardPage())
+        if (Page* chosen = pages_->at(page)) chosen->Entering();
     GoToStep(page);
     ReStackSteps();
 }
@@ -337,24 +315,20 @@ bool TForm1::WorkModeChangeAllowed() {
 }
 
 void TForm1::ApplyWorkMode(WorkModeValue mode) {
-    if (mode != cfg_.workMode) {
-        config::ApplyWorkMode(cfg_, mode);
-        // Inputs 5 and 6 come and go with the mode; the output rules run again at once.
-        for (int page : {kPageInputs, kPageOutputs})
-            pages[static_cast<std::size_t>(page)]->Show(cfg_, PageOffers{&ctx_});
-    }
+    const bool changed = mode != cfg_.workMode;
+    if (changed) config::ApplyWorkMode(cfg_, mode);
+    for (Page* page : *pages_) page->WorkModeApplied(cfg_, PageOffers{&ctx_}, changed);
     const int phrase = mode == WorkModeValue::Magellan   ? kPhraseDescriptionMagellan
                        : mode == WorkModeValue::Advanced ? kPhraseDescriptionAdvanced
                                                          : kPhraseDescriptionCommunicator;
     QString description = Phrase(phrase);
     description.replace(QLatin1Char('\\'), QLatin1Char('\n'));
     mainScreen_->ShowWorkMode(mode, description);
-    usersPage_->ShowWorkMode(mode);
     LabelWizardTitle->setText(mainScreen_->WorkModeButton(mode)->text());
 }
 
 void TForm1::EnterWizard() {
-    for (Page* p : pages) p->subtitle()->hide();
+    for (Page* p : *pages_) p->subtitle()->hide();
     ReStackSteps();
     PageControl1->setCurrentWidget(TabWizard);
     inWizard_ = true;
@@ -370,7 +344,7 @@ void TForm1::LeaveWizard() {
 }
 
 void TForm1::UpdateTemplateButtons() {
-    const bool locked = gprsPage_->LockShown();
+    const bool locked = pages_->GprsLockShown();
     ButtonLoadTemplate->setVisible(!locked && !inWizard_);
     ButtonSaveTemplate->setVisible(!locked);
     mainScreen_->ButtonFactoryDefault->setVisible(!locked);
@@ -378,11 +352,12 @@ void TForm1::UpdateTemplateButtons() {
 
 void TForm1::ApplyModuleKind() {
     config::ApplyModuleKind(cfg_);
-    const bool basic = cfg_.kind.basic;
-    for (int page : {kPageOutputs, kPageOutputsControl}) {
-        StepButton(page)->setVisible(!basic);
-        StepButton(page)->setEnabled(!basic);
-        pages[static_cast<std::size_t>(page)]->setEnabled(!basic);
+    for (const WizardPageRow& row : kWizardPages) {
+        Page* page = pages_->at(row.index);
+        const bool offered = page->OfferedFor(cfg_);
+        StepButton(row.index)->setVisible(offered);
+        StepButton(row.index)->setEnabled(offered);
+        page->setEnabled(offered);
     }
     mainScreen_->RadioAdvanced->setVisible(cfg_.kind.advanced);
     ReStackSteps();
@@ -480,7 +455,7 @@ void TForm1::ShowModuleLabel() {
 
 void TForm1::DeriveRunTimeTexts() {
     for (int i = 0; i < kWizardPageCount; ++i) {
-        Page* page = pages[static_cast<std::size_t>(i)];
+        Page* page = pages_->at(i);
         if (page->titlePhrase() == 0) {
             page->title()->setText(StepButton(i)->text());
             continue;
@@ -529,14 +504,9 @@ void TForm1::Connected() {
     }
     RefreshContext();
     ApplyModuleKind();
-    phrasesPage_->ShowFirmware(cfg_);
-    usersPage_->ApplyModuleFacts(cfg_);
-    gprsPage_->ApplyModuleFacts(cfg_);
+    for (Page* page : *pages_) page->ModuleConnected(cfg_);
     settingsShown_ = false;
-    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), true, false);
-    gprsPage_->CheckLockSoon();
-    gsmModemPage_->ApplyFirmware(cfg_);
-    alarmServerPage_->ModuleConnected(cfg_);
+    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), true, false);
     ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
     logForm_->SetModuleConnected(true);
 }
@@ -551,9 +521,7 @@ void TForm1::Disconnected() {
     StatusPanels[3]->clear();
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
-    gprsPage_->StopLockPoll();
-    gsmModemPage_->StopRefresh();
-    advancedPage_->StopEventLogRequest();
+    for (Page* page : *pages_) page->ModuleDisconnected();
     logForm_->SetModuleConnected(false);
     SaveLogs(false);
 }
@@ -598,24 +566,6 @@ void TForm1::BuildUpdateCheck() {
     };
 }
 
-void TForm1::BindNameReports() {
-    // The lists of names repaint when the last item name of a read has been stored; the voice
-    // language is shown as it arrives.
-    TDuomenysArriveEvent storeName = link_->OnItemName;
-    link_->OnItemName = [this, storeName](TKRD2& sender, const tduomenys& payload) {
-        if (storeName) storeName(sender, payload);
-        if (!config::IsLastItemName(payload)) return;
-        phrasesPage_->RepaintNames();
-        zoneVoicePage_->RefreshNames();
-    };
-    TStringArriveEvent storeVoiceLanguage = link_->OnVoiceLanguageName;
-    link_->OnVoiceLanguageName = [this, storeVoiceLanguage](TKRD2& sender,
-                                                            const std::string& text) {
-        if (storeVoiceLanguage) storeVoiceLanguage(sender, text);
-        zoneVoicePage_->ShowVoiceLanguage(cfg_.voiceLanguageName);
-    };
-}
-
 void TForm1::CheckForUpdates() {
     updateChecks_->StartUpdateCheck();
 }
@@ -624,9 +574,9 @@ void TForm1::RefreshPages() {
     ApplyWorkMode(cfg_.workMode);
     RefreshContext();
     const PageOffers offers{&ctx_};
-    for (Page* page : pages) page->Show(cfg_, offers);
+    for (Page* page : *pages_) page->Show(cfg_, offers);
     settingsShown_ = true;
-    mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
+    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), link_->Connected() || templateLoaded_,
                             true);
 }
 
@@ -638,10 +588,7 @@ void TForm1::LampTimerTimer() {
         StatusLed->setPixmap(Lamp(monitoring, QColor(0, 220, 0)));
     }
     servicePage_->ShowLamps(connected && link_->Busy(), monitoring, connected && link_->Error());
-    if (!connected) {
-        LivePanel->SwitchLampsOff();
-        gsmModemPage_->SwitchLampsOff();
-    }
+    if (!connected) LivePanel->SwitchLampsOff();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -650,9 +597,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Nothing of the window's own reacts any more either (a read's watch, the lock poll...).
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
     controller_->Stop();
-    gprsPage_->StopLockPoll();
-    gsmModemPage_->StopRefresh();
-    advancedPage_->StopEventLogRequest();
+    for (Page* page : *pages_) page->ModuleDisconnected();
     logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();
     form5_->CloseWindow();

@@ -1,9 +1,10 @@
 #pragma once
 // TForm1, the configurator's main window: a shell of screens (waiting, main screen, wizard),
 // the step buttons, the status bar and the language switch. The module session runs in
-// ModuleController, each wizard page is a class of its own (app/pages), the main screen is
-// MainScreen. Every timer runs on the TimerService the window is given, the one the module
-// link runs on as well; every question goes through Prompts.
+// ModuleController; the wizard's pages come from their table (app/pages/wizard_pages) and hear
+// of the module through their virtual functions; the main screen is MainScreen. Every timer
+// runs on the TimerService the window is given, the one the module link runs on as well; every
+// question goes through Prompts.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 #include "app/app_timer.h"
 #include "app/local_settings.h"
+#include "app/pages/wizard_pages.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
 #include "config/write_plan.h"
@@ -38,26 +40,16 @@ class UpdateChecker;
 
 namespace krd5::app {
 
-class AlarmServerPage;
-class AdvancedPage;
-class GprsPage;
-class GsmModemPage;
 class LiveLogDispatcher;
 class LiveLogPanel;
 class LogSaver;
 class MainScreen;
 class ModuleController;
-class Page;
-class PhrasesPage;
 class Prompts;
 class ServicePage;
-class SummaryPage;
 class TForm5;
 class TLogF;
-class UsersPage;
-class SecurityPage;
 class TFormUpdate;
-class ZoneVoicePage;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -76,26 +68,6 @@ struct MainWindowServices {
     std::function<bool(const QUrl&)> openWebAddress;
 };
 
-// Wizard pages in page order.
-enum WizardPageIndex {
-    kPageUsers = 0,
-    kPageGprs,
-    kPageInputs,
-    kPageOutputs,
-    kPageOutputsControl,
-    kPageSecurity,
-    kPageGsmModem,
-    kPageAdvanced,
-    kPagePhrases,
-    kPageAlarmServer,
-    kPageZoneVoice,
-    kPageSummary,
-    kWizardPageCount
-};
-// The number in the step button's name (fstepN) for each page index.
-inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1,  2, 3,  4, 5,
-                                                                        6, 10, 7, 11, 9, 8};
-
 using WorkModeValue = config::WorkMode;
 
 class TForm1 : public QMainWindow {
@@ -110,12 +82,12 @@ class TForm1 : public QMainWindow {
     const logs::LiveLogs& liveLogs() const { return liveLogs_; }
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
-    GprsPage& gprsPage() const { return *gprsPage_; }
-    GsmModemPage& gsmModemPage() const { return *gsmModemPage_; }
-    AdvancedPage& advancedPage() const { return *advancedPage_; }
-    PhrasesPage& phrasesPage() const { return *phrasesPage_; }
-    ZoneVoicePage& zoneVoicePage() const { return *zoneVoicePage_; }
-    SummaryPage& summaryPage() const { return *summaryPage_; }
+    // The wizard page at a page index (nullptr outside the table), and the page of a class.
+    Page* WizardPage(int index) const { return pages_->at(index); }
+    template <class P>
+    P& page() const {
+        return pages_->Get<P>();
+    }
     TFormUpdate& UpdateWindow() const { return *formUpdate_; }
     update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
@@ -204,7 +176,6 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonShowLogWindow2 = nullptr;  // on the service page
     LiveLogPanel* LivePanel = nullptr;            // the service page's live logs
     QStackedWidget* Wizard1 = nullptr;
-    std::array<Page*, kWizardPageCount> pages{};
     // Status bar
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;
@@ -231,7 +202,6 @@ class TForm1 : public QMainWindow {
     void Connected();
     void Disconnected();
     void BuildUpdateCheck();
-    void BindNameReports();
     void RefreshPages();
     void LampTimerTimer();
     void BlinkTimer();
@@ -256,15 +226,7 @@ class TForm1 : public QMainWindow {
     TForm5* form5_ = nullptr;
     MainScreen* mainScreen_ = nullptr;
     ServicePage* servicePage_ = nullptr;
-    GprsPage* gprsPage_ = nullptr;
-    GsmModemPage* gsmModemPage_ = nullptr;
-    AdvancedPage* advancedPage_ = nullptr;
-    PhrasesPage* phrasesPage_ = nullptr;
-    ZoneVoicePage* zoneVoicePage_ = nullptr;
-    AlarmServerPage* alarmServerPage_ = nullptr;
-    UsersPage* usersPage_ = nullptr;
-    SecurityPage* securityPage_ = nullptr;
-    SummaryPage* summaryPage_ = nullptr;
+    WizardPages* pages_ = nullptr;
     ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;

@@ -1,60 +1,25 @@
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_window.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLinearGradient>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedWidget>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 #include <filesystem>
 
-#include "app/desktop_services.h"
-#include "app/hints.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/module_controller.h"
-#include "app/pages/advanced_page.h"
-#include "app/pages/alarm_server_page.h"
-#include "app/pages/gprs_page.h"
-#include "app/pages/gsm_modem_page.h"
-#include "app/pages/inputs_page.h"
-#include "app/pages/outputs_control_page.h"
-#include "app/pages/outputs_page.h"
-#include "app/pages/phrases_page.h"
-#include "app/pages/security_page.h"
-#include "app/pages/summary_page.h"
-#include "app/pages/users_page.h"
-#include "app/pages/zone_voice_page.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
-#include "app/qt_translations.h"
-#include "app/service_page.h"
 #include "app/ui_language.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "config/page_rules.h"
 #include "lang/language.h"
-#include "langqt/apply_language.h"
 
 namespace krd5::app {
 
@@ -212,7 +177,7 @@ void TForm1::LoadTemplate() {
     // A recorded template names its module: kind and lock presentation follow it.
     config::ApplyModuleKind(cfg_);
     ApplyModuleKind();
-    gprsPage_->ShowLockState();
+    for (Page* page : *pages_) page->TemplateOpened(cfg_);
     refreshTimer_.start();
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
 }

@@ -1,68 +1,34 @@
-#include "app/logs/live_log_dispatcher.h"
-#include "app/logs/live_log_panel.h"
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_window.h"
-#include "app/window_pictures.h"
-#include "link/secrets.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <filesystem>
 
 #include "app/desktop_services.h"
 #include "app/hints.h"
+#include "app/logs/live_log_dispatcher.h"
+#include "app/logs/live_log_panel.h"
+#include "app/logs/log_saver.h"
+#include "app/logs/log_window.h"
 #include "app/main_screen.h"
-#include "app/module_controller.h"
 #include "app/named_widget.h"
-#include "app/pages/advanced_page.h"
-#include "app/pages/alarm_server_page.h"
-#include "app/pages/gprs_page.h"
-#include "app/pages/gsm_modem_page.h"
-#include "app/pages/inputs_page.h"
-#include "app/pages/outputs_control_page.h"
-#include "app/pages/outputs_page.h"
-#include "app/pages/phrases_page.h"
-#include "app/pages/security_page.h"
-#include "app/pages/summary_page.h"
-#include "app/pages/users_page.h"
-#include "app/pages/zone_voice_page.h"
-#include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
-#include "app/qt_translations.h"
 #include "app/service_page.h"
-#include "app/ui_language.h"
-#include "config/config_templates.h"
-#include "config/link_binding.h"
-#include "config/notification_tree.h"
-#include "lang/language.h"
-#include "langqt/apply_language.h"
+#include "app/window_pictures.h"
+#include "link/secrets.h"
+#include "logs/event_log_decoder.h"
 
 namespace krd5::app {
 
@@ -243,21 +209,18 @@ void TForm1::BuildWizard() {
             "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(110, 45, 0); }"
             "QPushButton:disabled { background: rgb(120, 100, 90); color: rgb(235, 235, 235); }")
             .arg(panel);
-    std::array<QPushButton*, kWizardPageCount> inPageOrder{};
-    for (int i = 0; i < kWizardPageCount; ++i) {
-        const int number = kStepButtonOfPage[static_cast<std::size_t>(i)];
-        auto* b = new QPushButton(StepPanel);
-        b->setObjectName(QStringLiteral("fstep%1").arg(number));
+    for (const WizardPageRow& row : kWizardPages) {
+        const int i = row.index;
+        auto* b = Named<QPushButton>(StepPanel, QStringLiteral("fstep%1").arg(row.step));
         b->setProperty("Tag", i);
         b->setFlat(true);
         b->setFixedHeight(kStepHeight);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(stepStyle);
         connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
-        fstep[static_cast<std::size_t>(number)] = b;
-        inPageOrder[static_cast<std::size_t>(i)] = b;
+        fstep[static_cast<std::size_t>(row.step)] = b;
+        stack->addWidget(b);
     }
-    for (QPushButton* b : inPageOrder) stack->addWidget(b);
     steps->addWidget(StepPanel);
     StepMarker = new QLabel(QString::fromUtf8("\u25C0"), column);
     StepMarker->setObjectName(QStringLiteral("StepMarker"));
@@ -290,69 +253,30 @@ void TForm1::BuildWizard() {
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
     Wizard1->setFrameShape(QFrame::StyledPanel);
     row->addWidget(Wizard1, 1);
-    gprsPage_ = new GprsPage(*link_, *services_.timers);
-    GsmModemPageServices gsm;
-    gsm.link = link_.get();
-    gsm.timers = services_.timers;
-    gsm.prompts = services_.prompts;
-    gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
-    gsm.closeProgress = [this] { form5_->CloseWindow(); };
-    gsmModemPage_ = new GsmModemPage(gsm);
-    AlarmServerPageServices alarm;
-    alarm.link = link_.get();
-    alarm.runPlan = [this](const config::WritePlan& plan) {
-        config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed);
-    };
-    alarm.blink = [this](const QList<QWidget*>& controls) { Blink(controls); };
-    alarmServerPage_ = new AlarmServerPage(alarm);
-    advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
-    phrasesPage_ = new PhrasesPage;
-    zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
-    usersPage_ = new UsersPage(services_.prompts);
-    securityPage_ = new SecurityPage;
-    usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
-    usersPage_->reading = [this] { return link_->Reading(); };
-    summaryPage_ = new SummaryPage;
-    summaryPage_->SetPrompts(services_.prompts);
-    pages = {usersPage_,     gprsPage_,     new InputsPage, new OutputsPage, new OutputsControlPage,
-             securityPage_,  gsmModemPage_, advancedPage_,  phrasesPage_,    alarmServerPage_,
-             zoneVoicePage_, summaryPage_};
-    for (int i = 0; i < kWizardPageCount; ++i) {
-        Page* page = pages[static_cast<std::size_t>(i)];
-        page->Attach(&cfg_);
+    PageServices pageServices;
+    pageServices.link = link_.get();
+    pageServices.timers = services_.timers;
+    pageServices.prompts = services_.prompts;
+    pageServices.programFolder = services_.programFolder;
+    pageServices.runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
+    pageServices.reading = [this] { return link_->Reading(); };
+    pageServices.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
+    pageServices.closeProgress = [this] { form5_->CloseWindow(); };
+    pageServices.blink = [this](const QList<QWidget*>& controls,
+                                const QList<QTreeWidgetItem*>& rows) { Blink(controls, rows); };
+    pageServices.goToPage = [this](int page) { StepClick(page); };
+    pageServices.showStatusText = [this](const QString& text) { StatusPanels[1]->setText(text); };
+    pages_ = new WizardPages(pageServices, cfg_, ctx_, this);
+    for (const WizardPageRow& row : kWizardPages) {
+        Page* page = pages_->at(row.index);
         Wizard1->addWidget(page);
-        StepButton(i)->setText(page->title()->text());
+        StepButton(row.index)->setText(page->title()->text());
     }
-    // The zone voice list shows the zone names the Phrases page edits.
-    connect(phrasesPage_, &PhrasesPage::namesChanged, zoneVoicePage_, &ZoneVoicePage::RefreshNames);
-    connect(phrasesPage_, &PhrasesPage::zoneVoiceReset, this,
-            [this] { zoneVoicePage_->Show(cfg_, PageOffers{&ctx_}); });
-    connect(zoneVoicePage_, &ZoneVoicePage::voiceLanguageShown, this,
-            [this](const QString& text) { StatusPanels[1]->setText(text); });
-    gprsPage_->SetApnList(LoadApnList(
-        QDir(services_.programFolder).filePath(QStringLiteral("APN.txt")).toStdString(), 0));
-    connect(usersPage_, &UsersPage::notificationsChanged, gprsPage_,
-            &GprsPage::ShowSmsBackupNumbers);
-    connect(gprsPage_, &GprsPage::manageSmsBackup, this, [this] { StepClick(kPageUsers); });
-    connect(gprsPage_, &GprsPage::lockShownChanged, securityPage_, &SecurityPage::ShowLocked);
-    connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
+    connect(pages_, &WizardPages::gprsLockShownChanged, this, [this] {
         UpdateTemplateButtons();
-        mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
-                                settingsShown_);
+        mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(),
+                                link_->Connected() || templateLoaded_, settingsShown_);
     });
-    auto* inputsPage = static_cast<InputsPage*>(pages[kPageInputs]);
-    inputsPage->SetPrompts(services_.prompts);
-    // The red "!" of an SMS input: the users page and its "Alarm SMS" choice, blinking.
-    connect(inputsPage, &InputsPage::alarmSmsWanted, this, [this] {
-        StepClick(kPageUsers);
-        if (QTreeWidgetItem* row = usersPage_->NotificationRow(config::notify::kAlarmSms)) {
-            usersPage_->VSTNOT->scrollToItem(row);
-            Blink({}, {row});
-        }
-    });
-    auto* outputsPage = static_cast<OutputsPage*>(pages[kPageOutputs]);
-    outputsPage->SetPrompts(services_.prompts);
-    outputsPage->SetReadingCheck([this] { return link_->Reading(); });
     ReStackSteps();
 }
 
@@ -406,8 +330,10 @@ void TForm1::BuildLogs() {
     connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
     connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
             &LiveLogPanel::ShowStatus);
-    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, gsmModemPage_,
-            &GsmModemPage::ShowStatus);
+    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, this,
+            [this](const logs::StatusBlock& status) {
+                for (Page* page : *pages_) page->StatusArrived(status);
+            });
     connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
             [this](const QString& line) {
                 LivePanel->GprsLineAdded(

@@ -31,7 +31,7 @@ class GprsPageTest : public ::testing::Test {
 };
 
 struct Gprs : PageHarness<GprsPage> {
-    Gprs(TKRD2& link, VirtualClock& clock) : PageHarness<GprsPage>(link, clock) {
+    Gprs(TKRD2& link, VirtualClock& clock) : PageHarness<GprsPage>(WithLink(link, clock)) {
         cfg = config::NewConfiguration();
         Show();
     }
@@ -275,8 +275,8 @@ TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
     module.setSettingsProtected(true);
     StartAndRead();
     Run(600);
-    GprsPage& gprs = window->gprsPage();
-    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    GprsPage& gprs = window->page<GprsPage>();
+    auto* security = &window->page<SecurityPage>();
     ASSERT_TRUE(window->GprsLockShown());
     const GprsPage::Channel& ch1 = gprs.channels[0];
     const GprsPage::Channel& ch2 = gprs.channels[1];
@@ -328,7 +328,7 @@ TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
 TEST_F(LockWindowTest, AKeyThatIsNotHexStopsTheSendWithNothingSent) {
     StartAndRead();
     window->EnterWizard();
-    GprsPage& gprs = window->gprsPage();
+    GprsPage& gprs = window->page<GprsPage>();
     gprs.channels[0].key->setText("12G4");
     Q_EMIT gprs.channels[0].key->textEdited("12G4");
     const std::size_t before = module.requests().size();

@@ -25,6 +25,7 @@
 #include "app/pages/security_page.h"
 #include "app/pages/summary_page.h"
 #include "app/pages/users_page.h"
+#include "app/pages/wizard_pages.h"
 #include "app/pages/zone_voice_page.h"
 #include "app/prompts.h"
 #include "link/link_driver.h"
@@ -48,31 +49,35 @@ class PagesTest : public ::testing::Test {
     void SetUp() override { App(); }
 };
 
-// Each page alone: its component name, its designed title, its phrases.
-TEST_F(PagesTest, EveryWizardPageIsBuiltAloneWithItsTitle) {
+// The page table in page order: each row makes its page alone, with its component name, its
+// designed title and its phrases.
+TEST_F(PagesTest, ThePageTableMakesEveryWizardPageAloneInPageOrder) {
     struct Case {
-        std::function<Page*()> make;
         const char* name;
         const char* title;
         int titlePhrase, subtitlePhrase;
     };
     const Case cases[] = {
-        {[] { return new UsersPage; }, "WizardPageUsers", "Users", 55, 56},
-        {[] { return new InputsPage; }, "WizardPageInputs", "Inputs", 59, 60},
-        {[] { return new OutputsPage; }, "WizardPageOutputs", "Outputs", 61, 62},
-        {[] { return new OutputsControlPage; }, "WizardPageOutputsControl", "Outputs control", 63,
-         64},
-        {[] { return new SecurityPage; }, "WizardPageSecurity", "Security", 65, 66},
-        {[] { return new GsmModemPage; }, "WizardPageGsmModem", "GSM Modem", 67, 68},
-        {[] { return new AdvancedPage; }, "WizardPageAdvanced", "Advanced settings", 147, 148},
-        {[] { return new PhrasesPage; }, "WizardPagePhrases", "Phrases", 90, 91},
-        {[] { return new AlarmServerPage; }, "WizardPageAlarmServer", "Alarm server", 0, 0},
-        {[] { return new ZoneVoicePage; }, "WizardPageZoneVoice", "Zone voice indexes", 149, 150},
-        {[] { return new SummaryPage; }, "WizardPageSummary", "Summary", 69, 70},
+        {"WizardPageUsers", "Users", 55, 56},
+        {"WizardPageGprs", "GPRS", 57, 58},
+        {"WizardPageInputs", "Inputs", 59, 60},
+        {"WizardPageOutputs", "Outputs", 61, 62},
+        {"WizardPageOutputsControl", "Outputs control", 63, 64},
+        {"WizardPageSecurity", "Security", 65, 66},
+        {"WizardPageGsmModem", "GSM Modem", 67, 68},
+        {"WizardPageAdvanced", "Advanced settings", 147, 148},
+        {"WizardPagePhrases", "Phrases", 90, 91},
+        {"WizardPageAlarmServer", "Alarm server", 0, 0},
+        {"WizardPageZoneVoice", "Zone voice indexes", 149, 150},
+        {"WizardPageSummary", "Summary", 69, 70},
     };
-    for (const Case& c : cases) {
-        std::unique_ptr<Page> page(c.make());
-        EXPECT_EQ(page->objectName(), c.name);
+    ASSERT_EQ(std::size(cases), kWizardPages.size());
+    VirtualClock clock;
+    TKRD2 link(clock);
+    for (std::size_t i = 0; i < kWizardPages.size(); ++i) {
+        const Case& c = cases[i];
+        std::unique_ptr<Page> page(kWizardPages[i].make(WithLink(link, clock)));
+        EXPECT_EQ(page->objectName(), c.name) << i;
         EXPECT_EQ(page->title()->text(), c.title) << c.name;
         EXPECT_EQ(page->titlePhrase(), c.titlePhrase) << c.name;
         EXPECT_EQ(page->subtitlePhrase(), c.subtitlePhrase) << c.name;
@@ -163,7 +168,7 @@ TEST_F(PagesTest, TheGprsPageAloneUnlocksAModuleThatKeepsItsSettingsLocked) {
     link.StartReadAll();
     for (int i = 0; i < 200 && link.Reading(); ++i) clock.advance(std::chrono::milliseconds(50));
 
-    PageHarness<GprsPage> h(link, clock);
+    PageHarness<GprsPage> h(WithLink(link, clock));
     h.page->CheckLockSoon();
     clock.advance(std::chrono::milliseconds(600));
     QWidget* panel = h.Find("PanelGprsLock");

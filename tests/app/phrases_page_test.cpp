@@ -261,7 +261,7 @@ TEST_F(PhrasesPageTest, ALanguageChangeKeepsSelectionsAndRecaptions) {
 
 class PhrasesWindowTest : public WindowTest {
   protected:
-    PhrasesPage& Phrases() { return window->phrasesPage(); }
+    PhrasesPage& Phrases() { return window->page<PhrasesPage>(); }
     // Sends the settings and runs until the verifying read is over.
     void SendAndReadBack() {
         window->SendAllSettings();
@@ -318,7 +318,7 @@ TEST_F(PhrasesWindowTest, SetDefaultThenSendStoresDefaultNamesMarksAndEmptySlots
     for (int zone = 0; zone < 64; ++zone)
         EXPECT_EQ(module.storedRecord(0x1D, static_cast<std::uint8_t>(zone)),
                   Bytes({zone, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(window->zoneVoicePage().SlotNumber(7, 0), 0);
+    EXPECT_EQ(window->page<ZoneVoicePage>().SlotNumber(7, 0), 0);
 }
 
 TEST_F(PhrasesWindowTest, ALongZoneNameReachesTheModuleAsItsFirst16Characters) {
@@ -329,7 +329,7 @@ TEST_F(PhrasesWindowTest, ALongZoneNameReachesTheModuleAsItsFirst16Characters) {
     EXPECT_EQ(zones->topLevelItem(1)->text(1), "Kitchen and pantry 1");
     EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pantry 1");
     // The zone voice list shows the new name at once.
-    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(1)->text(0),
+    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(1)->text(0),
               "Kitchen and pantry 1");
     SendAndReadBack();
     const auto stored = module.storedRecord(0x10, 1, 1);
@@ -375,7 +375,7 @@ TEST_F(PhrasesWindowTest, TheListsRepaintWhenTheLastItemNameOfAReadArrives) {
     link.OnItemName(link, ItemNameReport(5, 15, "Light"));
     EXPECT_EQ(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
     EXPECT_EQ(Phrases().ListOf(5)->topLevelItem(15)->text(1), "Light");
-    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(0)->text(0), "Garage");
+    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(0)->text(0), "Garage");
     // Reports of no kind or beyond the kind change nothing.
     const config::AlarmPanelNames before = window->Configuration().panel;
     link.OnItemName(link, ItemNameReport(6, 0, "Nothing"));

@@ -21,11 +21,11 @@ constexpr int kEventLogDelayMs = 100;
 constexpr std::uint8_t kEventLogMode = 2;
 }  // namespace
 
-AdvancedPage::AdvancedPage(TKRD2* link, TimerService* timers, QWidget* parent)
-    : Page(kSpec, parent), link_(link) {
-    if (timers)
-        eventLogTimer_ =
-            std::make_unique<AppTimer>(*timers, kEventLogDelayMs, [this] { RequestEventLog(); });
+AdvancedPage::AdvancedPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
+    if (services().timers)
+        eventLogTimer_ = std::make_unique<AppTimer>(*services().timers, kEventLogDelayMs,
+                                                    [this] { RequestEventLog(); });
     GroupBoxPstn = new QGroupBox(QStringLiteral("Telephone line"), body());
     GroupBoxPstn->setObjectName(QStringLiteral("GroupBoxPstn"));
     auto* row = new QHBoxLayout(GroupBoxPstn);
@@ -74,12 +74,13 @@ void AdvancedPage::KissOffChanged(double seconds) {
 }
 
 void AdvancedPage::RequestEventLog() {
-    if (!link_) return;
-    link_->RequestEventLog(kEventLogMode);
-    link_->EndOfExchange();
+    TKRD2* link = services().link;
+    if (!link) return;
+    link->RequestEventLog(kEventLogMode);
+    link->EndOfExchange();
 }
 
-void AdvancedPage::StopEventLogRequest() {
+void AdvancedPage::ModuleDisconnected() {
     if (eventLogTimer_) eventLogTimer_->stop();
 }
 

@@ -56,8 +56,8 @@ AlarmServerState AlarmServerStateOf(const tduomenys& payload) {
     }
 }
 
-AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* parent)
-    : Page(kSpec, parent), services_(std::move(services)) {
+AlarmServerPage::AlarmServerPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     // ---- What the module reports ----
     GroupReporting = new QGroupBox(QStringLiteral("Alarm server reporting"), body());
     GroupReporting->setObjectName(QStringLiteral("GroupReporting"));
@@ -236,10 +236,10 @@ bool AlarmServerPage::Retranslate() {
     return translated;
 }
 
-void AlarmServerPage::BindLink() {
-    if (!services_.link) return;
-    services_.link->OnASStatus = [guard = QPointer<AlarmServerPage>(this)](TKRD2&,
-                                                                           const tduomenys& p) {
+void AlarmServerPage::LinkBound() {
+    if (!services().link) return;
+    services().link->OnASStatus = [guard = QPointer<AlarmServerPage>(this)](TKRD2&,
+                                                                            const tduomenys& p) {
         if (guard) guard->ShowServerStatus(p);
     };
 }
@@ -276,7 +276,7 @@ void AlarmServerPage::AutomaticRegisterRequest() {
         const QSignalBlocker block(CheckRegister);
         CheckRegister->setChecked(cfg->alarm.registerRequest);
     }
-    if (services_.blink && CheckRegister->isVisible()) services_.blink({CheckRegister});
+    if (services().blink && CheckRegister->isVisible()) services().blink({CheckRegister}, {});
 }
 
 void AlarmServerPage::ShowRegisteredUsers(const Configuration& cfg) {
@@ -296,7 +296,7 @@ void AlarmServerPage::DeleteRegisteredUser() {
     const config::ConfigContext fallback;
     const config::WritePlan plan =
         config::DeleteRegisteredUserPlan(*cfg, row, context_ ? *context_ : fallback);
-    if (services_.runPlan) services_.runPlan(plan);
+    if (services().runPlan) services().runPlan(plan);
     ShowRegisteredUsers(*cfg);
     Q_EMIT edited();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,12 +105,15 @@ void SetColour(QWidget* w, config::FieldColour colour) {
 
 }  // namespace
 
-GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
-    : Page(kSpec, parent),
-      link_(link),
+GprsPage::GprsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent),
+      link_(*services().link),
       lockPollTimer_(
-          timers, kLockPollMs, [this] { LockPollTimer(); }, true) {
+          *services().timers, kLockPollMs, [this] { LockPollTimer(); }, true) {
     userNation = [] { return NationOfEnvironment(); };
+    if (!services().programFolder.isEmpty())
+        locations_ = LoadApnList(
+            QDir(services().programFolder).filePath(QStringLiteral("APN.txt")).toStdString(), 0);
     PanelGprsLock = new QWidget(body());
     PanelGprsLock->setObjectName(QStringLiteral("PanelGprsLock"));
     auto* panel = new QVBoxLayout(PanelGprsLock);
@@ -506,6 +510,11 @@ void GprsPage::FillProtocolLists(const Configuration& cfg) {
     }
     protocolsFromPhrases_ = fromPhrases;
     protocol415_ = with415;
+}
+
+void GprsPage::ModuleConnected(const Configuration& cfg) {
+    ApplyModuleFacts(cfg);
+    CheckLockSoon();
 }
 
 void GprsPage::ApplyModuleFacts(const Configuration& cfg) {

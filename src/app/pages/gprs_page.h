@@ -28,12 +28,19 @@ class GprsPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageGprs", 57, 58, "GPRS"};
-    GprsPage(TKRD2& link, TimerService& timers, QWidget* parent = nullptr);
+    // Needs the link and the timers; the APN finder's locations come from APN.txt in the
+    // program folder.
+    explicit GprsPage(PageServices services, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
     // What the module's firmware changes here: the protocol lists, the "Put same to PSTN" boxes.
     void ApplyModuleFacts(const Configuration& cfg);
+    // The module's facts, and its lock state 500 ms later.
+    void ModuleConnected(const Configuration& cfg) override;
+    void ModuleDisconnected() override { StopLockPoll(); }
+    // A recorded template: the lock panel as the module reports it.
+    void TemplateOpened(const Configuration&) override { ShowLockState(); }
 
     // A module was connected: its lock state is shown 500 ms later.
     void CheckLockSoon();

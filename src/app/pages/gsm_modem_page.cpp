@@ -40,16 +40,16 @@ QString Latin1(const std::string& s) {
 
 }  // namespace
 
-GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
-    : Page(kSpec, parent), services_(std::move(services)) {
-    if (services_.link && services_.timers) {
-        refresh_ = std::make_unique<config::NetworkRefresh>(*services_.link, *services_.timers);
+GsmModemPage::GsmModemPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
+    if (services().link && services().timers) {
+        refresh_ = std::make_unique<config::NetworkRefresh>(*services().link, *services().timers);
         refresh_->started = [this] {
-            if (services_.showProgress)
-                services_.showProgress(Phrase(config::kPhraseSearchingNetworks));
+            if (services().showProgress)
+                services().showProgress(Phrase(config::kPhraseSearchingNetworks));
         };
         refresh_->ended = [this](bool) {
-            if (services_.closeProgress) services_.closeProgress();
+            if (services().closeProgress) services().closeProgress();
         };
         refresh_->reportHandled = [this] {
             if (configuration()) ShowNetworks(*configuration());
@@ -228,23 +228,15 @@ bool GsmModemPage::Retranslate() {
     return translated;
 }
 
-void GsmModemPage::BindLink() {
-    if (!services_.link) return;
-    TKRD2& link = *services_.link;
+void GsmModemPage::LinkBound() {
+    if (!services().link) return;
+    TKRD2& link = *services().link;
     if (refresh_) refresh_->Bind();
-    // Wrapped after the report handlers stored the register into the configuration.
-    TDuomenysArriveEvent smsPstn = link.OnSMSPSTNCR;
-    link.OnSMSPSTNCR = [this, smsPstn, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
-                                                                             const tduomenys& p) {
-        if (smsPstn) smsPstn(sender, p);
-        if (guard) SpinModemRestart->setEnabled(true);
-    };
-    TDuomenysArriveEvent control = link.OnKRD2CR;
-    link.OnKRD2CR = [this, control, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
-                                                                          const tduomenys& p) {
-        if (control) control(sender, p);
-        if (guard && configuration()) ShowSimPinState(*configuration());
-    };
+    // After the report handlers stored the register into the configuration.
+    AfterEvent(link.OnSMSPSTNCR, [this](const tduomenys&) { SpinModemRestart->setEnabled(true); });
+    AfterEvent(link.OnKRD2CR, [this](const tduomenys&) {
+        if (configuration()) ShowSimPinState(*configuration());
+    });
 }
 
 void GsmModemPage::ApplyFirmware(const Configuration& cfg) {
@@ -269,7 +261,7 @@ void GsmModemPage::ShowSimPinState(const Configuration& cfg) {
     LabelIncorrectSimPin->setVisible(refused);
 }
 
-void GsmModemPage::ShowStatus(const logs::StatusBlock& s) {
+void GsmModemPage::StatusArrived(const logs::StatusBlock& s) {
     LedGsmPoweredUp->SetOn(s.ModemFlag(logs::modemflag::kPoweredUp));
     LedGsmSettedUp->SetOn(s.ModemFlag(logs::modemflag::kSetUp));
     LedGsmAttachedMirror->SetOn(s.ModemFlag(logs::modemflag::kGsmAttached));
@@ -360,17 +352,22 @@ void GsmModemPage::RefreshNetworks() {
     if (outcome != Outcome::NotSetUp && outcome != Outcome::NotAttached) return;
     const int phrase = outcome == Outcome::NotSetUp ? config::kPhraseModemNotSetUp
                                                     : config::kPhraseModemNotAttached;
-    if (services_.prompts)
-        services_.prompts->Message(
+    if (services().prompts)
+        services().prompts->Message(
             Phrase(phrase) + QStringLiteral(" (") + title()->text() + QLatin1Char(')'),
             DialogKind::Error, kButtonOk);
+}
+
+void GsmModemPage::ModuleDisconnected() {
+    StopRefresh();
+    SwitchLampsOff();
 }
 
 void GsmModemPage::StopRefresh() {
     if (!refresh_) return;
     const bool running = refresh_->Running();
     refresh_->Stop();
-    if (running && services_.closeProgress) services_.closeProgress();
+    if (running && services().closeProgress) services().closeProgress();
 }
 
 bool GsmModemPage::RefreshRunning() const {

@@ -49,7 +49,8 @@ const QColor kWarningColour(255, 0, 0);
 
 }  // namespace
 
-InputsPage::InputsPage(QWidget* parent) : Page(kSpec, parent) {
+InputsPage::InputsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("ScrollBoxInputs"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -337,8 +338,9 @@ void InputsPage::Show(const Configuration& cfg, const PageOffers& offers) {
     }
     ShowExclamationLabel();
     // A stored event the catalogue lacks: the list shows none, and the installer is told once.
-    if (corrupted && prompts_ && context_ && !context_->catalogue.empty())
-        prompts_->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error, kButtonOk);
+    if (corrupted && services().prompts && context_ && !context_->catalogue.empty())
+        services().prompts->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error,
+                                    kButtonOk);
 }
 
 void InputsPage::ShowInput(int i) {
@@ -477,8 +479,9 @@ void InputsPage::EventChange(int i, int index) {
     // The entry is looked up by the name the list shows: two entries of one name share the
     // first one's controls, while the bytes come from the chosen position.
     if (config::ControlsEntry(context_->catalogue, index) < 0) {
-        if (prompts_)
-            prompts_->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error, kButtonOk);
+        if (services().prompts)
+            services().prompts->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error,
+                                        kButtonOk);
         return;
     }
     config::SelectInputEvent(*in, i, index, context_->catalogue);

@@ -52,7 +52,8 @@ QString FunctionText(const FunctionItem& f) {
 
 }  // namespace
 
-OutputsPage::OutputsPage(QWidget* parent) : Page(kSpec, parent) {
+OutputsPage::OutputsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     for (int o = 0; o < kOutputCount; ++o) {
@@ -243,12 +244,14 @@ void OutputsPage::FunctionChange(int o, int index) {
     // An output that now switches by itself should no longer be switched by phone: the
     // installer is asked (never while the module is being read).
     const std::vector<int> entries = config::RemoteEntriesUsingOutput(*cfg, o);
-    if (code != 0 && !entries.empty() && prompts_ && !(reading_ && reading_())) {
+    if (code != 0 && !entries.empty() && services().prompts &&
+        !(services().reading && services().reading())) {
         QString text = Phrase(config::kPhraseOutputInRemoteControl) + QStringLiteral("\n\n");
         for (int e : entries)
             text += QString::fromLatin1(cfg->pgmPhones[static_cast<std::size_t>(e)].phone.c_str()) +
                     QStringLiteral("; ");
-        if (prompts_->Message(text, DialogKind::Warning, kButtonYes | kButtonNo) == kButtonYes) {
+        if (services().prompts->Message(text, DialogKind::Warning, kButtonYes | kButtonNo) ==
+            kButtonYes) {
             // The box may have stayed open through a read: the configuration is the one now.
             if (Configuration* now = configuration())
                 config::RemoveOutputFromRemoteControl(*now, o);

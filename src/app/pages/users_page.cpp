@@ -119,7 +119,8 @@ bool Contains(const std::vector<int>& v, int id) {
 
 }  // namespace
 
-UsersPage::UsersPage(Prompts* prompts, QWidget* parent) : Page(kSpec, parent), prompts_(prompts) {
+UsersPage::UsersPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     // The carriers of the tree's texts: translated by the language file, never shown.
     PanelNotificationTexts = new QWidget(body());
     PanelNotificationTexts->setObjectName(QStringLiteral("PanelNotificationTexts"));
@@ -473,7 +474,7 @@ void UsersPage::Show(const Configuration& cfg, const PageOffers& offers) {
         BuildCustomSmsRows();
         RetranslateTree();
     }
-    ApplyModuleFacts(cfg);
+    ModuleConnected(cfg);
     ShowWorkMode(cfg.workMode);
     ShowUserNumbers();
     ShowPinColour();
@@ -481,7 +482,11 @@ void UsersPage::Show(const Configuration& cfg, const PageOffers& offers) {
     FocusUser(0);
 }
 
-void UsersPage::ApplyModuleFacts(const Configuration& cfg) {
+void UsersPage::WorkModeApplied(const Configuration& cfg, const PageOffers&, bool) {
+    ShowWorkMode(cfg.workMode);
+}
+
+void UsersPage::ModuleConnected(const Configuration& cfg) {
     customSmsOffered_ = config::OffersFor(cfg.firmware, cfg.kind).customSmsGroup;
     basic_ = cfg.kind.basic;
     {
@@ -499,7 +504,7 @@ void UsersPage::ShowWorkMode(config::WorkMode mode) {
     CheckBoxArmOnShortCall->hide();
 }
 
-void UsersPage::WorkModeChanged() {
+void UsersPage::WorkModeChosen() {
     const QSignalBlocker block(VSTNOT);
     for (int id : {n::kCallOnAlarm, n::kMandatoryCall})
         rows_[static_cast<std::size_t>(id)]->setDisabled(false);
@@ -574,7 +579,8 @@ void UsersPage::NumberEdited(QTreeWidgetItem* item, int column) {
         item->setText(1, QString::fromStdString(cfg->users[static_cast<std::size_t>(row)].phone));
     }
     if (refused) {
-        if (prompts_) prompts_->Message(Phrase(*refused), DialogKind::Error, kButtonOk);
+        if (services().prompts)
+            services().prompts->Message(Phrase(*refused), DialogKind::Error, kButtonOk);
         return;
     }
     // The number decides whether the focused user keeps the notifications the tree shows.
@@ -584,11 +590,11 @@ void UsersPage::NumberEdited(QTreeWidgetItem* item, int column) {
 
 void UsersPage::ClearSelectedNumber() {
     Configuration* cfg = configuration();
-    if (!cfg || (reading && reading())) return;
+    if (!cfg || (services().reading && services().reading())) return;
     const int row = focused_;
     config::WritePlan plan = config::ClearUserPlan(*cfg, row);
     config::NormaliseUser(cfg->users[static_cast<std::size_t>(row)]);
-    if (runPlan) runPlan(plan);
+    if (services().runPlan) services().runPlan(plan);
     ShowUserNumbers();
     FocusUser(row);
     Q_EMIT edited();
