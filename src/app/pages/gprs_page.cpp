@@ -35,40 +35,6 @@ const QColor kWarningColour(255, 234, 234);  // 15395583
 const char* const kDesignedProtocols[] = {"Enigma II", "Tolvan KSP", "Micron CSV", "Manitou FEP",
                                           "Patriot IP"};
 
-// Typing takes only some characters (upper-cased where the field wants capitals); pasting is
-// left to the field's value rule.
-class TypedCharacters : public QObject {
-  public:
-    TypedCharacters(QLineEdit* edit, std::function<bool(QChar)> allowed, bool upper)
-        : QObject(edit), allowed_(std::move(allowed)), upper_(upper) {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, shortcuts
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        const QChar c = upper_ ? text[0].toUpper() : text[0];
-        if (!allowed_(c)) return true;
-        if (c == text[0]) return false;
-        QKeyEvent capital(QEvent::KeyPress, key->key(), key->modifiers(), QString(c));
-        QCoreApplication::sendEvent(watched, &capital);
-        return true;
-    }
-
-  private:
-    std::function<bool(QChar)> allowed_;
-    bool upper_;
-};
-
-bool IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool IsHex(QChar c, char first) {
-    return IsDigit(c) || (c >= QLatin1Char(first) && c <= QLatin1Char('F'));
-}
-
 QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QLatin1String(name));
@@ -269,19 +235,6 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.samePstn);
     row->addStretch(1);
 
-    // Typed characters; whatever arrives (pasted too) passes the field's value rule.
-    new TypedCharacters(
-        ch.address,
-        [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-');
-        },
-        false);
-    new TypedCharacters(ch.port, IsDigit, false);
-    new TypedCharacters(
-        ch.account, [](QChar c) { return IsHex(c, 'B'); }, true);
-    new TypedCharacters(
-        ch.key, [](QChar c) { return IsHex(c, 'A'); }, true);
-
     const std::size_t i = static_cast<std::size_t>(index);
     Bindings& b = bindings();
     b.ComboBox(
@@ -373,7 +326,6 @@ void GprsPage::BuildSettings() {
     CheckBoxHeartbeatEvent = new QCheckBox(QStringLiteral("HeartBeat Event ID:"), g);
     CheckBoxHeartbeatEvent->setObjectName(QStringLiteral("CheckBoxHeartbeatEvent"));
     EditHeartbeatEvent = NewEdit(g, QStringLiteral("EditHeartbeatEvent"), 0, 44);
-    new TypedCharacters(EditHeartbeatEvent, IsDigit, false);
 
     grid->addWidget(LabelApn, 0, 0);
     grid->addWidget(EditApn, 0, 1);

@@ -1,5 +1,7 @@
 #include "app/pages/module_text_edit.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolTip>
@@ -105,10 +107,20 @@ QString RefusalMessage(TextField field, const TextRefusal& refusal, const QStrin
 ModuleTextValidator::ModuleTextValidator(TextField field, QObject* parent)
     : QValidator(parent), field_(field) {}
 
-QValidator::State ModuleTextValidator::validate(QString& input, int&) const {
+QValidator::State ModuleTextValidator::validate(QString& input, int& pos) const {
     const config::TextEntry entry = EnterModuleText(field_, input);
     last_ = entry.refusal;
-    return entry.ok() ? Acceptable : Invalid;
+    if (!entry.ok()) return Invalid;
+    // The box shows what the field keeps (capitals of a key, a blank for a line break), so
+    // that what is seen is what is stored.
+    if (config::FieldInfo(field_).rule != CharRule::Utf16) {
+        const QString kept = ModuleTextToQString(field_, entry.bytes);
+        if (kept != input) {
+            input = kept;
+            pos = std::min<int>(pos, static_cast<int>(kept.size()));
+        }
+    }
+    return Acceptable;
 }
 
 void GuardModuleText(QLineEdit* edit, TextField field, std::function<QString()> fieldName) {
