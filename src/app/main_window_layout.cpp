@@ -23,6 +23,7 @@
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/named_widget.h"
+#include "app/pages/module_text_edit.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/service_page.h"
@@ -87,6 +88,7 @@ void TForm1::BuildWindow() {
             QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
     }
     grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1);
+    AddRefusalTextCarriers(this);
 
     PageControl1 = new QTabWidget(ClientArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
