@@ -45,7 +45,7 @@ Sample ReadOnce() {
     cli::Progress progress(true);
     QElapsedTimer clock;
     clock.start();
-    cli::ModuleSession s(o, ctx, progress);
+    cli::ModuleConnection s(o, ctx, progress);
     s.Connect(false, false);
     config::ModuleConfiguration cfg = config::NewConfiguration();
     s.ReadAll(cfg);
@@ -58,7 +58,7 @@ Sample WriteOnce(std::size_t* mismatches) {
     cli::Progress progress(true);
     QElapsedTimer clock;
     clock.start();
-    cli::ModuleSession s(o, ctx, progress);
+    cli::ModuleConnection s(o, ctx, progress);
     s.Connect(false, true);
     config::ModuleConfiguration cfg = config::NewConfiguration();
     s.ReadAll(cfg);

@@ -39,8 +39,9 @@ struct Environment {
     std::vector<std::string> languageNames;
 };
 
-std::string ProgramFolder() {
-    return QCoreApplication::applicationDirPath().toStdString();
+std::string ProgramFolder(const Options& o) {
+    return o.programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString()
+                                   : o.programFolder;
 }
 
 std::string PhraseUtf8(int n) {
@@ -76,7 +77,7 @@ Environment LoadEnvironment(const Options& options) {
     Environment env;
     LanguageTable& table = Languages();
     table.Clear();
-    const fs::path folder = ProgramFolder();
+    const fs::path folder = ProgramFolder(options);
     const LanguageFileResult loaded = LoadLanguageFile(folder / "comps.txt", table.kalbos);
     if (!loaded.ok && !options.quiet)
         std::fprintf(stderr,
@@ -251,7 +252,7 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
                                            ModuleControlWord::kModeMagellan;
 
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
-std::size_t WriteTemplate(ModuleSession& session, const std::string& file, ModuleConfiguration& cfg,
+std::size_t WriteTemplate(ModuleConnection& session, const std::string& file, ModuleConfiguration& cfg,
                           Environment& env, bool showSecrets) {
     OpenTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
@@ -264,7 +265,7 @@ std::size_t WriteTemplate(ModuleSession& session, const std::string& file, Modul
 }
 
 int Info(const Options& o, Environment& env, Progress& progress) {
-    ModuleSession s(o, env.ctx, progress);
+    ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, false);
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
@@ -287,7 +288,7 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     const std::string out = *o.output;
     const bool print = out == "-";
     if (!print) CheckOutputName(out);
-    ModuleSession s(o, env.ctx, progress);
+    ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, !print);
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
@@ -306,7 +307,7 @@ int Read(const Options& o, Environment& env, Progress& progress) {
 
 int Provision(const Options& o, Environment& env, Progress& progress) {
     const std::string& file = o.files[0];
-    ModuleSession s(o, env.ctx, progress);
+    ModuleConnection s(o, env.ctx, progress);
     int verified = 0, failed = 0;
     while (true) {
         std::string serial;
@@ -355,7 +356,7 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         OpenTemplate(file, scratch, env);
     }
     if (o.each) return Provision(o, env, progress);
-    ModuleSession s(o, env.ctx, progress);
+    ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
@@ -376,7 +377,7 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
     if (!o.yes && !StdinIsTerminal())
         throw CliError("factory-default asks for confirmation: run it on a terminal or give --yes",
                        kExitUsage);
-    ModuleSession s(o, env.ctx, progress);
+    ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
@@ -419,11 +420,11 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
             ModuleConfiguration scratch = NewConfiguration();
             OpenTemplate(f, scratch, env);
         }
-    std::unique_ptr<ModuleSession> session;
+    std::unique_ptr<ModuleConnection> session;
     ModuleConfiguration module = NewConfiguration();
     const bool useModule = o.files[0] == "-" || o.files[1] == "-";
     if (useModule) {
-        session = std::make_unique<ModuleSession>(o, env.ctx, progress);
+        session = std::make_unique<ModuleConnection>(o, env.ctx, progress);
         session->Connect(false, false);
         session->ReadAll(module);
         session->SaveSimulatorState();
@@ -473,9 +474,9 @@ int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
 
     // The module takes part when there is one: the simulated one, or one plugged in now.
     std::optional<int> firmware;
-    std::unique_ptr<ModuleSession> session;
+    std::unique_ptr<ModuleConnection> session;
     try {
-        session = std::make_unique<ModuleSession>(o, env.ctx, progress);
+        session = std::make_unique<ModuleConnection>(o, env.ctx, progress);
         session->Connect(false, false);
         firmware = session->Link().FirmwareVersion();
     } catch (const CliError& e) {
@@ -547,6 +548,29 @@ int RunCommand(const Options& given) {
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return kExitFailure;
     }
+}
+
+int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
+                   const std::string& programFolder) {
+    ParseResult parsed = ParseCommandLine(args);
+    Options& o = parsed.options;
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n", PrintableUtf8(parsed.error).c_str());
+        return kExitUsage;
+    }
+    if (o.help) {
+        const std::string text = o.command.empty() ? UsageText() : CommandHelp(o.command);
+        if (text.empty()) {
+            std::fprintf(stderr, "krd5: unknown command \"%s\"\nTry \"krd5 --help\".\n",
+                         PrintableUtf8(o.command).c_str());
+            return kExitUsage;
+        }
+        std::fputs(text.c_str(), stdout);
+        return kExitOk;
+    }
+    o.clock = clock;
+    o.programFolder = programFolder;
+    return RunCommand(o);
 }
 
 }  // namespace krd5::cli

@@ -1,9 +1,6 @@
 #include "cli/log_command.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -125,20 +122,21 @@ int Decode(const Options& o) {
 
 int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     const logs::LogFilter filter = FilterOf(o);
-    ModuleSession session(o, ctx, progress);
+    ModuleConnection session(o, ctx, progress);
     session.Connect(false, false);
     TKRD2& link = session.Link();
     logs::EventLogDecoder decoder(LanguageTexts());
     logs::LiveLogs saved;  // named from the start of the fetch
     int records = 0;
-    QElapsedTimer quiet;  // since the request went out or the last record came
+    TimerService& timers = session.Clock().Timers();
+    Duration quietSince{0};  // since the request went out or the last record came
     bool sent = false, dropped = false;
     link.OnKeybusData = [&](TKRD2&, const tduomenys& payload) {
         logs::DecodedRecord d = decoder.Decode(payload, true, o.fullLog);
         Print(d.rows, filter);
         if (d.rawLine) saved.AddRawLine(*d.rawLine);
         ++records;
-        quiet.restart();
+        quietSince = timers.now();
     };
     constexpr std::uint8_t kWholeLog = 2;
     link.RequestEventLog(kWholeLog);
@@ -146,20 +144,20 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     if (last == 0 || !link.WhenWritten(last, [&](bool written) {
             sent = written;
             dropped = !written;
-            quiet.start();
+            quietSince = timers.now();
         }))
         throw CliError("The module went away (unplugged or no longer answering on USB)");
     progress.Note("Reading the module's event log...");
 
-    QTimer wake;  // wakes the loop now and then, so that the quiet time is seen
-    wake.start(50);
-    while (!(sent && quiet.elapsed() >= kLogQuietMs)) {
-        if (InterruptRequested()) throw Interrupted{};
-        if (dropped || !link.Connected())
-            throw CliError("The module went away while its event log was read (" +
-                           std::to_string(records) + " records came)");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    session.Clock().WaitFor(
+        [&] {
+            return dropped || !link.Connected() ||
+                   (sent && timers.now() - quietSince >= std::chrono::milliseconds(kLogQuietMs));
+        },
+        -1);
+    if (dropped || !link.Connected())
+        throw CliError("The module went away while its event log was read (" +
+                       std::to_string(records) + " records came)");
     link.OnKeybusData = nullptr;
     session.SaveSimulatorState();
     progress.Note(std::to_string(records) + " event-log records");

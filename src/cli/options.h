@@ -7,6 +7,8 @@
 
 namespace krd5::cli {
 
+class WaitClock;
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
@@ -39,6 +41,12 @@ struct Options {
     bool saveLog = false;                   // log fetch --save
     std::optional<std::string> updateHost;  // update-check: HOST[:PORT] of the update server
     std::optional<std::string> pingHost;    // update-check: the host that must answer an echo
+    // Not on the command line: the clock the module waits run on (tests give a virtual one);
+    // nullptr: the Qt event loop in real time.
+    WaitClock* clock = nullptr;
+    // Not on the command line: the folder of the language and data files (empty: the
+    // program's own).
+    std::string programFolder;
 };
 
 struct ParseResult {

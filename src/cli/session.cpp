@@ -33,6 +33,8 @@ extern "C" void OnInterrupt(int) {
 
 constexpr int kModuleSearchMs = 3000;   // the HID transport scans every 250 ms
 constexpr int kReadStartDelayMs = 100;  // read start after connection and after a write
+constexpr int kUnlockPollMs = 100;      // the GPRS unlock poll
+constexpr int kUnlockLimitMs = 3000;    // ... given up after 3 s
 constexpr int kStallMs = 8000;          // no request handed over for this long: the module stopped
 constexpr std::size_t kUsbPasswordLength = 16;
 
@@ -53,18 +55,6 @@ std::set<std::uint8_t> ReadCodesOf(const TKRD2& link) {
         if (table[i].code == last) break;
     }
     return codes;
-}
-
-int ExpectedReadCount(const TKRD2& link) {
-    std::size_t count = 0;
-    const ReadAllEntry* table = ReadAllTable(count);
-    const std::uint8_t last = link.ReadAllLastCode();
-    int total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        total += (table[i].highestIndex + 1) * (table[i].highestSub + 1);
-        if (table[i].code == last) break;
-    }
-    return total;
 }
 
 std::uint32_t Word(const tduomenys& b) {
@@ -140,11 +130,73 @@ std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const
     return out;
 }
 
-ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx, Progress& progress)
+namespace {
+
+// The program's clock: QTimer and the Qt event loop, in real time.
+class RealTimeClock : public WaitClock {
+  public:
+    TimerService& Timers() override { return timers_; }
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs) override {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;  // wakes the loop now and then, so that signals and time-outs are seen
+        wake.start(50);
+        while (!done()) {
+            if (InterruptRequested()) throw Interrupted{};
+            if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+    bool Virtual() const override { return false; }
+
+  private:
+    qtlink::QtTimerService timers_;
+};
+
+constexpr Duration kVirtualWaitCeiling = std::chrono::hours(1);
+
+}  // namespace
+
+std::unique_ptr<WaitClock> MakeRealTimeClock() {
+    return std::make_unique<RealTimeClock>();
+}
+
+bool VirtualWaitClock::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const Duration end =
+        clock_.now() + (timeoutMs >= 0 ? Duration(std::chrono::milliseconds(timeoutMs))
+                                       : kVirtualWaitCeiling);
+    while (!done()) {
+        if (InterruptRequested()) throw Interrupted{};
+        if (clock_.now() >= end) {
+            if (timeoutMs < 0) throw Interrupted{};
+            return false;
+        }
+        clock_.advance(1ms);
+    }
+    return true;
+}
+
+ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext& ctx,
+                                   Progress& progress)
     : options_(options), ctx_(ctx), progress_(progress) {
-    timers_ = std::make_unique<qtlink::QtTimerService>();
-    link_ = std::make_unique<TKRD2>(*timers_);
-    sequence_ = std::make_unique<config::ModuleSession>(*link_, *timers_, ctx_);
+    if (options_.clock) {
+        clock_ = options_.clock;
+    } else {
+        ownClock_ = MakeRealTimeClock();
+        clock_ = ownClock_.get();
+    }
+    TimerService& timers = clock_->Timers();
+    link_ = std::make_unique<TKRD2>(timers);
+    // krd5 gives the GPRS settings' password 3 s, polled every 100 ms.
+    config::ModuleSession::Options sequence;
+    sequence.unlockPollMs = kUnlockPollMs;
+    sequence.unlockLimitMs = kUnlockLimitMs;
+    sequence.readStartDelayMs = kReadStartDelayMs;
+    sequence_ = std::make_unique<config::ModuleSession>(*link_, timers, ctx_, sequence);
+    sequence_->OnReadProgress = [this](std::size_t done, std::size_t) {
+        progress_.Step(static_cast<int>(done));
+    };
     link_->OnRequestWritten = [this](TKRD2&, const tduomenys&) { ++requestsWritten_; };
     // The verifying read compares what the module answered, as the link took it.
     link_->OnAnswer = [this](TKRD2&, const Answer& answer) {
@@ -164,7 +216,7 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
         });
     ModuleTransport* transport = nullptr;
     if (options_.simulator) {
-        simulator_ = std::make_unique<sim::ModuleSimulator>(*timers_);
+        simulator_ = std::make_unique<sim::ModuleSimulator>(timers);
         simulator_->setFirmware(options_.simulator->firmwareVersion,
                                 options_.simulator->firmwareLetter);
         if (options_.simulatorModules > 0)
@@ -186,54 +238,50 @@ ModuleSession::ModuleSession(const Options& options, config::ConfigContext& ctx,
         }
         transport = simulator_.get();
     } else {
+        if (clock_->Virtual()) throw CliError("the real module needs the real-time clock");
         hid_ = std::make_unique<hid::HidTransport>();
         transport = hid_.get();
     }
-    driver_ = std::make_unique<qtlink::QtLinkDriver>(*link_, *transport);
+    if (clock_->Virtual()) {
+        // The simulator answers on the clock's own thread: attached directly.
+        directDriver_ = std::make_unique<LinkDriver>(*link_, *transport);
+        directDriver_->Attach();
+    } else {
+        driver_ = std::make_unique<qtlink::QtLinkDriver>(*link_, *transport);
+    }
     transport->start();
 }
 
-ModuleSession::~ModuleSession() {
+ModuleConnection::~ModuleConnection() {
     sequence_.reset();
     if (traceObserver_) link_->RemoveTraceObserver(traceObserver_);
     link_->OnAnswer = {};
     link_->OnRequestWritten = {};
     link_->SetClosing();
+    if (simulator_ && directDriver_) simulator_->stop();
     driver_.reset();
+    directDriver_.reset();
     simulator_.reset();
     hid_.reset();
     link_.reset();
-    timers_.reset();
+    ownClock_.reset();
 }
 
-bool ModuleSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;  // wakes the loop now and then, so that signals and time-outs are seen
-    wake.start(50);
-    while (!done()) {
-        if (InterruptRequested()) throw Interrupted{};
-        if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void ModuleSession::Pause(int ms) {
+void ModuleConnection::Pause(int ms) {
     WaitFor([] { return false; }, ms);
 }
 
-std::string ModuleSession::ModuleName() const {
+std::string ModuleConnection::ModuleName() const {
     return "module " + (link_->SerialNumber().empty() ? std::string("(no serial number)")
                                                       : link_->SerialNumber());
 }
 
-void ModuleSession::RequireConnected() {
+void ModuleConnection::RequireConnected() {
     if (!link_->Connected())
         throw CliError("The module went away (unplugged or no longer answering on USB)");
 }
 
-void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
+void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
     std::string toldError;
     auto hidError = [this] { return hid_ ? hid_->lastError() : std::string(); };
     const bool found = WaitFor(
@@ -260,24 +308,27 @@ void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
         if (!found || !link_->Connected())
             throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)");
     }
-    // The connection sequence the configurator runs: the PC's hour, 100 ms later the password
+    // The connection sequence follows the link: the PC's hour, 100 ms later the password
     // check, a login for as long as the module asks for its password.
-    sequence_->Connected();
     using State = config::ModuleSession::State;
     passwordTried_ = false;
     while (true) {
+        // A module of its own: the connection used before (provisioning) does not count.
         WaitFor(
             [this] {
                 const State s = sequence_->state();
-                return (s != State::Settling && s != State::LoggingIn) || !link_->Connected();
+                return (sequence_->Connections() > connectionUsed_ && s != State::NoModule &&
+                        s != State::Settling && s != State::LoggingIn) ||
+                       !link_->Connected();
             },
             kStallMs);
         RequireConnected();
         if (sequence_->state() != State::WantsPassword) break;
         sequence_->GivePassword(AskUsbPassword());
     }
-    if (sequence_->state() != State::LoggedIn)
+    if (!sequence_->LoggedIn())
         throw CliError("The module stopped answering while logging in");
+    connectionUsed_ = sequence_->Connections();
     passwordAsked_ = sequence_->PasswordAsked();
     lockedOnConnect_ = sequence_->LockedOnConnect() || link_->Locked();
     if (needUnlocked && link_->Locked()) UnlockGprs();
@@ -302,7 +353,7 @@ std::string UsbPasswordBytes(const std::string& utf8) {
 }
 }  // namespace
 
-std::string ModuleSession::AskUsbPassword() {
+std::string ModuleConnection::AskUsbPassword() {
     std::string password;
     if (options_.password && !passwordTried_) {
         password = *options_.password;
@@ -320,40 +371,34 @@ std::string ModuleSession::AskUsbPassword() {
     return UsbPasswordBytes(password);
 }
 
-void ModuleSession::UnlockGprs() {
+void ModuleConnection::UnlockGprs() {
     if (!options_.password)
         throw CliError(
             "The module's GPRS settings are locked: give their password with --password to unlock "
             "them");
-    using State = config::ModuleSession::State;
+    using Unlock = config::ModuleSession::Unlock;
     sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
-    WaitFor([this] { return sequence_->state() != State::Unlocking || !link_->Connected(); }, -1);
+    WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); },
+            -1);
     RequireConnected();
-    if (sequence_->state() != State::LoggedIn)
+    if (sequence_->unlock() != Unlock::Unlocked)
         throw CliError("Module locked: the password did not unlock its GPRS settings");
 }
 
-void ModuleSession::ReadAll(config::ModuleConfiguration& cfg) {
+void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
     RequireConnected();
     using State = config::ModuleSession::State;
-    const int start = requestsWritten_;
-    progress_.Begin("Reading settings", ExpectedReadCount(*link_));
+    progress_.Begin("Reading settings", static_cast<int>(link_->ReadAllRequestCount()));
     sequence_->StartRead(cfg);
-    WaitFor(
-        [&] {
-            progress_.Step(requestsWritten_ - start);
-            return sequence_->state() != State::Reading;
-        },
-        -1);
+    WaitFor([&] { return sequence_->state() != State::Reading; }, -1);
     RequireConnected();
     if (sequence_->state() != State::Ready)
         throw CliError("The module stopped answering: the read of every setting failed");
     WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
-    progress_.Step(ExpectedReadCount(*link_));
     progress_.Finish();
 }
 
-std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePlan& plan,
+std::vector<RecordMismatch> ModuleConnection::WriteAndVerify(const config::WritePlan& plan,
                                                           config::ModuleConfiguration& cfg,
                                                           std::uint32_t controlWordMask,
                                                           std::size_t* compared) {
@@ -365,18 +410,18 @@ std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePla
     auto finished = std::make_shared<std::optional<bool>>();
     config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed,
                         [finished](bool written) { *finished = written; });
-    QElapsedTimer sinceWrite;
-    sinceWrite.start();
+    TimerService& timers = clock_->Timers();
+    Duration lastWrite = timers.now();
     int seen = requestsWritten_;
     bool stalled = false;
     WaitFor(
         [&] {
             if (requestsWritten_ != seen) {
                 seen = requestsWritten_;
-                sinceWrite.restart();
+                lastWrite = timers.now();
             }
             progress_.Step(requestsWritten_ - start);
-            stalled = sinceWrite.elapsed() > kStallMs;
+            stalled = timers.now() - lastWrite > std::chrono::milliseconds(kStallMs);
             return finished->has_value() || !link_->Connected() || stalled;
         },
         -1);
@@ -420,7 +465,7 @@ std::vector<RecordMismatch> ModuleSession::WriteAndVerify(const config::WritePla
     return out;
 }
 
-void ModuleSession::WaitForRemoval() {
+void ModuleConnection::WaitForRemoval() {
     if (simulator_) {
         simulator_->unplug();
         WaitFor([this] { return !link_->Connected(); }, 2000);
@@ -431,7 +476,7 @@ void ModuleSession::WaitForRemoval() {
     WaitFor([this] { return !link_->Connected(); }, -1);
 }
 
-bool ModuleSession::PlugNextSimulated() {
+bool ModuleConnection::PlugNextSimulated() {
     if (!simulator_ || simulatedPlugged_ >= options_.simulatorModules) return false;
     simulator_->clearRecords();
     simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
@@ -439,7 +484,7 @@ bool ModuleSession::PlugNextSimulated() {
     return true;
 }
 
-void ModuleSession::SaveSimulatorState() {
+void ModuleConnection::SaveSimulatorState() {
     if (!simulator_ || options_.simulatorState.empty()) return;
     std::string error;
     if (!simulator_->saveStateFile(options_.simulatorState, &error))

@@ -1,8 +1,8 @@
 #pragma once
-// One module behind the same link, driver and timers the configurator uses: the real module
-// through hidapi or the simulated one, run in real time on the Qt event loop. A session connects
-// as the configurator does (the PC's hour, the USB password while the module asks for it, the
-// read of every setting), writes plans and checks what the module holds afterwards.
+// One module behind the same link, driver and connection sequence the configurator uses: the
+// real module through hidapi or the simulated one. A connection logs in as the configurator
+// does (the PC's hour, the USB password while the module asks for it, the read of every
+// setting), writes plans and checks what the module holds afterwards.
 //
 // Failures are thrown as CliError with the one line to print; they are thrown only from the
 // waiting functions, never from inside a link event.
@@ -22,6 +22,8 @@
 #include "config/module_configuration.h"
 #include "config/module_session.h"
 #include "config/write_plan.h"
+#include "link/link_driver.h"
+#include "link/timer_service.h"
 #include "link/tkrd2.h"
 
 namespace krd5::sim {
@@ -73,12 +75,43 @@ std::size_t RecordKeyLength(std::uint8_t readCode);
 // then its bytes as two-digit hexadecimal numbers separated by blanks (63 normally).
 std::string TraceLine(bool written, const tduomenys& data);
 
-class ModuleSession {
+// Where krd5's waits run: the Qt event loop in real time (the program), or a virtual clock that
+// only moves while a wait runs (tests run the commands in process on it, with the simulated
+// module attached directly).
+class WaitClock {
   public:
-    ModuleSession(const Options& options, config::ConfigContext& ctx, Progress& progress);
-    ~ModuleSession();
-    ModuleSession(const ModuleSession&) = delete;
-    ModuleSession& operator=(const ModuleSession&) = delete;
+    virtual ~WaitClock() = default;
+    virtual TimerService& Timers() = 0;
+    // Runs until done() or timeoutMs of this clock's time (negative: no limit); false on
+    // timeout. Throws Interrupted on Ctrl+C.
+    virtual bool WaitFor(const std::function<bool()>& done, int timeoutMs) = 0;
+    // True for a clock whose timers fire only inside WaitFor, on this thread.
+    virtual bool Virtual() const = 0;
+};
+// The program's clock: QTimer and the Qt event loop.
+std::unique_ptr<WaitClock> MakeRealTimeClock();
+// The tests' clock: time moves 1 ms a step while a wait runs; a wait without limit that is
+// still waiting after an hour of it ends as if Ctrl+C had been pressed (Interrupted).
+class VirtualWaitClock : public WaitClock {
+  public:
+    TimerService& Timers() override { return clock_; }
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs) override;
+    bool Virtual() const override { return true; }
+    VirtualClock& Clock() { return clock_; }
+
+  private:
+    VirtualClock clock_;
+};
+
+// One module for one krd5 command: its transport (the real module through hidapi or the
+// simulated one), the link, and the connection sequence the configurator runs too
+// (config::ModuleSession). The waits run on the options' clock (the Qt event loop without one).
+class ModuleConnection {
+  public:
+    ModuleConnection(const Options& options, config::ConfigContext& ctx, Progress& progress);
+    ~ModuleConnection();
+    ModuleConnection(const ModuleConnection&) = delete;
+    ModuleConnection& operator=(const ModuleConnection&) = delete;
 
     // Waits for a module (a few seconds; forever when waitForever) and logs in. With
     // needUnlocked, locked GPRS settings are unlocked with --password or refused.
@@ -98,6 +131,7 @@ class ModuleSession {
     bool PlugNextSimulated();
 
     TKRD2& Link() { return *link_; }
+    WaitClock& Clock() { return *clock_; }
     // The simulated module (its knobs, for tests); nullptr with the real module.
     sim::ModuleSimulator* Simulator() { return simulator_.get(); }
     bool PasswordAskedOnConnect() const { return passwordAsked_; }
@@ -107,8 +141,9 @@ class ModuleSession {
     void SaveSimulatorState();
 
   private:
-    // Runs the event loop until done() or the timeout (ms; negative: none); false on timeout.
-    bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+        return clock_->WaitFor(done, timeoutMs);
+    }
     void Pause(int ms);
     void RequireConnected();
     // The USB password for a login: --password first, then asked on the terminal.
@@ -119,18 +154,21 @@ class ModuleSession {
     const Options& options_;
     config::ConfigContext& ctx_;
     Progress& progress_;
-    std::unique_ptr<qtlink::QtTimerService> timers_;
+    std::unique_ptr<WaitClock> ownClock_;
+    WaitClock* clock_ = nullptr;
     std::unique_ptr<TKRD2> link_;
     std::unique_ptr<config::ModuleSession> sequence_;  // the connection sequence
     std::unique_ptr<sim::ModuleSimulator> simulator_;
     std::unique_ptr<hid::HidTransport> hid_;
     std::unique_ptr<qtlink::QtLinkDriver> driver_;
+    std::unique_ptr<LinkDriver> directDriver_;  // the simulator on the virtual clock
     bool passwordAsked_ = false;
     bool lockedOnConnect_ = false;
     bool passwordTried_ = false;
     int requestsWritten_ = 0;
     TKRD2::ObserverId traceObserver_ = 0;
     int simulatedPlugged_ = 0;
+    int connectionUsed_ = 0;  // the sequence's connection Connect last logged in on
     // Answers captured during a verifying read: (read code, key) -> payload.
     bool capturing_ = false;
     std::map<std::pair<std::uint8_t, tduomenys>, tduomenys> answers_;

@@ -1,18 +1,48 @@
 #include "config/module_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "config/link_binding.h"
 
 namespace krd5::config {
 
-ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx)
-    : link_(link), timers_(timers), ctx_(ctx), alive_(std::make_shared<int>(0)) {}
+ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx,
+                             Options options)
+    : link_(link),
+      timers_(timers),
+      ctx_(ctx),
+      options_(options),
+      alive_(std::make_shared<int>(0)) {
+    if (options_.readInto) {
+        BindReportHandlers(link_, *options_.readInto, ctx_);
+        bound_ = options_.readInto;
+    }
+    link_.OnConnect = [this](TKRD2&) { LinkChanged(true); };
+    link_.OnDisconnect = [this](TKRD2&) { LinkChanged(false); };
+    // A module the link claimed before the session was built is reacted to as well.
+    if (link_.Connected()) LinkChanged(true);
+}
 
 ModuleSession::~ModuleSession() {
-    StopTimer();
+    Stop();
+    link_.OnConnect = {};
+    link_.OnDisconnect = {};
     if (bound_) UnbindReportHandlers(link_);
+}
+
+void ModuleSession::Stop() {
+    stopped_ = true;
+    Stop(timer_);
+    Stop(linkTimer_);
+    Stop(unlockTimer_);
+}
+
+void ModuleSession::Stop(TimerService::TimerId& timer) {
+    if (timer != 0) timers_.stopTimer(timer);
+    timer = 0;
 }
 
 void ModuleSession::SetState(State s) {
@@ -21,46 +51,73 @@ void ModuleSession::SetState(State s) {
     if (OnState) OnState(s);
 }
 
-void ModuleSession::StopTimer() {
-    if (timer_ != 0) timers_.stopTimer(timer_);
-    timer_ = 0;
-}
-
 void ModuleSession::After(int ms, void (ModuleSession::*step)()) {
-    StopTimer();
+    Stop(timer_);
     timer_ = timers_.startTimer(std::chrono::milliseconds(ms), [this, step] {
         timer_ = 0;
         (this->*step)();
     });
 }
 
-bool ModuleSession::Gone() {
-    if (link_.Connected()) return false;
-    StopTimer();
-    SetState(State::NoModule);
-    return true;
+bool ModuleSession::LoggedIn() const {
+    return state_ == State::LoggedIn || state_ == State::Reading || state_ == State::Ready ||
+           state_ == State::ReadFailed;
 }
 
-void ModuleSession::Connected(ModuleConfiguration* readInto) {
-    StopTimer();
-    readInto_ = readInto;
+// ------------------------------------------------------------------ connection
+
+void ModuleSession::LinkChanged(bool connect) {
+    // Plug and unplug are reacted to from a timer, outside the link's call chain; a module
+    // unplugged and plugged again within it is one disconnection and one connection.
+    (connect ? connectSeen_ : disconnectSeen_) = true;
+    if (stopped_ || linkTimer_ != 0) return;
+    linkTimer_ = timers_.startTimer(std::chrono::milliseconds(kConnectReactionMs), [this] {
+        linkTimer_ = 0;
+        const bool connectSeen = std::exchange(connectSeen_, false);
+        const bool disconnectSeen = std::exchange(disconnectSeen_, false);
+        if ((disconnectSeen || !link_.Connected()) && state_ != State::NoModule) Disconnected();
+        if (connectSeen && link_.Connected()) Connected();
+    });
+}
+
+void ModuleSession::Connected() {
+    Stop(timer_);
+    Stop(unlockTimer_);
+    ++connections_;
     passwordAsked_ = false;
     passwordTried_ = false;
     lockedOnConnect_ = false;
-    if (!link_.Connected()) {
-        SetState(State::NoModule);
-        return;
-    }
-    if (readInto_) ApplyConnectedModule(*readInto_, Identity());
+    unlock_ = Unlock::None;
+    pendingRead_ = nullptr;
+    if (options_.readInto) ApplyConnectedModule(*options_.readInto, Identity());
     link_.SendHour();
     SetState(State::Settling);
-    After(kSettleMs, &ModuleSession::CheckPassword);
+    if (OnConnected) OnConnected();
+    if (state_ == State::Settling) After(kSettleMs, &ModuleSession::CheckPassword);
 }
 
 void ModuleSession::Disconnected() {
-    StopTimer();
+    Stop(timer_);
+    Stop(unlockTimer_);
+    pendingRead_ = nullptr;
+    if (unlock_ == Unlock::Unlocking) unlock_ = Unlock::None;
+    const bool was = state_ != State::NoModule;
     SetState(State::NoModule);
+    if (was && OnDisconnected) OnDisconnected();
 }
+
+bool ModuleSession::Gone() {
+    if (link_.Connected()) return false;
+    Disconnected();
+    return true;
+}
+
+ModuleIdentity ModuleSession::Identity() const {
+    return {link_.ProductName(), link_.SerialNumber(), link_.FirmwareVersion(),
+            link_.FirmwareLetter()};
+}
+
+// ------------------------------------------------------------------ password
 
 void ModuleSession::CheckPassword() {
     if (Gone()) return;
@@ -73,18 +130,21 @@ void ModuleSession::CheckPassword() {
     // Locked GPRS settings on a module that asked for no password (a login unlocks them too).
     if (!passwordAsked_ && link_.Locked()) lockedOnConnect_ = true;
     SetState(State::LoggedIn);
-    if (readInto_) StartRead(*readInto_);
+    if (options_.readInto && state_ == State::LoggedIn) StartRead(*options_.readInto);
 }
 
 void ModuleSession::GivePassword(const std::string& password) {
-    if (state_ != State::WantsPassword || Gone()) return;
+    if (stopped_ || state_ != State::WantsPassword || Gone()) return;
     passwordTried_ = true;
     SetState(State::LoggingIn);
     const TKRD2::Ticket ticket = link_.Unlock(password);
     std::weak_ptr<int> alive = alive_;
+    const int connection = connections_;
     // The check counts from the moment the login was written, not from when it was queued.
-    if (!link_.WhenWritten(ticket, [this, alive](bool written) {
-            if (alive.expired() || state_ != State::LoggingIn) return;
+    if (!link_.WhenWritten(ticket, [this, alive, connection](bool written) {
+            if (alive.expired() || stopped_ || connection != connections_ ||
+                state_ != State::LoggingIn)
+                return;
             if (!written) {
                 Gone();
                 return;
@@ -95,52 +155,92 @@ void ModuleSession::GivePassword(const std::string& password) {
 }
 
 void ModuleSession::Cancel() {
-    StopTimer();
+    if (state_ != State::WantsPassword) return;
+    Stop(timer_);
     SetState(State::Cancelled);
 }
 
+// ------------------------------------------------------------------ GPRS unlock
+
 void ModuleSession::UnlockGprs(const std::string& password) {
-    if (state_ != State::LoggedIn || Gone()) return;
+    if (stopped_ || !LoggedIn() || Gone()) return;
     if (!link_.Locked()) {
-        SetState(State::LoggedIn);
+        EndUnlock(true);
         return;
     }
-    unlockPolls_ = 0;
-    SetState(State::Unlocking);
+    unlock_ = Unlock::Unlocking;
+    unlockStarted_ = timers_.now();
     link_.Unlock(password);
-    After(kUnlockPollMs, &ModuleSession::PollUnlock);
+    Stop(unlockTimer_);
+    unlockTimer_ =
+        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+            unlockTimer_ = 0;
+            PollUnlock();
+        });
 }
 
 void ModuleSession::PollUnlock() {
     if (Gone()) return;
     if (!link_.Locked()) {
-        SetState(State::LoggedIn);
+        EndUnlock(true);
         return;
     }
-    // The module reports a wrong password with its error bit; else it is given 3 s.
-    if (link_.Error() || ++unlockPolls_ >= kUnlockPolls) {
-        SetState(State::UnlockRefused);
+    // The module tells a wrong password with its error bit; a limit, when set, ends the wait.
+    const bool overTime =
+        options_.unlockLimitMs > 0 &&
+        timers_.now() - unlockStarted_ + std::chrono::milliseconds(options_.unlockPollMs) >
+            std::chrono::milliseconds(options_.unlockLimitMs);
+    if (link_.Error() || overTime) {
+        EndUnlock(false);
         return;
     }
-    After(kUnlockPollMs, &ModuleSession::PollUnlock);
+    unlockTimer_ =
+        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+            unlockTimer_ = 0;
+            PollUnlock();
+        });
+}
+
+void ModuleSession::EndUnlock(bool unlocked) {
+    unlock_ = unlocked ? Unlock::Unlocked : Unlock::Refused;
+    ctx_.link = FactsOf(link_);
+    if (OnUnlockEnded) OnUnlockEnded(unlocked);
+}
+
+// ------------------------------------------------------------------ read of every setting
+
+void ModuleSession::ReadSoon(ModuleConfiguration& cfg) {
+    if (stopped_ || !LoggedIn() || state_ == State::Reading) return;
+    pendingRead_ = &cfg;
+    After(options_.readStartDelayMs, &ModuleSession::StartPendingRead);
+}
+
+void ModuleSession::StartPendingRead() {
+    if (ModuleConfiguration* cfg = std::exchange(pendingRead_, nullptr)) StartRead(*cfg);
 }
 
 void ModuleSession::StartRead(ModuleConfiguration& cfg) {
-    if (Gone()) return;
+    if (stopped_ || !LoggedIn() || Gone()) return;
+    pendingRead_ = nullptr;
     if (bound_ != &cfg) {
         if (bound_) UnbindReportHandlers(link_);
         BindReportHandlers(link_, cfg, ctx_);
         bound_ = &cfg;
     }
     ApplyConnectedModule(cfg, Identity());
+    progress_ = 0;
     SetState(State::Reading);
     link_.StartReadAll();
+    Progress();
     After(kReadWatchMs, &ModuleSession::WatchRead);
 }
 
-ModuleIdentity ModuleSession::Identity() const {
-    return {link_.ProductName(), link_.SerialNumber(), link_.FirmwareVersion(),
-            link_.FirmwareLetter()};
+void ModuleSession::Progress() {
+    const std::size_t total = link_.ReadAllRequestCount();
+    const std::size_t done = std::min(link_.ReadAllRecordsRequested(), total);
+    if (done == progress_) return;
+    progress_ = done;
+    if (OnReadProgress) OnReadProgress(done, total);
 }
 
 void ModuleSession::WatchRead() {
@@ -148,15 +248,16 @@ void ModuleSession::WatchRead() {
     // The reading flag clear ends the watch (a walk the link ended on an unexpected report
     // clears it with the failure flag set); the failure flag while still reading is the
     // link's watchdog.
-    if (!link_.Reading()) {
-        SetState(link_.ReadFailed() ? State::ReadFailed : State::Ready);
+    const bool ended = !link_.Reading() || link_.ReadFailed();
+    if (!ended) {
+        Progress();
+        After(kReadWatchMs, &ModuleSession::WatchRead);
         return;
     }
-    if (link_.ReadFailed()) {
-        SetState(State::ReadFailed);
-        return;
-    }
-    After(kReadWatchMs, &ModuleSession::WatchRead);
+    const bool failed = link_.ReadFailed();
+    if (!failed) Progress();
+    SetState(failed ? State::ReadFailed : State::Ready);
+    if (OnReadEnded) OnReadEnded(failed);
 }
 
 }  // namespace krd5::config

@@ -86,6 +86,7 @@ bool TKRD2::CountWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t
     std::size_t pos = 0;
     while (pos < kReadTable.size() && kReadTable[pos].code != code) ++pos;
     const std::uint32_t order = static_cast<std::uint32_t>(pos << 16 | index << 8 | sub);
+    if (order > walkFurthest_ || walkRecords_ == 0) ++walkRecords_;
     if (order > walkFurthest_) {
         walkFurthest_ = order;
         walkFurthestAt_ = walkRequests_;
@@ -115,6 +116,7 @@ void TKRD2::StartReadAll() {
     walkRequests_ = 0;
     walkFurthest_ = 0;
     walkFurthestAt_ = 0;
+    walkRecords_ = 0;
     walkGaveUp_ = false;
     RestartWalkTimers();
     firstAnswerCount_ = 0;

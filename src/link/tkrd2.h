@@ -237,6 +237,9 @@ class TKRD2 {
     std::uint8_t ReadAllLastCode() const;
     // The number of reads a whole walk requests for the module's firmware.
     std::size_t ReadAllRequestCount() const;
+    // The records the running (or last) walk has asked for so far, each counted once: resends
+    // and repeated answers do not count, so a whole walk ends at ReadAllRequestCount().
+    std::size_t ReadAllRecordsRequested() const { return walkRecords_; }
     // A walk that has sent more than kWalkRequestAllowance times its requests, the last of its
     // table's count of them without reaching a record further on (answers that keep asking for
     // the same records again), ends as failed; so does one past kWalkRequestCeiling times, which
@@ -392,6 +395,7 @@ class TKRD2 {
     std::size_t walkRequests_ = 0;
     std::uint32_t walkFurthest_ = 0;  // the furthest record requested, as its walk order
     std::size_t walkFurthestAt_ = 0;  // the request that reached it
+    std::size_t walkRecords_ = 0;     // records asked for, each once
     bool walkGaveUp_ = false;
     bool closing_ = false;
     int firstAnswerCount_ = 0;

@@ -1,12 +1,11 @@
-// krd5 run as a program against simulated modules kept in state files.
+// krd5's commands against simulated modules kept in state files: run in this process on the
+// virtual clock, and a few through the real program (its command line, the trace).
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,31 +16,14 @@
 #include "lang/codepages.h"
 #include "lang/language.h"
 #include "link/secrets.h"
-#include "test_app.h"
+#include "krd5_run.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-using krd5::cli::test::App;
 using krd5::cli::test::Hex;
-
-Outcome Krd5(const QStringList& args, const QString& folder) {
-    App();
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
+using krd5::cli::test::Outcome;
+using krd5::cli::test::RunKrd5;
+using krd5::cli::test::StartKrd5;
 
 // A simulated module's state: a few settings set away from the factory values.
 std::string SeededState(const std::string& extra = {}) {
@@ -76,7 +58,10 @@ class CliTest : public ::testing::Test {
         QFile f(Path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    Outcome Krd5(const QStringList& args) const { return ::Krd5(args, dir.path()); }
+    // In this process, on the virtual clock.
+    Outcome Krd5(const QStringList& args) const { return RunKrd5(args, {dir.path(), {}}); }
+    // The real program.
+    Outcome Program(const QStringList& args) const { return StartKrd5(args, {dir.path(), {}}); }
     // The command on a simulated module kept in the state file.
     Outcome OnModule(const QString& state, QStringList args) const {
         args << QStringLiteral("--simulator") << QStringLiteral("--simulator-state") << Path(state)
@@ -108,7 +93,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
         {{"diff", "--help"}, 0, "Usage: krd5 diff A B"},
     };
     for (const Case& c : cases) {
-        const Outcome r = Krd5(c.args);
+        const Outcome r = Program(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.err;
         const std::string& text = c.exitCode == 0 ? r.out : r.err;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.args.join(' ').toStdString() << "\n"
@@ -128,7 +113,7 @@ TEST_F(CliTest, InfoShowsTheModuleFacts) {
 
 // --trace: every report on standard error, "> " written, "< " received, 63 bytes in hex.
 TEST_F(CliTest, TracePrintsEveryReportOneLineEach) {
-    const Outcome r = Krd5({"info", "--simulator", "--quiet", "--trace"});
+    const Outcome r = Program({"info", "--simulator", "--quiet", "--trace"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_FALSE(lines.empty());
@@ -410,25 +395,11 @@ TEST_F(CliTest, FactoryDefaultWritesAndVerifies) {
 TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
     WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
     ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
-    App();
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(KRD5_CLI_BINARY),
-            {"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "3", "--quiet"});
-    p.closeWriteChannel();
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (out.count("written and verified") < 3 && clock.elapsed() < 120000 &&
-           p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(500);
-        out += p.readAllStandardOutput();
-    }
-    p.terminate();
-    ASSERT_TRUE(p.waitForFinished(10000));
-    out += p.readAllStandardOutput();
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const std::string text = out.toStdString();
+    // Three modules, then the wait for a fourth that the virtual clock ends as Ctrl+C would.
+    const Outcome r = Krd5(
+        {"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "3", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string& text = r.out;
     EXPECT_NE(text.find("KRD5SIM001: written and verified"), std::string::npos) << text;
     EXPECT_NE(text.find("KRD5SIM002: written and verified"), std::string::npos) << text;
     EXPECT_NE(text.find("KRD5SIM003: written and verified"), std::string::npos) << text;

@@ -71,7 +71,7 @@ TEST(CliOverHidrawTest, ReadWriteAndReadBackThroughTheUsbTransport) {
     const Options options = RealModule();
     config::ConfigContext ctx;
     Progress progress(true);
-    ModuleSession session(options, ctx, progress);
+    ModuleConnection session(options, ctx, progress);
     session.Connect(false, true);
     EXPECT_EQ(session.Link().SerialNumber(), "KRD5000123");
     config::ModuleConfiguration cfg = config::NewConfiguration();
@@ -118,7 +118,7 @@ TEST(CliOverHidrawTest, PermissionDeniedIsOneLineNamingTheUdevRule) {
         config::ConfigContext ctx;
         Progress progress(true);
         try {
-            ModuleSession session(options, ctx, progress);
+            ModuleConnection session(options, ctx, progress);
             session.Connect(false, false);
         } catch (const CliError& e) {
             failed = true;
@@ -139,7 +139,7 @@ TEST(CliOverHidrawTest, NoModuleFound) {
     const Options options = RealModule();
     config::ConfigContext ctx;
     Progress progress(true);
-    ModuleSession session(options, ctx, progress);
+    ModuleConnection session(options, ctx, progress);
     try {
         session.Connect(false, false);
         FAIL() << "connected to nothing";

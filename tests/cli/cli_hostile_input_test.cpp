@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,17 +15,12 @@
 #include "cli/terminal.h"
 #include "config/template_files.h"
 #include "link/secrets.h"
-#include "test_app.h"
+#include "krd5_run.h"
 
 namespace {
 
-using krd5::cli::test::App;
 using krd5::cli::test::Hex;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using krd5::cli::test::Outcome;
 
 int LineCount(const std::string& text) {
     int n = 0;
@@ -54,18 +48,7 @@ class HostileInputTest : public ::testing::Test {
         return info.st_mode & 0777;
     }
     Outcome Krd5(const QStringList& args, const QByteArray& input = {}) const {
-        App();
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(KRD5_CLI_BINARY), args);
-        if (!input.isEmpty()) p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-        Outcome r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
+        return krd5::cli::test::RunKrd5(args, {dir.path(), input});
     }
     Outcome OnModule(const std::string& state, QStringList args, const QByteArray& input = {}) {
         args << "--simulator"

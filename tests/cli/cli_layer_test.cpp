@@ -102,18 +102,19 @@ TEST(ExpectedRecordsTest, KeyLengths) {
     EXPECT_EQ(RecordKeyLength(0x90), 2u);
 }
 
-// The session on a simulated module in real time, zero latency.
+// The connection to a simulated module on the virtual clock, zero latency.
 struct LiveSession {
     LiveSession() {
-        test::App();
         options.simulator = SimulatorSpec{};
         options.quiet = true;
-        session = std::make_unique<ModuleSession>(options, ctx, progress);
+        options.clock = &clock;
+        session = std::make_unique<ModuleConnection>(options, ctx, progress);
     }
+    VirtualWaitClock clock;
     Options options;
     config::ConfigContext ctx;
     Progress progress{true};
-    std::unique_ptr<ModuleSession> session;
+    std::unique_ptr<ModuleConnection> session;
 };
 
 constexpr std::uint32_t kSendMask = config::ModuleControlWord::kWriteMask |

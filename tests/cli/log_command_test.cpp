@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -12,36 +11,16 @@
 #include <vector>
 
 #include "cli/log_command.h"
-#include "test_app.h"
+#include "krd5_run.h"
 
 namespace {
 
-using krd5::cli::test::App;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using krd5::cli::test::Outcome;
 
 Outcome Krd5(QStringList args, const QString& dataHome = {}) {
-    App();
     static QTemporaryDir folder;
     args << QStringLiteral("--language") << QStringLiteral("English");
-    QProcess p;
-    if (!dataHome.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-        p.setProcessEnvironment(env);
-    }
-    p.setWorkingDirectory(folder.path());
-    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return krd5::cli::test::RunKrd5(args, {folder.path(), {}, dataHome});
 }
 
 QString Fixture(const char* name) {
@@ -147,7 +126,9 @@ TEST(LogCommand, FetchSavesARecordLogThatDecodeOpens) {
 }
 
 TEST(LogCommand, FetchWithoutAModuleFails) {
-    const Outcome r = Krd5({"log", "fetch", "--quiet"});
+    // The real program: no module on the USB transport.
+    static QTemporaryDir folder;
+    const Outcome r = krd5::cli::test::StartKrd5({"log", "fetch", "--quiet"}, {folder.path(), {}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find("No KRD5 module found"), std::string::npos) << r.err;
