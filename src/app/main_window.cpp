@@ -28,8 +28,7 @@
 #include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
-#include "app/module_controller.h"
-#include "app/pages/gprs_page.h"
+#include "app/pages/module_text_edit.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
@@ -39,6 +38,7 @@
 #include "app/update_window.h"
 #include "app/window_pictures.h"
 #include "config/link_binding.h"
+#include "config/module_session.h"
 #include "config/page_rules.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
@@ -58,6 +58,9 @@ constexpr int kPhraseDescriptionCommunicator = 54;
 constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
 constexpr int kPhraseNoNewerVersion = 411;
+constexpr int kPhraseReadFailed = 39;
+constexpr int kPhrasePasswordTitle = 315;
+constexpr int kPhrasePasswordPrompt = 316;
 
 }  // namespace
 
@@ -68,6 +71,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       link_(std::make_unique<TKRD2>(*services.timers)),
       languageTimer_(*services.timers, 100, [this] { LoadLanguages(); }),
       refreshTimer_(*services.timers, 1, [this] { RefreshPages(); }),
+      notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }),
       lampTimer_(
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
       blinkTimer_(
@@ -97,24 +101,11 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     PageControl1->setCurrentWidget(TabMainScreen);
     form5_ = new TForm5(this, ScrollBox);
 
-    ModuleController::Services session;
-    session.timers = services_.timers;
-    session.prompts = services_.prompts;
-    session.progress = form5_;
-    session.terminate = services_.terminate;
-    session.wrongPasswordText = [this] { return page<GprsPage>().LabelGprsWrongPassword->text(); };
     logDispatcher_->Bind(*link_);
-    controller_ = new ModuleController(*link_, cfg_, session, this);
-    connect(controller_, &ModuleController::connected, this, &TForm1::Connected);
-    connect(controller_, &ModuleController::disconnected, this, &TForm1::Disconnected);
-    connect(controller_, &ModuleController::readEnded, this, [this](bool failed) {
-        if (!failed) refreshTimer_.start();
-        // Done or failed, the read of a connection ends with its update check.
-        updateChecks_->StartAutomaticUpdateCheck();
-    });
+    BuildSession();
     BuildUpdateCheck();
-    // The configuration core stores every setting report; the read-all walk steps on from each.
-    config::BindReportHandlers(*link_, cfg_, ctx_);
+    // The session bound the report handlers to the configuration: the pages' own reactions
+    // follow them.
     for (Page* page : *pages_) page->LinkBound();
 
     ShowPages(start_.showPagesWithoutModule);
@@ -125,7 +116,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
 
 TForm1::~TForm1() {
     link_->SetClosing();
-    if (controller_) controller_->Stop();
+    session_->Stop();
     if (transport_) transport_->stop();
     qtDriver_.reset();
     driver_.reset();
@@ -226,7 +217,7 @@ bool TForm1::GprsLockShown() const {
 }
 
 int TForm1::ReadsWatched() const {
-    return controller_->ReadsWatched();
+    return readsWatched_;
 }
 
 QPushButton* TForm1::StepButton(int page) const {
@@ -527,8 +518,89 @@ void TForm1::Disconnected() {
     SaveLogs(false);
 }
 
+// The module session: the same connection sequence krd5 runs, shown with the window's password
+// box and progress window.
+void TForm1::BuildSession() {
+    using State = config::ModuleSession::State;
+    config::ModuleSession::Options options;
+    options.readInto = &cfg_;
+    session_ = std::make_unique<config::ModuleSession>(*link_, *services_.timers, ctx_, options);
+    session_->OnConnected = [this] { Connected(); };
+    session_->OnDisconnected = [this] {
+        form5_->CloseWindow();
+        Disconnected();
+    };
+    session_->OnPasswordWanted = [this](bool retry) { AskPassword(retry); };
+    session_->OnState = [this](State state) {
+        if (state == State::Reading) form5_->ShowReading();
+    };
+    // Still reading: the caption says so; a window the user closed stays closed.
+    session_->OnReadProgress = [this](std::size_t, std::size_t) { form5_->SetReadingCaption(); };
+    session_->OnReadEnded = [this](bool failed) {
+        ++readsWatched_;
+        form5_->CloseWindow();
+        if (failed)
+            services_.prompts->Message(Phrase(kPhraseReadFailed), DialogKind::Error, kButtonOk);
+        else
+            refreshTimer_.start();
+        // Done or failed, the read of a connection ends with its update check.
+        updateChecks_->StartAutomaticUpdateCheck();
+    };
+    session_->OnUnlockEnded = [this](bool unlocked) {
+        for (Page* page : *pages_) page->GprsUnlockEnded(unlocked);
+    };
+    link_->USBCommandNotDescribedEvent = [this](TKRD2&, const std::string& code) {
+        // Told from a timer, outside the module link's call chain, and never twice at once.
+        if (notDescribedTold_) return;
+        notDescribedTold_ = true;
+        notDescribedCode_ = code;
+        notDescribedTimer_.start();
+    };
+}
+
+void TForm1::AskPassword(bool retry) {
+    if (passwordBoxOpen_) return;  // the open box answers for the module that asks now
+    passwordBoxOpen_ = true;
+    const QString title = Phrase(kPhrasePasswordTitle);
+    QString prompt = Phrase(kPhrasePasswordPrompt);
+    if (retry) prompt = pages_->WrongPasswordText() + QStringLiteral("\n\n") + prompt;
+    // The password travels in the form the Security page stores it; a text the module's
+    // password cannot hold is refused in the box itself and asked again.
+    std::optional<QString> password;
+    config::TextEntry entry;
+    while ((password = services_.prompts->InputText(title, prompt, QString(), true))) {
+        entry = EnterModuleText(config::TextField::UsbPassword, *password);
+        if (entry.ok()) break;
+        prompt = RefusalMessage(config::TextField::UsbPassword, *entry.refusal, title) +
+                 QStringLiteral("\n\n") + Phrase(kPhrasePasswordPrompt);
+    }
+    passwordBoxOpen_ = false;
+    // The module may have gone while the box was open: the answer only counts for a module
+    // that still asks.
+    if (closing_ || session_->state() != config::ModuleSession::State::WantsPassword) return;
+    if (!password) {
+        session_->Cancel();
+        services_.terminate(0);
+        return;
+    }
+    session_->GivePassword(entry.bytes);
+}
+
+void TForm1::ShowCommandNotDescribed() {
+    services_.prompts->Message(QStringLiteral("USB command (") +
+                                   QString::fromLatin1(notDescribedCode_.c_str()) +
+                                   QStringLiteral(") not described in template file!)"),
+                               DialogKind::Error, kButtonOk);
+    notDescribedTold_ = false;
+}
+
 void TForm1::ReadSettings() {
-    controller_->ReadSettings();
+    // A read 100 ms from now; without a module that answers there is nothing to read.
+    if (!session_->LoggedIn()) {
+        form5_->CloseWindow();
+        return;
+    }
+    session_->ReadSoon(cfg_);
 }
 
 void TForm1::BuildUpdateCheck() {
@@ -597,7 +669,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     link_->SetClosing();
     // Nothing of the window's own reacts any more either (a read's watch, the lock poll...).
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
-    controller_->Stop();
+    session_->Stop();
     for (Page* page : *pages_) page->ModuleDisconnected();
     logDispatcher_->Unbind(*link_);
     if (transport_) transport_->stop();

@@ -1,10 +1,11 @@
 #pragma once
 // TForm1, the configurator's main window: a shell of screens (waiting, main screen, wizard),
-// the step buttons, the status bar and the language switch. The module session runs in
-// ModuleController; the wizard's pages come from their table (app/pages/wizard_pages) and hear
-// of the module through their virtual functions; the main screen is MainScreen. Every timer
-// runs on the TimerService the window is given, the one the module link runs on as well; every
-// question goes through Prompts.
+// the step buttons, the status bar and the language switch. It drives config::ModuleSession,
+// the connection sequence krd5 runs too, with its password box and progress window; the
+// wizard's pages come from their table (app/pages/wizard_pages) and hear of the module through
+// their virtual functions; the main screen is MainScreen. Every timer runs on the TimerService
+// the window is given, the one the module link runs on as well; every question goes through
+// Prompts.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "app/pages/wizard_pages.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
+#include "config/module_session.h"
 #include "config/write_plan.h"
 #include "lang/data_files.h"
 #include "link/link_driver.h"
@@ -44,7 +46,6 @@ class LiveLogDispatcher;
 class LiveLogPanel;
 class LogSaver;
 class MainScreen;
-class ModuleController;
 class Prompts;
 class ServicePage;
 class TForm5;
@@ -199,6 +200,9 @@ class TForm1 : public QMainWindow {
     void LanguageChange(bool byUser);
     void DeriveRunTimeTexts();
     void UpdateManualButtons();
+    void BuildSession();
+    void AskPassword(bool retry);
+    void ShowCommandNotDescribed();
     void Connected();
     void Disconnected();
     void BuildUpdateCheck();
@@ -220,6 +224,7 @@ class TForm1 : public QMainWindow {
     LocalSettings settings_;
     StartSettings start_;
     std::unique_ptr<TKRD2> link_;
+    std::unique_ptr<config::ModuleSession> session_;
     std::unique_ptr<LinkDriver> driver_;
     std::unique_ptr<qtlink::QtLinkDriver> qtDriver_;
     ModuleTransport* transport_ = nullptr;
@@ -227,7 +232,6 @@ class TForm1 : public QMainWindow {
     MainScreen* mainScreen_ = nullptr;
     ServicePage* servicePage_ = nullptr;
     WizardPages* pages_ = nullptr;
-    ModuleController* controller_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;
     std::vector<TCustomCIDSMS> customSms_;
@@ -236,6 +240,7 @@ class TForm1 : public QMainWindow {
 
     AppTimer languageTimer_;
     AppTimer refreshTimer_;  // ChangeSettingsTimer
+    AppTimer notDescribedTimer_;
     AppTimer lampTimer_;
     AppTimer blinkTimer_;
     logs::LiveLogs liveLogs_;  // made at start: the start time of the live logs
@@ -252,6 +257,10 @@ class TForm1 : public QMainWindow {
     bool statusLampOn_ = false;
     bool closing_ = false;
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
+    bool passwordBoxOpen_ = false;
+    bool notDescribedTold_ = false;  // the "not described" dialog is due or open
+    std::string notDescribedCode_;
+    int readsWatched_ = 0;  // reads whose watch ended (done or failed)
     QString openedFile_;
     QList<QPointer<QWidget>> blinking_;
     QList<QTreeWidgetItem*>

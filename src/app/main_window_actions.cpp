@@ -11,7 +11,6 @@
 #include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
-#include "app/module_controller.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
@@ -81,7 +80,7 @@ void TForm1::RunPlan(const config::WritePlan& plan) {
     config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed, [this, verify](bool written) {
         if (closing_) return;
         if (written && verify)
-            controller_->ReadSettings();
+            ReadSettings();
         else
             form5_->CloseWindow();
     });

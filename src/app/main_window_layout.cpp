@@ -266,6 +266,9 @@ void TForm1::BuildWizard() {
     pageServices.closeProgress = [this] { form5_->CloseWindow(); };
     pageServices.blink = [this](const QList<QWidget*>& controls,
                                 const QList<QTreeWidgetItem*>& rows) { Blink(controls, rows); };
+    pageServices.unlockGprs = [this](const std::string& password) {
+        session_->UnlockGprs(password);
+    };
     pageServices.goToPage = [this](int page) { StepClick(page); };
     pageServices.showStatusText = [this](const QString& text) { StatusPanels[1]->setText(text); };
     pages_ = new WizardPages(pageServices, cfg_, ctx_, this);

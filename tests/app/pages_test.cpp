@@ -28,6 +28,7 @@
 #include "app/pages/wizard_pages.h"
 #include "app/pages/zone_voice_page.h"
 #include "app/prompts.h"
+#include "config/module_session.h"
 #include "link/link_driver.h"
 #include "link/timer_service.h"
 #include "page_harness.h"
@@ -154,6 +155,7 @@ TEST_F(PagesTest, BoundControlsShowTheConfigurationAndWriteEditsAtOnce) {
     EXPECT_EQ(h.cfg.apn, "gprs.lt");
 }
 
+// The GPRS page with the module session it hands "Unlock" to, and no window.
 TEST_F(PagesTest, TheGprsPageAloneUnlocksAModuleThatKeepsItsSettingsLocked) {
     VirtualClock clock;
     sim::ModuleSimulator module(clock);
@@ -162,27 +164,43 @@ TEST_F(PagesTest, TheGprsPageAloneUnlocksAModuleThatKeepsItsSettingsLocked) {
     TKRD2 link(clock);
     LinkDriver driver(link, module);
     driver.Attach();
+    config::ModuleConfiguration read;
+    config::ConfigContext ctx;
+    config::ModuleSession::Options options;
+    options.readInto = &read;
+    config::ModuleSession session(link, clock, ctx, options);
     module.start();
-    clock.advance(std::chrono::milliseconds(50));
-    ASSERT_TRUE(link.Connected());
-    link.StartReadAll();
-    for (int i = 0; i < 200 && link.Reading(); ++i) clock.advance(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && session.state() != config::ModuleSession::State::Ready; ++i)
+        clock.advance(std::chrono::milliseconds(50));
+    ASSERT_EQ(session.state(), config::ModuleSession::State::Ready);
 
-    PageHarness<GprsPage> h(WithLink(link, clock));
-    h.page->CheckLockSoon();
-    clock.advance(std::chrono::milliseconds(600));
+    PageServices services = WithLink(link, clock);
+    services.unlockGprs = [&](const std::string& password) { session.UnlockGprs(password); };
+    PageHarness<GprsPage> h(services);
+    session.OnUnlockEnded = [&](bool unlocked) { h.page->GprsUnlockEnded(unlocked); };
+    h.page->ModuleConnected(h.cfg);
+    clock.advance(std::chrono::milliseconds(499));
     QWidget* panel = h.Find("PanelGprsLock");
     ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());  // the lock shows 500 ms after the connection
+    clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(panel->isVisible());
     QTest::keyClicks(h.Find<QLineEdit>("EditGprsPassword"), "1111");
     QTest::mouseClick(h.Find<QPushButton>("ButtonGprsUnlock"), Qt::LeftButton);
     clock.advance(std::chrono::milliseconds(1100));
     EXPECT_TRUE(h.Find<QLabel>("LabelGprsWrongPassword")->isVisible());
+    EXPECT_TRUE(panel->isVisible());
     h.Find<QLineEdit>("EditGprsPassword")->setText("4321");
+    const std::size_t before = module.requests().size();
     QTest::keyClick(h.Find<QLineEdit>("EditGprsPassword"), Qt::Key_Return);
     clock.advance(std::chrono::milliseconds(1100));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(h.page->LockShown());
+    // Unlocked, the page reads the USB password.
+    bool passwordRead = false;
+    for (std::size_t i = before; i < module.requests().size(); ++i)
+        passwordRead |= module.requests()[i].at(0) == 0x87;
+    EXPECT_TRUE(passwordRead);
     module.stop();
 }
 

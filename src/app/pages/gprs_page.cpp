@@ -28,7 +28,7 @@
 namespace krd5::app {
 
 namespace {
-constexpr int kLockPollMs = 500;
+constexpr int kLockCheckMs = 500;
 constexpr int kPhraseUsbPassword = 315;
 constexpr int kFirstProtocolPhrase = 412;
 const QColor kWarningColour(255, 234, 234);  // 15395583
@@ -68,8 +68,9 @@ void SetColour(QWidget* w, config::FieldColour colour) {
 GprsPage::GprsPage(PageServices pageServices, QWidget* parent)
     : Page(kSpec, std::move(pageServices), parent),
       link_(*services().link),
-      lockPollTimer_(
-          *services().timers, kLockPollMs, [this] { LockPollTimer(); }, true) {
+      lockCheckTimer_(*services().timers, kLockCheckMs, [this] {
+          if (link_.Connected()) ShowLockState();
+      }) {
     userNation = [] { return NationOfEnvironment(); };
     if (!services().programFolder.isEmpty())
         locations_ = LoadApnList(
@@ -630,14 +631,11 @@ void GprsPage::OperatorChosen(int index) {
 // ------------------------------------------------------------------------------ lock
 
 void GprsPage::CheckLockSoon() {
-    lockCheckPending_ = true;
-    lockPollTimer_.start();
+    lockCheckTimer_.start();
 }
 
 void GprsPage::StopLockPoll() {
-    lockPollTimer_.stop();
-    lockCheckPending_ = false;
-    unlockPending_ = false;
+    lockCheckTimer_.stop();
 }
 
 void GprsPage::Unlock() {
@@ -646,34 +644,14 @@ void GprsPage::Unlock() {
     const config::TextEntry password =
         EnterModuleText(config::TextField::UsbPassword, EditGprsPassword->text());
     if (!password.ok()) return;  // the box refused it already
-    link_.Unlock(password.bytes);
-    unlockPending_ = true;
-    lockPollTimer_.start();
+    if (services().unlockGprs) services().unlockGprs(password.bytes);
 }
 
-void GprsPage::LockPollTimer() {
-    if (!link_.Connected()) {
-        StopLockPoll();
+void GprsPage::GprsUnlockEnded(bool unlocked) {
+    if (!unlocked) {
+        LabelGprsWrongPassword->show();
         return;
     }
-    if (lockCheckPending_) {
-        lockPollTimer_.stop();
-        lockCheckPending_ = false;
-        ShowLockState();
-        return;
-    }
-    if (!unlockPending_) {
-        lockPollTimer_.stop();
-        return;
-    }
-    if (link_.Locked()) {
-        if (link_.Error()) {
-            StopLockPoll();
-            LabelGprsWrongPassword->show();
-        }
-        return;
-    }
-    StopLockPoll();
     ShowLockState();
     link_.ReadUsbPassword();
 }

@@ -28,10 +28,9 @@ constexpr MessageText kRefusedCharacter = {"LabelTextRefused",
                                            "%1 cannot be entered in \"%2\". %3"};
 constexpr MessageText kTooLong = {
     "LabelTextTooLong", "\"%2\" keeps at most %1 characters in the module. Shorten the text."};
-constexpr MessageText kRuleDigits = {"LabelRuleDigits",
-                                     "Only the digits 0 to 9 can be used here."};
-constexpr MessageText kRuleHex = {"LabelRuleHex",
-                                  "Only the digits 0 to 9 and the letters A to F can be used here."};
+constexpr MessageText kRuleDigits = {"LabelRuleDigits", "Only the digits 0 to 9 can be used here."};
+constexpr MessageText kRuleHex = {
+    "LabelRuleHex", "Only the digits 0 to 9 and the letters A to F can be used here."};
 constexpr MessageText kRuleAccount = {
     "LabelRuleAccount", "Only the digits 0 to 9 and the letters B to F can be used here."};
 constexpr MessageText kRuleHost = {"LabelRuleHost",
@@ -43,7 +42,7 @@ constexpr MessageText kRuleCodePage = {
 constexpr MessageText kRuleControl = {
     "LabelRuleControl", "Tabs, line breaks and other control characters cannot be used here."};
 
-constexpr const MessageText* kAllMessages[] = {&kRefusedCharacter, &kTooLong,   &kRuleDigits,
+constexpr const MessageText* kAllMessages[] = {&kRefusedCharacter, &kTooLong,     &kRuleDigits,
                                                &kRuleHex,          &kRuleAccount, &kRuleHost,
                                                &kRuleCodePage,     &kRuleControl};
 
@@ -58,17 +57,25 @@ QString Text(const MessageText& m) {
     return QString::fromUtf8(m.english);
 }
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 const MessageText& RuleText(CharRule rule, char32_t c) {
     switch (rule) {
-        case CharRule::Digits: return kRuleDigits;
-        case CharRule::HexDigits: return kRuleHex;
-        case CharRule::AccountDigits: return kRuleAccount;
-        case CharRule::HostName: return IsControl(c) ? kRuleControl : kRuleHost;
+        case CharRule::Digits:
+            return kRuleDigits;
+        case CharRule::HexDigits:
+            return kRuleHex;
+        case CharRule::AccountDigits:
+            return kRuleAccount;
+        case CharRule::HostName:
+            return IsControl(c) ? kRuleControl : kRuleHost;
         case CharRule::CodePage:
-        case CharRule::ModuleAlphabet: return IsControl(c) ? kRuleControl : kRuleCodePage;
-        case CharRule::Utf16: break;
+        case CharRule::ModuleAlphabet:
+            return IsControl(c) ? kRuleControl : kRuleCodePage;
+        case CharRule::Utf16:
+            break;
     }
     return kRuleControl;
 }
@@ -147,7 +154,7 @@ void GuardModuleTextEditor(QWidget* editor, TextField field, std::function<QStri
 }
 
 QWidget* ModuleTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) const {
+                                          const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (const std::optional<TextField> field = fieldOf_(index))
         GuardModuleTextEditor(editor, *field, fieldName_);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "app/pages/bind.h"
 #include "config/config_context.h"
@@ -53,6 +54,9 @@ struct PageServices {
     std::function<void()> closeProgress;
     // Draws the installer's eye to controls (and tree rows) that changed by themselves.
     std::function<void(const QList<QWidget*>&, const QList<QTreeWidgetItem*>&)> blink;
+    // Unlocks the module's locked GPRS settings with their password (bytes as they go to the
+    // module); the module session polls the lock and tells every page how it ended.
+    std::function<void(const std::string& password)> unlockGprs;
     // Goes to another wizard page as its step button does.
     std::function<void(int page)> goToPage;
     // A text for the status bar's second panel.
@@ -96,6 +100,8 @@ class Page : public QWidget {
     virtual void ModuleConnected(const Configuration& /*cfg*/) {}
     // The module went away, or the program closes: whatever the page asks of it stops.
     virtual void ModuleDisconnected() {}
+    // The unlock of the module's GPRS settings ended: unlocked, or the password was refused.
+    virtual void GprsUnlockEnded(bool /*unlocked*/) {}
     // A template was opened into cfg.
     virtual void TemplateOpened(const Configuration& /*cfg*/) {}
     // A status block of the module arrived.

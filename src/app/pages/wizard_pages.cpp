@@ -1,5 +1,6 @@
 #include "app/pages/wizard_pages.h"
 
+#include <QLabel>
 #include <QTreeWidget>
 
 #include "app/pages/advanced_page.h"
@@ -65,6 +66,10 @@ Page* WizardPages::at(int index) const {
 
 bool WizardPages::GprsLockShown() const {
     return Get<GprsPage>().LockShown();
+}
+
+QString WizardPages::WrongPasswordText() const {
+    return Get<GprsPage>().LabelGprsWrongPassword->text();
 }
 
 void WizardPages::TiePages(const PageServices& services, Configuration& cfg,

@@ -60,6 +60,8 @@ class WizardPages : public QObject {
 
     // Whether the GPRS page shows the module's GPRS settings locked.
     bool GprsLockShown() const;
+    // The translated "Password you entered is incorrect".
+    QString WrongPasswordText() const;
 
   Q_SIGNALS:
     void gprsLockShownChanged(bool shown);
