@@ -630,12 +630,30 @@ TEST_F(EditorTest, MissingOrBadFileLeavesTheWindowEmpty) {
 // destination, "New.." works, and the file saves. Rows only the longer language has show empty
 // and cannot be typed into in a language without them.
 TEST_F(EditorTest, LaterLanguagesLongerThanTheFirstOpenEditAndSave) {
-    Open(Language("%English\t0\t0\r\n", true) + Language("%Lietuvi\xF8\t186\t2\r\n", false, 150));
-    const int extra = kFirstPhraseRow + 144;  // phrase 145, Lithuanian only
-    ASSERT_EQ(Model(true)->rowCount(), kFirstPhraseRow + 150);
+    QByteArray lt = Language("%Lietuvi\xF8\t186\t2\r\n", false, 150);
+    lt.replace(
+        "&Tab1\tTTntTabSheet\t\xDEurnalas\t\r\n",
+        "&Tab1\tTTntTabSheet\t\xDEurnalas\t\r\n&Extra\tTTntButton\tPapildomas\tPatarimas\r\n");
+    Open(Language("%English\t0\t0\r\n", true) + lt);
+    const int control = kFirstPhraseRow;  // the extra control, Lithuanian only
+    const int firstPhrase = kFirstPhraseRow + 1;
+    const int extra = firstPhrase + 144;  // phrase 145, Lithuanian only
+    ASSERT_EQ(Model(true)->rowCount(), firstPhrase + 150);
     EXPECT_EQ(Model(true)->Text(extra), QString::fromUtf8("Frazė 145"));
     EXPECT_EQ(Model(false)->Text(extra), "");
+    EXPECT_EQ(Model(false)->Text(firstPhrase), "Phrase 1");
     EXPECT_TRUE(Model(true)->flags(Model(true)->index(extra, kColumnText)) & Qt::ItemIsEditable);
+    // Its hint opens beside a source language that lacks the control, without the source area.
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(control, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    auto* hint = window->findChild<HintDialog*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->findChild<HintMemo*>("DestinationMemo")->toPlainText(), "Patarimas");
+    EXPECT_FALSE(hint->findChild<QWidget*>("SourceArea")->isVisible());
+    QTest::keyClick(hint->findChild<HintMemo*>("DestinationMemo"), Qt::Key_Escape);
+    Settle();
 
     Find<QComboBox>("DestinationLanguages")->setCurrentIndex(0);
     Settle();
@@ -655,7 +673,7 @@ TEST_F(EditorTest, LaterLanguagesLongerThanTheFirstOpenEditAndSave) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Model(true)->Language(), 2);
     EXPECT_EQ(Model(true)->Text(kCaptionRow), "KRD5 Loader 2");
-    EditRow(kFirstPhraseRow, "Frāze 1");
+    EditRow(firstPhrase, "Frāze 1");
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text.toStdString();
 
     EXPECT_TRUE(window->Save());
