@@ -53,17 +53,18 @@ std::vector<Row> BuildRows(const std::vector<tkalba>& languages) {
                 if ((first = control(lang, w, c)) != nullptr) break;
             if (first == nullptr) continue;
             if (IsComboBoxClass(first->classname)) {
-                const std::size_t items = largest([&](const tkalba& l) {
-                    const tkomponentas* comp = control(l, w, c);
-                    return comp != nullptr ? ListItems(comp->text).size() : std::size_t{0};
-                });
-                for (std::size_t i = 0; i < items; ++i)
-                    if (anyLanguage([&](const tkalba& l) {
-                            const tkomponentas* comp = control(l, w, c);
-                            if (comp == nullptr) return false;
-                            const auto list = ListItems(comp->text);
-                            return i < list.size() && !list[i].empty();
-                        }))
+                // Item i has a row when any language holds a text at item i.
+                std::vector<bool> held;
+                for (const tkalba& lang : languages) {
+                    const tkomponentas* comp = control(lang, w, c);
+                    if (comp == nullptr) continue;
+                    const auto items = ListItems(comp->text);
+                    if (held.size() < items.size()) held.resize(items.size(), false);
+                    for (std::size_t i = 0; i < items.size(); ++i)
+                        if (!items[i].empty()) held[i] = true;
+                }
+                for (std::size_t i = 0; i < held.size(); ++i)
+                    if (held[i])
                         rows.push_back(
                             {{EntryKind::ListItem, window, index, static_cast<int>(i)}, false});
                 continue;
