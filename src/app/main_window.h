@@ -71,6 +71,9 @@ struct MainWindowServices {
 
 using WorkModeValue = config::WorkMode;
 
+// The hidden labels that carry the texts of the window's actions (no module to send to...).
+void AddActionTexts(QWidget* window);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:

@@ -61,8 +61,7 @@ class ModuleTextDelegate : public QStyledItemDelegate {
   public:
     using FieldOf = std::function<std::optional<config::TextField>(const QModelIndex&)>;
     ModuleTextDelegate(FieldOf fieldOf, std::function<QString()> fieldName, QObject* parent)
-        : QStyledItemDelegate(parent),
-          fieldOf_(std::move(fieldOf)),
+        : QStyledItemDelegate(parent), fieldOf_(std::move(fieldOf)),
           fieldName_(std::move(fieldName)) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

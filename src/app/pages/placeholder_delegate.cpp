@@ -23,7 +23,7 @@ void PlaceholderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 QWidget* PlaceholderDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const {
+                                          const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor && editorMade_) editorMade_(editor, index);
     return editor;
