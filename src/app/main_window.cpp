@@ -23,9 +23,7 @@
 #include <filesystem>
 
 #include "app/desktop_services.h"
-#include "app/logs/live_log_dispatcher.h"
 #include "app/logs/live_log_panel.h"
-#include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/pages/module_text_edit.h"
@@ -75,9 +73,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       lampTimer_(
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
       blinkTimer_(
-          *services.timers, 500, [this] { BlinkTimer(); }, true),
-      logDecoder_(logs::LogTexts{[](int n) { return GetPhraseWide(n); },
-                                 [](std::string_view s) { return LanguageTextToWide(s); }}) {
+          *services.timers, 500, [this] { BlinkTimer(); }, true) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QLatin1String(kVersionText));
     if (!services_.openDocument) services_.openDocument = OpenDocument;
@@ -101,7 +97,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     PageControl1->setCurrentWidget(TabMainScreen);
     form5_ = new TForm5(this, ScrollBox);
 
-    logDispatcher_->Bind(*link_);
+    logs_->Bind();
     BuildSession();
     BuildUpdateCheck();
     // The session bound the report handlers to the configuration: the pages' own reactions
@@ -140,7 +136,7 @@ void TForm1::ShowTransportError(const QString& text) {
 }
 
 QList<QWidget*> TForm1::Windows() const {
-    return {const_cast<TForm1*>(this), form5_, logForm_, formUpdate_};
+    return {const_cast<TForm1*>(this), form5_, &logs_->Window(), formUpdate_};
 }
 
 // ------------------------------------------------------------------------------ building
@@ -500,7 +496,7 @@ void TForm1::Connected() {
     settingsShown_ = false;
     mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), true, false);
     ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
-    logForm_->SetModuleConnected(true);
+    logs_->ModuleConnected(true);
 }
 
 void TForm1::Disconnected() {
@@ -514,7 +510,7 @@ void TForm1::Disconnected() {
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
     for (Page* page : *pages_) page->ModuleDisconnected();
-    logForm_->SetModuleConnected(false);
+    logs_->ModuleConnected(false);
     SaveLogs(false);
 }
 
@@ -671,11 +667,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
     session_->Stop();
     for (Page* page : *pages_) page->ModuleDisconnected();
-    logDispatcher_->Unbind(*link_);
+    logs_->Unbind();
     if (transport_) transport_->stop();
     form5_->CloseWindow();
     if (formUpdate_->isVisible()) formUpdate_->close();
-    logForm_->close();
+    logs_->Window().close();
     // The link has let the module go: the run's logs are complete.
     SaveLogs(false);
     event->accept();

@@ -17,6 +17,7 @@
 
 #include "app/app_timer.h"
 #include "app/local_settings.h"
+#include "app/logs/window_logs.h"
 #include "app/pages/wizard_pages.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
@@ -25,8 +26,6 @@
 #include "lang/data_files.h"
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
-#include "logs/event_log_decoder.h"
-#include "logs/live_logs.h"
 #include "qtlink/qt_link_driver.h"
 
 class QLabel;
@@ -42,9 +41,7 @@ class UpdateChecker;
 
 namespace krd5::app {
 
-class LiveLogDispatcher;
 class LiveLogPanel;
-class LogSaver;
 class MainScreen;
 class Prompts;
 class ServicePage;
@@ -82,8 +79,8 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
-    TLogF& logWindow() { return *logForm_; }
-    const logs::LiveLogs& liveLogs() const { return liveLogs_; }
+    TLogF& logWindow() { return logs_->Window(); }
+    const logs::LiveLogs& liveLogs() const { return logs_->Live(); }
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
     // The wizard page at a page index (nullptr outside the table), and the page of a class.
@@ -246,11 +243,7 @@ class TForm1 : public QMainWindow {
     AppTimer notDescribedTimer_;
     AppTimer lampTimer_;
     AppTimer blinkTimer_;
-    logs::LiveLogs liveLogs_;  // made at start: the start time of the live logs
-    logs::EventLogDecoder logDecoder_;
-    std::unique_ptr<LogSaver> logSaver_;
-    LiveLogDispatcher* logDispatcher_ = nullptr;
-    TLogF* logForm_ = nullptr;
+    WindowLogs* logs_ = nullptr;
 
     bool templateLoaded_ = false;
     bool inWizard_ = false;

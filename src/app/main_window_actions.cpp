@@ -8,8 +8,6 @@
 #include <QTabWidget>
 #include <filesystem>
 
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
@@ -205,12 +203,11 @@ void TForm1::LoadTemplate() {
 }
 
 void TForm1::SaveLogs(bool showResult) {
-    logSaver_->Save(showResult);
+    logs_->Save(showResult);
 }
 
 void TForm1::ShowLogWindow() {
-    logForm_->show();
-    logForm_->raise();
+    logs_->ShowLogWindow();
 }
 
 }  // namespace krd5::app

@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +14,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/desktop_services.h"
 #include "app/hints.h"
-#include "app/logs/live_log_dispatcher.h"
 #include "app/logs/live_log_panel.h"
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/named_widget.h"
 #include "app/pages/module_text_edit.h"
@@ -28,8 +23,6 @@
 #include "app/prompts.h"
 #include "app/service_page.h"
 #include "app/window_pictures.h"
-#include "link/secrets.h"
-#include "logs/event_log_decoder.h"
 
 namespace krd5::app {
 
@@ -150,24 +143,6 @@ void TForm1::ConnectMainScreen() {
     connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
     connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
     connect(s->ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
-    ButtonShowLogWindow2 = new QPushButton(QStringLiteral("Show log window"), s);
-    ButtonShowLogWindow2->setObjectName(QStringLiteral("ButtonShowLogWindow2"));
-    connect(ButtonShowLogWindow2, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
-    LiveLogPanelServices live;
-    live.showLogForm = [this] { ShowLogWindow(); };
-    live.saveLogs = [this] { SaveLogs(true); };
-    live.getEventLog = [this] {
-        constexpr std::uint8_t kWholeLog = 2;
-        link_->RequestEventLog(kWholeLog);
-        link_->EndOfExchange();
-    };
-    live.chooseKeybusFile = [this] {
-        return services_.prompts->SaveFileName(QStringLiteral("Save"), QString(),
-                                               QStringLiteral("Text files (*.txt)|*.txt"),
-                                               QString());
-    };
-    LivePanel = new LiveLogPanel(live, s);
-    s->AddLiveLogs(ButtonShowLogWindow2, LivePanel);
 }
 
 void TForm1::BuildWizard() {
@@ -310,44 +285,21 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::BuildLogs() {
-    const std::filesystem::path folder =
-        services_.logFolder.isEmpty() ? logs::DefaultLogFolder()
-                                      : std::filesystem::path(services_.logFolder.toStdString());
-    logSaver_ =
-        std::make_unique<LogSaver>(liveLogs_, folder, Secrets().logPassPhrase,
-                                   [](const QString& path) { return ShowInExplorer(path); });
-    logDispatcher_ =
-        new LiveLogDispatcher(liveLogs_, logDecoder_, *logSaver_, start_.fullLog, this);
-    LogWindowServices s;
+    WindowLogsServices s;
+    s.link = link_.get();
+    s.prompts = services_.prompts;
+    s.logFolder = services_.logFolder;
     s.fullLog = start_.fullLog;
-    s.decoder = &logDecoder_;
-    s.passPhrase = Secrets().logPassPhrase;
-    s.chooseLogFiles = [this] {
-        const QString from = QString::fromStdString(logSaver_->Folder().string());
-        if (services_.chooseLogFiles) return services_.chooseLogFiles(from);
-        return QFileDialog::getOpenFileNames(logForm_, QStringLiteral("Open log file"), from,
-                                             QStringLiteral("Log files (*.gsl);;All files (*)"));
+    s.chooseLogFiles = services_.chooseLogFiles;
+    s.gprsLogInView = [this] {
+        return start_.serviceMode && PageControl1->currentWidget() == TabLog;
     };
-    s.saveLogs = [this] { SaveLogs(true); };
-    s.tell = [this](const QString& text) {
-        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
-    };
-    logForm_ = new TLogF(s, this);
-    connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
-    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
-            &LiveLogPanel::ShowStatus);
-    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, this,
-            [this](const logs::StatusBlock& status) {
-                for (Page* page : *pages_) page->StatusArrived(status);
-            });
-    connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
-            [this](const QString& line) {
-                LivePanel->GprsLineAdded(
-                    line, start_.serviceMode && PageControl1->currentWidget() == TabLog);
-            });
-    connect(logDispatcher_, &LiveLogDispatcher::gprsLogSaved, LivePanel,
-            &LiveLogPanel::ClearGprsBox);
-    logDispatcher_->putRegisters = [this] { return LivePanel->PutRegisters(); };
+    logs_ = new WindowLogs(s, this, *servicePage_);
+    LivePanel = logs_->Panel();
+    ButtonShowLogWindow2 = logs_->ShowButton();
+    connect(logs_, &WindowLogs::statusArrived, this, [this](const logs::StatusBlock& status) {
+        for (Page* page : *pages_) page->StatusArrived(status);
+    });
 }
 
 }  // namespace krd5::app
