@@ -32,6 +32,7 @@
 #include "app/prompts.h"
 #include "app/qt_translations.h"
 #include "app/service_page.h"
+#include "app/step_column.h"
 #include "app/ui_language.h"
 #include "app/update_window.h"
 #include "app/window_pictures.h"
@@ -72,8 +73,7 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }),
       lampTimer_(
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
-      blinkTimer_(
-          *services.timers, 500, [this] { BlinkTimer(); }, true) {
+      blinker_(*services.timers) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QLatin1String(kVersionText));
     if (!services_.openDocument) services_.openDocument = OpenDocument;
@@ -168,11 +168,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         bar->setValue(bar->value() - notches * kWheelStep);
         return true;
     }
-    if (watched == StepPanel && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                 event->type() == QEvent::LayoutRequest)) {
-        PlaceStepMarker();
-        return false;
-    }
     auto* radio = qobject_cast<QRadioButton*>(watched);
     if (radio && event->type() == QEvent::MouseButtonPress &&
         radio->parentWidget() == mainScreen_->GroupBoxKrdType) {
@@ -217,8 +212,7 @@ int TForm1::ReadsWatched() const {
 }
 
 QPushButton* TForm1::StepButton(int page) const {
-    if (page < 0 || page >= kWizardPageCount) return nullptr;
-    return fstep[static_cast<std::size_t>(kWizardPages[static_cast<std::size_t>(page)].step)];
+    return steps_->StepButton(page);
 }
 
 void TForm1::ShowPages(bool show) {
@@ -231,22 +225,7 @@ void TForm1::ShowPages(bool show) {
 void TForm1::GoToStep(int page) {
     if (!StepButton(page)) return;
     Wizard1->setCurrentIndex(page);
-    for (int i = 0; i < kWizardPageCount; ++i) {
-        QPushButton* b = StepButton(i);
-        if (b->property("current").toBool() == (i == page)) continue;
-        b->setProperty("current", i == page);
-        b->style()->unpolish(b);
-        b->style()->polish(b);
-    }
-    PlaceStepMarker();
-}
-
-void TForm1::PlaceStepMarker() {
-    QPushButton* button = StepButton(CurrentWizardPage());
-    if (!button || !StepMarker) return;
-    const QRect r = button->geometry().translated(StepPanel->pos());
-    StepMarker->move(r.right() + 2, r.top());
-    StepMarker->setVisible(button->isVisibleTo(StepPanel));
+    steps_->ShowCurrent(page);
 }
 
 void TForm1::StepClick(int page) {
@@ -259,37 +238,12 @@ void TForm1::StepClick(int page) {
 }
 
 void TForm1::ReStackSteps() {
-    StepPanel->layout()->activate();
+    steps_->ReStack();
     GoToStep(CurrentWizardPage() < 0 ? 0 : CurrentWizardPage());
 }
 
 void TForm1::Blink(const QList<QWidget*>& controls, const QList<QTreeWidgetItem*>& rows) {
-    blinking_.clear();
-    for (QWidget* w : controls) blinking_ << w;
-    blinkingRows_ = rows;
-    blinkCount_ = 0;
-    blinkTimer_.start();
-}
-
-void TForm1::BlinkTimer() {
-    ++blinkCount_;
-    for (const QPointer<QWidget>& w : blinking_) {
-        if (!w) continue;
-        QFont f = w->font();
-        f.setBold(!f.bold());
-        w->setFont(f);
-    }
-    for (QTreeWidgetItem* row : blinkingRows_) {
-        const QSignalBlocker block(row->treeWidget());  // a font is no edit of the row
-        QFont f = row->font(0);
-        f.setBold(!f.bold());
-        row->setFont(0, f);
-    }
-    if (blinkCount_ >= 6) {
-        blinkTimer_.stop();
-        blinking_.clear();
-        blinkingRows_.clear();
-    }
+    blinker_.Blink(controls, rows);
 }
 
 bool TForm1::WorkModeChangeAllowed() {
@@ -664,7 +618,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     link_->SetClosing();
     // Nothing of the window's own reacts any more either (a read's watch, the lock poll...).
-    for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_, &blinkTimer_}) t->stop();
+    for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_}) t->stop();
+    blinker_.Stop();
     session_->Stop();
     for (Page* page : *pages_) page->ModuleDisconnected();
     logs_->Unbind();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_timer.h"
+#include "app/blinker.h"
 #include "app/local_settings.h"
 #include "app/logs/window_logs.h"
 #include "app/pages/wizard_pages.h"
@@ -45,6 +46,7 @@ class LiveLogPanel;
 class MainScreen;
 class Prompts;
 class ServicePage;
+class StepColumn;
 class TForm5;
 class TLogF;
 class TFormUpdate;
@@ -168,7 +170,6 @@ class TForm1 : public QMainWindow {
     // Wizard
     QWidget* StepPanel = nullptr;
     QLabel* LabelWizardTitle = nullptr;
-    std::array<QPushButton*, kWizardPageCount> fstep{};  // by the number in the name
     QLabel* StepMarker = nullptr;
     QPushButton* ButtonSendData = nullptr;
     QPushButton* ButtonSaveTemplate = nullptr;
@@ -208,7 +209,6 @@ class TForm1 : public QMainWindow {
     void BuildUpdateCheck();
     void RefreshPages();
     void LampTimerTimer();
-    void BlinkTimer();
     void ApplyModuleKind();
     void RunPlan(const config::WritePlan& plan);
     void ShowPlanError(const config::PlanError& error);
@@ -217,7 +217,6 @@ class TForm1 : public QMainWindow {
     void ShowPages(bool show);
     void ShowModuleLabel();
     void UpdateTemplateButtons();
-    void PlaceStepMarker();
     bool WorkModeChangeAllowed();
 
     MainWindowServices services_;
@@ -232,6 +231,7 @@ class TForm1 : public QMainWindow {
     MainScreen* mainScreen_ = nullptr;
     ServicePage* servicePage_ = nullptr;
     WizardPages* pages_ = nullptr;
+    StepColumn* steps_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;
     std::vector<TCustomCIDSMS> customSms_;
@@ -242,7 +242,7 @@ class TForm1 : public QMainWindow {
     AppTimer refreshTimer_;  // ChangeSettingsTimer
     AppTimer notDescribedTimer_;
     AppTimer lampTimer_;
-    AppTimer blinkTimer_;
+    Blinker blinker_;
     WindowLogs* logs_ = nullptr;
 
     bool templateLoaded_ = false;
@@ -258,10 +258,6 @@ class TForm1 : public QMainWindow {
     std::string notDescribedCode_;
     int readsWatched_ = 0;  // reads whose watch ended (done or failed)
     QString openedFile_;
-    QList<QPointer<QWidget>> blinking_;
-    QList<QTreeWidgetItem*>
-        blinkingRows_;  // rows of a page's tree, which lives as long as the window
-    int blinkCount_ = 0;
 };
 
 }  // namespace krd5::app

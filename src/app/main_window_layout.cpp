@@ -22,6 +22,7 @@
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/service_page.h"
+#include "app/step_column.h"
 #include "app/window_pictures.h"
 
 namespace krd5::app {
@@ -34,9 +35,6 @@ constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 644;
 constexpr int kStatusBarHeight = 22;
 constexpr int kPageAreaHeight = kClientHeight - kStatusBarHeight;
-constexpr int kStepHeight = 34;
-constexpr int kStepPanelWidth = 230;
-constexpr int kMarkerWidth = 16;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* b = Named<QPushButton>(parent, name, text);
@@ -149,83 +147,20 @@ void TForm1::BuildWizard() {
     auto* row = new QHBoxLayout(TabWizard);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(0);
-    // The step panel with the buttons below it; the marker sits in the column's right margin.
-    auto* column = new QWidget(TabWizard);
-    column->setObjectName(QStringLiteral("StepColumn"));
-    auto* steps = new QVBoxLayout(column);
-    steps->setContentsMargins(0, 0, kMarkerWidth + 8, 0);
-    steps->setSpacing(3);
-    StepPanel = new QWidget(column);
-    StepPanel->setObjectName(QStringLiteral("StepPanel"));
-    StepPanel->setFixedWidth(kStepPanelWidth);
-    StepPanel->setAutoFillBackground(true);
-    StepPanel->installEventFilter(this);
-    {
-        QPalette p = StepPanel->palette();
-        p.setColor(QPalette::Window, QColor(70, 70, 70));
-        StepPanel->setPalette(p);
-    }
-    auto* stack = new QVBoxLayout(StepPanel);
-    stack->setContentsMargins(4, 6, 4, 4);
-    stack->setSpacing(1);  // visible steps 1 pixel apart; hidden ones leave no gap
-    LabelWizardTitle = new QLabel(QStringLiteral("Communicator"), StepPanel);
-    LabelWizardTitle->setObjectName(QStringLiteral("LabelWizardTitle"));
-    LabelWizardTitle->setAlignment(Qt::AlignCenter);
-    LabelWizardTitle->setWordWrap(true);
-    LabelWizardTitle->setMinimumHeight(28);
-    LabelWizardTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    stack->addWidget(LabelWizardTitle);
-    stack->addSpacing(5);
-    const QString panel =
-        QStringLiteral("rgb(%1, %2, %3)").arg(kPanelRgb[0]).arg(kPanelRgb[1]).arg(kPanelRgb[2]);
-    const QString stepStyle =
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; text-align: left; padding-left: 10px;"
-            " border: none; }"
-            "QPushButton:hover { background: rgb(190, 88, 0); }"
-            "QPushButton:focus { border: 2px solid rgb(255, 226, 120); padding-left: 8px; }"
-            "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(110, 45, 0); }"
-            "QPushButton:disabled { background: rgb(120, 100, 90); color: rgb(235, 235, 235); }")
-            .arg(panel);
-    for (const WizardPageRow& row : kWizardPages) {
-        const int i = row.index;
-        auto* b = Named<QPushButton>(StepPanel, QStringLiteral("fstep%1").arg(row.step));
-        b->setProperty("Tag", i);
-        b->setFlat(true);
-        b->setFixedHeight(kStepHeight);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(stepStyle);
-        connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
-        fstep[static_cast<std::size_t>(row.step)] = b;
-        stack->addWidget(b);
-    }
-    steps->addWidget(StepPanel);
-    StepMarker = new QLabel(QString::fromUtf8("\u25C0"), column);
-    StepMarker->setObjectName(QStringLiteral("StepMarker"));
-    StepMarker->setAlignment(Qt::AlignCenter);
-    StepMarker->resize(kMarkerWidth, kStepHeight);
-    StepMarker->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(panel));
-
-    // "Send data to Module" and "Save New Template" 10 pixels below the steps; a hidden one
-    // leaves no hole.
-    steps->addSpacing(4);
-    ButtonSendData = Button(column, "ButtonSendData", QStringLiteral("Send data to Module"));
-    ButtonSaveTemplate = Button(column, "ButtonSaveTemplate", QStringLiteral("Save New Template"));
-    ButtonCancel2 = Button(column, "ButtonCancel2", QStringLiteral("Cancel"));
-    ButtonShowLogWindow = Button(column, "ButtonShowLogWindow", QStringLiteral("Show log window"));
-    ButtonShowLogWindow->hide();
+    steps_ = new StepColumn(TabWizard);
+    StepPanel = steps_->StepPanel;
+    LabelWizardTitle = steps_->LabelWizardTitle;
+    StepMarker = steps_->StepMarker;
+    ButtonSendData = steps_->ButtonSendData;
+    ButtonSaveTemplate = steps_->ButtonSaveTemplate;
+    ButtonCancel2 = steps_->ButtonCancel2;
+    ButtonShowLogWindow = steps_->ButtonShowLogWindow;
+    connect(steps_, &StepColumn::stepClicked, this, &TForm1::StepClick);
     connect(ButtonShowLogWindow, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
-    for (QPushButton* b :
-         {ButtonSendData, ButtonSaveTemplate, ButtonCancel2, ButtonShowLogWindow}) {
-        b->setFixedWidth(kStepPanelWidth);
-        b->setMinimumHeight(28);
-        steps->addWidget(b);
-    }
-    steps->addStretch(1);
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
     connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
     connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
-    row->addWidget(column);
+    row->addWidget(steps_);
 
     Wizard1 = new QStackedWidget(TabWizard);
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
