@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/desktop_services.h"
 #include "app/named_widget.h"
 
 namespace krd5::app {
@@ -253,6 +254,20 @@ void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLoc
     LabelCardPasswordOff->setVisible(settingsRead && !password);
     LabelCardLocked->setVisible(settingsRead && gprsLocked);
     LabelCardUnlocked->setVisible(settingsRead && !gprsLocked);
+}
+
+void MainScreen::ShowManuals(const QString& programFolder) {
+    const Manuals m = FindManuals(programFolder, ComboBoxLanguage->currentText());
+    LabelManual->setVisible(m.any());
+    ButtonWiringManual->setVisible(!m.wiringManual.isEmpty());
+    ButtonUserManual->setVisible(!m.userManual.isEmpty());
+}
+
+QString MainScreen::ManualFile(bool wiring, const QString& programFolder) {
+    const Manuals m = FindManuals(programFolder, ComboBoxLanguage->currentText());
+    const QString file = wiring ? m.wiringManual : m.userManual;
+    if (file.isEmpty()) ShowManuals(programFolder);  // it went away since the buttons were set
+    return file;
 }
 
 }  // namespace krd5::app

@@ -31,6 +31,11 @@ class MainScreen : public QWidget {
     void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
                     bool settingsRead);
     // After a language was applied: the texts it gave become the screen's words.
+    // "Manual" and each manual button show when programFolder's "Manuals" holds that manual
+    // in the chosen language (or in English).
+    void ShowManuals(const QString& programFolder);
+    // The file of a manual, empty when it is gone (the buttons are shown again then).
+    QString ManualFile(bool wiring, const QString& programFolder);
     void LanguageApplied();
 
     QGroupBox* GroupBoxKrdType = nullptr;

@@ -381,7 +381,7 @@ void TForm1::LanguageChange(bool byUser) {
     settings_.WriteSetting(settings::kSettingsSection, "Language", name);
     ShowModuleLabel();
     DeriveRunTimeTexts();
-    UpdateManualButtons();
+    mainScreen_->ShowManuals(services_.programFolder);
     Q_EMIT languageApplied();
 }
 
@@ -408,22 +408,9 @@ void TForm1::DeriveRunTimeTexts() {
     ApplyWorkMode(cfg_.workMode);
 }
 
-void TForm1::UpdateManualButtons() {
-    const Manuals m =
-        FindManuals(services_.programFolder, mainScreen_->ComboBoxLanguage->currentText());
-    mainScreen_->LabelManual->setVisible(m.any());
-    mainScreen_->ButtonWiringManual->setVisible(!m.wiringManual.isEmpty());
-    mainScreen_->ButtonUserManual->setVisible(!m.userManual.isEmpty());
-}
-
 void TForm1::OpenManual(bool wiring) {
-    const Manuals m =
-        FindManuals(services_.programFolder, mainScreen_->ComboBoxLanguage->currentText());
-    const QString file = wiring ? m.wiringManual : m.userManual;
-    if (file.isEmpty()) {
-        UpdateManualButtons();  // it went away since the buttons were set
-        return;
-    }
+    const QString file = mainScreen_->ManualFile(wiring, services_.programFolder);
+    if (file.isEmpty()) return;
     if (!services_.openDocument(file))
         services_.prompts->Message(
             QStringLiteral("The manual could not be opened: no program to show PDF files was "

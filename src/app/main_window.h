@@ -139,9 +139,6 @@ class TForm1 : public QMainWindow {
     void ReadSettings();
     // "Check for updates" on the main screen.
     void CheckForUpdates();
-    // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
-    void CompsOk();
-    void AddPhrase();
     // "Send data to Module", "Set settings to factory default", "Save New Template", "Load
     // Template", the manual buttons.
     void SendAllSettings();
@@ -200,7 +197,6 @@ class TForm1 : public QMainWindow {
     void LoadLanguages();
     void LanguageChange(bool byUser);
     void DeriveRunTimeTexts();
-    void UpdateManualButtons();
     void BuildSession();
     void AskPassword(bool retry);
     void ShowCommandNotDescribed();

@@ -43,27 +43,6 @@ void AddActionTexts(QWidget* window) {
     AddHiddenTextLabels(window, {&kNoModuleToSend, &kNoModuleToReset});
 }
 
-void TForm1::CompsOk() {
-    // Works on the table loaded at start, not on the file as it is now.
-    for (const std::string& message : CheckLanguageCounts(Languages().kalbos))
-        services_.prompts->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom,
-                                   kButtonOk);
-}
-
-void TForm1::AddPhrase() {
-    const std::optional<QString> text = services_.prompts->InputText(
-        QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
-    if (!text) return;
-    const std::filesystem::path comps =
-        QDir(services_.programFolder).filePath("comps.txt").toStdString();
-    if (!std::filesystem::exists(comps)) return;
-    int index = 0;
-    if (!AddPhraseToFile(comps, WideToLanguageText(text->toStdU16String()), index)) return;
-    services_.prompts->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom,
-                               kButtonOk);
-    CompsOk();
-}
-
 void TForm1::RefreshContext() {
     ctx_.link = config::FactsOf(*link_);
 }

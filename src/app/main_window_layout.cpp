@@ -90,7 +90,7 @@ void TForm1::BuildWindow() {
         PageControl1->addTab(page, caption);
         return page;
     };
-    servicePage_ = new ServicePage;
+    servicePage_ = new ServicePage(services_.prompts, services_.programFolder);
     TabLog = addPage(servicePage_, "TabLog", QStringLiteral("Log"));
     TabReporting = addPage(new QWidget, "TabReporting", QStringLiteral("Reporting"));
     TabInputsOutputs = addPage(new QWidget, "TabInputsOutputs", QStringLiteral("Inputs / Outputs"));
@@ -139,8 +139,6 @@ void TForm1::ConnectMainScreen() {
     connect(m->ButtonCheckUpdates, &QPushButton::clicked, this, &TForm1::CheckForUpdates);
     ServicePage* s = servicePage_;
     connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
-    connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
-    connect(s->ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
 }
 
 void TForm1::BuildWizard() {
