@@ -56,7 +56,6 @@ constexpr int kPhraseWorkModeQuestion = 80;
 constexpr int kPhraseDescriptionCommunicator = 54;
 constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
-constexpr int kPhraseNoNewerVersion = 411;
 constexpr int kPhraseReadFailed = 39;
 constexpr int kPhrasePasswordTitle = 315;
 constexpr int kPhrasePasswordPrompt = 316;
@@ -543,37 +542,17 @@ void TForm1::ReadSettings() {
 void TForm1::BuildUpdateCheck() {
     if (!services_.openWebAddress) services_.openWebAddress = TFormUpdate::OpenInBrowser;
     formUpdate_ = new TFormUpdate(this, services_.openWebAddress);
-    update::UpdateCheckerServices s;
+    WindowUpdateServices s;
     s.timers = services_.timers;
-    s.options = [this] {
-        update::CheckOptions o;
-        o.hosts = update::ReadUpdateHosts([this](const QString& key, const QString& def) {
-            return settings_.ReadSetting(kSettingsSection, key, def);
-        });
-        return o;
-    };
+    s.prompts = services_.prompts;
+    s.settings = &settings_;
     s.moduleFirmware = [this]() -> std::optional<int> {
         if (!link_->Connected()) return std::nullopt;
         return link_->FirmwareVersion();
     };
-    s.ownVersionText = kVersionText;
-    s.showUpdates = [this](const update::UpdateSections& sections) {
-        if (closing_) return;
-        formUpdate_->Prepare(sections, updateChecks_->AutoUpdate());
-        formUpdate_->ShowCentred();
-    };
-    s.showNoUpdate = [this] {
-        if (closing_) return;
-        services_.prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information,
-                                   kButtonOk);
-    };
-    updateChecks_ = std::make_unique<update::UpdateChecker>(s, start_.autoUpdate);
-    // The choice is kept for the run and written at once.
-    formUpdate_->closed = [this](bool autoUpdate) {
-        updateChecks_->SetAutoUpdate(autoUpdate);
-        settings_.WriteSetting(kSettingsSection, QStringLiteral("AutoUpdate"),
-                               autoUpdate ? QStringLiteral("1") : QStringLiteral("0"));
-    };
+    s.closing = [this] { return closing_; };
+    s.autoUpdate = start_.autoUpdate;
+    updateChecks_ = MakeUpdateChecker(*formUpdate_, s);
 }
 
 void TForm1::CheckForUpdates() {

@@ -6,7 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/local_settings.h"
 #include "app/named_widget.h"
+#include "app/program_info.h"
+#include "app/prompts.h"
+#include "app/ui_language.h"
+#include "update/update_checker.h"
 
 namespace krd5::app {
 
@@ -146,6 +151,42 @@ bool TFormUpdate::OpenLink(const QLabel* link) {
 void TFormUpdate::done(int result) {
     QDialog::done(result);
     if (closed) closed(CheckBoxAutoUpdate->isChecked());
+}
+
+std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
+                                                         const WindowUpdateServices& services) {
+    constexpr int kPhraseNoNewerVersion = 411;
+    update::UpdateCheckerServices s;
+    s.timers = services.timers;
+    s.options = [settings = services.settings] {
+        update::CheckOptions o;
+        o.hosts = update::ReadUpdateHosts([settings](const QString& key, const QString& def) {
+            return settings->ReadSetting(kSettingsSection, key, def);
+        });
+        return o;
+    };
+    s.moduleFirmware = services.moduleFirmware;
+    s.ownVersionText = kVersionText;
+    // The checker's own choice is shown in the form: it is filled in once the checker exists.
+    auto checker = std::make_shared<update::UpdateChecker*>(nullptr);
+    s.showUpdates = [&form, checker,
+                     closing = services.closing](const update::UpdateSections& sections) {
+        if (closing()) return;
+        form.Prepare(sections, (*checker)->AutoUpdate());
+        form.ShowCentred();
+    };
+    s.showNoUpdate = [prompts = services.prompts, closing = services.closing] {
+        if (closing()) return;
+        prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information, kButtonOk);
+    };
+    auto made = std::make_unique<update::UpdateChecker>(s, services.autoUpdate);
+    *checker = made.get();
+    form.closed = [checker, settings = services.settings](bool autoUpdate) {
+        (*checker)->SetAutoUpdate(autoUpdate);
+        settings->WriteSetting(kSettingsSection, QStringLiteral("AutoUpdate"),
+                               autoUpdate ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    return made;
 }
 
 }  // namespace krd5::app
