@@ -27,6 +27,7 @@
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/pages/module_text_edit.h"
+#include "app/program_data.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
@@ -307,34 +308,11 @@ void TForm1::ApplyModuleKind() {
 
 void TForm1::LoadLanguages() {
     languagesTried_ = true;
+    std::optional<std::vector<TCIDDescription>> catalogue =
+        LoadProgramData(services_.programFolder, *services_.prompts, services_.terminate);
+    if (!catalogue) return;
+    ctx_.catalogue = std::move(*catalogue);
     LanguageTable& table = Languages();
-    const std::filesystem::path comps =
-        QDir(services_.programFolder).filePath("comps.txt").toStdString();
-    // A data file the program cannot start without: the box, and the same text on standard
-    // error for whoever started the program from a terminal or a script.
-    const auto dataFileError = [this](const QString& text) {
-        std::fprintf(stderr, "KRD5Loader: %s\n", qPrintable(text));
-        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
-    };
-    const LanguageFileResult loaded = LoadLanguageFile(comps, table.kalbos);
-    if (!loaded.ok) {
-        dataFileError(QString::fromLatin1(loaded.error.c_str()));
-        return;
-    }
-    const CidCatalogue catalogue = LoadCidDescriptions(
-        QDir(services_.programFolder).filePath("CID_Descriptions.txt").toStdString());
-    if (!catalogue.fileRead) {
-        dataFileError(Phrase(kPhraseCidFileMissing));
-        services_.terminate(1);
-        return;
-    }
-    for (std::size_t i = 0; i < catalogue.badKeyLines.size(); ++i)
-        dataFileError(Phrase(kPhraseCidBadKey));
-    if (!catalogue.badKeyLines.empty()) {
-        services_.terminate(1);
-        return;
-    }
-    ctx_.catalogue = catalogue.entries;
 
     QComboBox* list = mainScreen_->ComboBoxLanguage;
     {
