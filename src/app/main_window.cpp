@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -14,25 +13,21 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWheelEvent>
-#include <cstdio>
-#include <filesystem>
 
 #include "app/desktop_services.h"
 #include "app/logs/live_log_panel.h"
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
-#include "app/pages/module_text_edit.h"
 #include "app/program_data.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/qt_translations.h"
 #include "app/service_page.h"
+#include "app/session_view.h"
 #include "app/step_column.h"
 #include "app/ui_language.h"
 #include "app/update_window.h"
@@ -57,9 +52,6 @@ constexpr int kPhraseWorkModeQuestion = 80;
 constexpr int kPhraseDescriptionCommunicator = 54;
 constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
-constexpr int kPhraseReadFailed = 39;
-constexpr int kPhrasePasswordTitle = 315;
-constexpr int kPhrasePasswordPrompt = 316;
 
 }  // namespace
 
@@ -70,7 +62,6 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
       link_(std::make_unique<TKRD2>(*services.timers)),
       languageTimer_(*services.timers, 100, [this] { LoadLanguages(); }),
       refreshTimer_(*services.timers, 1, [this] { RefreshPages(); }),
-      notDescribedTimer_(*services.timers, 0, [this] { ShowCommandNotDescribed(); }),
       lampTimer_(
           *services.timers, 200, [this] { LampTimerTimer(); }, true),
       blinker_(*services.timers) {
@@ -435,77 +426,31 @@ void TForm1::Disconnected() {
 // The module session: the same connection sequence krd5 runs, shown with the window's password
 // box and progress window.
 void TForm1::BuildSession() {
-    using State = config::ModuleSession::State;
     config::ModuleSession::Options options;
     options.readInto = &cfg_;
     session_ = std::make_unique<config::ModuleSession>(*link_, *services_.timers, ctx_, options);
+    SessionViewServices view;
+    view.timers = services_.timers;
+    view.prompts = services_.prompts;
+    view.progress = form5_;
+    view.terminate = services_.terminate;
+    view.wrongPasswordText = [this] { return pages_->WrongPasswordText(); };
+    sessionView_ = std::make_unique<SessionView>(*session_, *link_, view);
     session_->OnConnected = [this] { Connected(); };
     session_->OnDisconnected = [this] {
-        form5_->CloseWindow();
+        sessionView_->Disconnected();
         Disconnected();
     };
-    session_->OnPasswordWanted = [this](bool retry) { AskPassword(retry); };
-    session_->OnState = [this](State state) {
-        if (state == State::Reading) form5_->ShowReading();
-    };
-    // Still reading: the caption says so; a window the user closed stays closed.
-    session_->OnReadProgress = [this](std::size_t, std::size_t) { form5_->SetReadingCaption(); };
     session_->OnReadEnded = [this](bool failed) {
         ++readsWatched_;
-        form5_->CloseWindow();
-        if (failed)
-            services_.prompts->Message(Phrase(kPhraseReadFailed), DialogKind::Error, kButtonOk);
-        else
-            refreshTimer_.start();
+        sessionView_->ReadEnded(failed);
+        if (!failed) refreshTimer_.start();
         // Done or failed, the read of a connection ends with its update check.
         updateChecks_->StartAutomaticUpdateCheck();
     };
     session_->OnUnlockEnded = [this](bool unlocked) {
         for (Page* page : *pages_) page->GprsUnlockEnded(unlocked);
     };
-    link_->USBCommandNotDescribedEvent = [this](TKRD2&, const std::string& code) {
-        // Told from a timer, outside the module link's call chain, and never twice at once.
-        if (notDescribedTold_) return;
-        notDescribedTold_ = true;
-        notDescribedCode_ = code;
-        notDescribedTimer_.start();
-    };
-}
-
-void TForm1::AskPassword(bool retry) {
-    if (passwordBoxOpen_) return;  // the open box answers for the module that asks now
-    passwordBoxOpen_ = true;
-    const QString title = Phrase(kPhrasePasswordTitle);
-    QString prompt = Phrase(kPhrasePasswordPrompt);
-    if (retry) prompt = pages_->WrongPasswordText() + QStringLiteral("\n\n") + prompt;
-    // The password travels in the form the Security page stores it; a text the module's
-    // password cannot hold is refused in the box itself and asked again.
-    std::optional<QString> password;
-    config::TextEntry entry;
-    while ((password = services_.prompts->InputText(title, prompt, QString(), true))) {
-        entry = EnterModuleText(config::TextField::UsbPassword, *password);
-        if (entry.ok()) break;
-        prompt = RefusalMessage(config::TextField::UsbPassword, *entry.refusal, title) +
-                 QStringLiteral("\n\n") + Phrase(kPhrasePasswordPrompt);
-    }
-    passwordBoxOpen_ = false;
-    // The module may have gone while the box was open: the answer only counts for a module
-    // that still asks.
-    if (closing_ || session_->state() != config::ModuleSession::State::WantsPassword) return;
-    if (!password) {
-        session_->Cancel();
-        services_.terminate(0);
-        return;
-    }
-    session_->GivePassword(entry.bytes);
-}
-
-void TForm1::ShowCommandNotDescribed() {
-    services_.prompts->Message(QStringLiteral("USB command (") +
-                                   QString::fromLatin1(notDescribedCode_.c_str()) +
-                                   QStringLiteral(") not described in template file!)"),
-                               DialogKind::Error, kButtonOk);
-    notDescribedTold_ = false;
 }
 
 void TForm1::ReadSettings() {
@@ -565,6 +510,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     for (AppTimer* t : {&languageTimer_, &refreshTimer_, &lampTimer_}) t->stop();
     blinker_.Stop();
     session_->Stop();
+    sessionView_->Stop();
     for (Page* page : *pages_) page->ModuleDisconnected();
     logs_->Unbind();
     if (transport_) transport_->stop();

@@ -46,6 +46,7 @@ class LiveLogPanel;
 class MainScreen;
 class Prompts;
 class ServicePage;
+class SessionView;
 class StepColumn;
 class TForm5;
 class TLogF;
@@ -198,8 +199,6 @@ class TForm1 : public QMainWindow {
     void LanguageChange(bool byUser);
     void DeriveRunTimeTexts();
     void BuildSession();
-    void AskPassword(bool retry);
-    void ShowCommandNotDescribed();
     void Connected();
     void Disconnected();
     void BuildUpdateCheck();
@@ -220,6 +219,7 @@ class TForm1 : public QMainWindow {
     StartSettings start_;
     std::unique_ptr<TKRD2> link_;
     std::unique_ptr<config::ModuleSession> session_;
+    std::unique_ptr<SessionView> sessionView_;
     std::unique_ptr<LinkDriver> driver_;
     std::unique_ptr<qtlink::QtLinkDriver> qtDriver_;
     ModuleTransport* transport_ = nullptr;
@@ -236,7 +236,6 @@ class TForm1 : public QMainWindow {
 
     AppTimer languageTimer_;
     AppTimer refreshTimer_;  // ChangeSettingsTimer
-    AppTimer notDescribedTimer_;
     AppTimer lampTimer_;
     Blinker blinker_;
     WindowLogs* logs_ = nullptr;
@@ -249,10 +248,7 @@ class TForm1 : public QMainWindow {
     bool statusLampOn_ = false;
     bool closing_ = false;
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
-    bool passwordBoxOpen_ = false;
-    bool notDescribedTold_ = false;  // the "not described" dialog is due or open
-    std::string notDescribedCode_;
-    int readsWatched_ = 0;  // reads whose watch ended (done or failed)
+    int readsWatched_ = 0;        // reads whose watch ended (done or failed)
     QString openedFile_;
 };
 

@@ -1,12 +1,10 @@
 #include "app/main_window.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
-#include <filesystem>
 
 #include "app/main_screen.h"
 #include "app/program_info.h"

@@ -12,7 +12,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "app/hints.h"
 #include "app/logs/live_log_panel.h"
