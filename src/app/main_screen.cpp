@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,10 +12,15 @@
 
 #include "app/desktop_services.h"
 #include "app/named_widget.h"
+#include "app/ui_language.h"
 
 namespace krd5::app {
 
 namespace {
+
+constexpr int kPhraseDescriptionCommunicator = 54;
+constexpr int kPhraseDescriptionAdvanced = 142;
+constexpr int kPhraseDescriptionMagellan = 156;
 
 constexpr int kColumnWidth = 440;
 
@@ -59,6 +65,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     auto radio = [this, modes](const char* name, const QString& text) {
         auto* r = Named<QRadioButton>(GroupBoxKrdType, name, text);
         r->setFocusPolicy(Qt::NoFocus);  // the mode changes only through the question
+        r->installEventFilter(this);
         modes->addWidget(r);
         return r;
     };
@@ -210,7 +217,7 @@ QRadioButton* MainScreen::WorkModeButton(config::WorkMode mode) const {
                                            : RadioCommunicator;
 }
 
-void MainScreen::ShowWorkMode(config::WorkMode mode, const QString& description) {
+void MainScreen::ShowWorkMode(config::WorkMode mode) {
     QRadioButton* selected = WorkModeButton(mode);
     selected->setChecked(true);
     for (QRadioButton* r : {RadioAlarmSystem, RadioCommunicator, RadioAdvanced, RadioMagellan}) {
@@ -220,7 +227,25 @@ void MainScreen::ShowWorkMode(config::WorkMode mode, const QString& description)
         r->style()->unpolish(r);
         r->style()->polish(r);
     }
+    QString description =
+        Phrase(mode == config::WorkMode::Magellan   ? kPhraseDescriptionMagellan
+               : mode == config::WorkMode::Advanced ? kPhraseDescriptionAdvanced
+                                                    : kPhraseDescriptionCommunicator);
+    description.replace(QLatin1Char('\\'), QLatin1Char('\n'));
     LabelDescription->setText(description);
+}
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    auto* radio = qobject_cast<QRadioButton*>(watched);
+    if (!radio || event->type() != QEvent::MouseButtonPress ||
+        radio->parentWidget() != GroupBoxKrdType)
+        return QWidget::eventFilter(watched, event);
+    if (radio->isChecked() || !radio->isEnabled()) return false;
+    if (workModeClicked)
+        workModeClicked(radio == RadioMagellan   ? config::WorkMode::Magellan
+                        : radio == RadioAdvanced ? config::WorkMode::Advanced
+                                                 : config::WorkMode::Communicator);
+    return true;  // the click itself changes nothing
 }
 
 void MainScreen::ShowOpenedFile(const QString& fileName) {

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -49,9 +48,6 @@ constexpr int kWheelStep = 30;
 
 // Phrases of this window.
 constexpr int kPhraseWorkModeQuestion = 80;
-constexpr int kPhraseDescriptionCommunicator = 54;
-constexpr int kPhraseDescriptionAdvanced = 142;
-constexpr int kPhraseDescriptionMagellan = 156;
 
 }  // namespace
 
@@ -159,19 +155,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         bar->setValue(bar->value() - notches * kWheelStep);
         return true;
     }
-    auto* radio = qobject_cast<QRadioButton*>(watched);
-    if (radio && event->type() == QEvent::MouseButtonPress &&
-        radio->parentWidget() == mainScreen_->GroupBoxKrdType) {
-        if (radio->isChecked() || !radio->isEnabled()) return false;
-        if (!WorkModeChangeAllowed()) return true;  // the click is dropped, the old mode stays
-        const WorkModeValue mode = radio == mainScreen_->RadioMagellan ? WorkModeValue::Magellan
-                                   : radio == mainScreen_->RadioAdvanced
-                                       ? WorkModeValue::Advanced
-                                       : WorkModeValue::Communicator;
-        ApplyWorkMode(mode);
-        for (Page* page : *pages_) page->WorkModeChosen();
-        return true;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -250,12 +233,7 @@ void TForm1::ApplyWorkMode(WorkModeValue mode) {
     const bool changed = mode != cfg_.workMode;
     if (changed) config::ApplyWorkMode(cfg_, mode);
     for (Page* page : *pages_) page->WorkModeApplied(cfg_, PageOffers{&ctx_}, changed);
-    const int phrase = mode == WorkModeValue::Magellan   ? kPhraseDescriptionMagellan
-                       : mode == WorkModeValue::Advanced ? kPhraseDescriptionAdvanced
-                                                         : kPhraseDescriptionCommunicator;
-    QString description = Phrase(phrase);
-    description.replace(QLatin1Char('\\'), QLatin1Char('\n'));
-    mainScreen_->ShowWorkMode(mode, description);
+    mainScreen_->ShowWorkMode(mode);
     LabelWizardTitle->setText(mainScreen_->WorkModeButton(mode)->text());
 }
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -125,9 +124,11 @@ void TForm1::BuildWindow() {
 
 void TForm1::ConnectMainScreen() {
     MainScreen* m = mainScreen_;
-    for (QRadioButton* r :
-         {m->RadioAlarmSystem, m->RadioCommunicator, m->RadioAdvanced, m->RadioMagellan})
-        r->installEventFilter(this);
+    m->workModeClicked = [this](WorkModeValue mode) {
+        if (!WorkModeChangeAllowed()) return;  // the old mode stays
+        ApplyWorkMode(mode);
+        for (Page* page : *pages_) page->WorkModeChosen();
+    };
     connect(m->ComboBoxLanguage, &QComboBox::currentIndexChanged, this,
             [this] { LanguageChange(true); });
     connect(m->ButtonWiringManual, &QPushButton::clicked, this, [this] { OpenManual(true); });
