@@ -27,10 +27,10 @@
 #include "app/qt_translations.h"
 #include "app/service_page.h"
 #include "app/session_view.h"
+#include "app/status_bar.h"
 #include "app/step_column.h"
 #include "app/ui_language.h"
 #include "app/update_window.h"
-#include "app/window_pictures.h"
 #include "config/link_binding.h"
 #include "config/module_session.h"
 #include "config/page_rules.h"
@@ -177,12 +177,8 @@ QString TForm1::StatusPanelText(int panel) const {
     return StatusPanels[static_cast<std::size_t>(panel)]->text();
 }
 
-bool TForm1::GprsLockShown() const {
-    return pages_->GprsLockShown();
-}
-
-int TForm1::ReadsWatched() const {
-    return readsWatched_;
+bool TForm1::StatusLampOn() const {
+    return statusBar_->LampOn();
 }
 
 QPushButton* TForm1::StepButton(int page) const {
@@ -473,10 +469,7 @@ void TForm1::RefreshPages() {
 void TForm1::LampTimerTimer() {
     const bool connected = link_->Connected();
     const bool monitoring = connected && link_->Monitoring();
-    if (monitoring != statusLampOn_) {
-        statusLampOn_ = monitoring;
-        StatusLed->setPixmap(Lamp(monitoring, QColor(0, 220, 0)));
-    }
+    statusBar_->ShowLamp(monitoring);
     servicePage_->ShowLamps(connected && link_->Busy(), monitoring, connected && link_->Error());
     if (!connected) LivePanel->SwitchLampsOff();
 }

@@ -47,6 +47,7 @@ class MainScreen;
 class Prompts;
 class ServicePage;
 class SessionView;
+class StatusBar;
 class StepColumn;
 class TForm5;
 class TLogF;
@@ -112,15 +113,15 @@ class TForm1 : public QMainWindow {
     int CurrentWizardPage() const;
     QString ModuleLabel() const;
     QString StatusPanelText(int panel) const;
-    bool StatusLampOn() const { return statusLampOn_; }
-    bool GprsLockShown() const;
+    bool StatusLampOn() const;
+    bool GprsLockShown() const { return pages_->GprsLockShown(); }
     WorkModeValue WorkMode() const { return cfg_.workMode; }
     const config::ModuleKind& Kind() const { return cfg_.kind; }
     const config::ModuleConfiguration& Configuration() const { return cfg_; }
     const QString& OpenedTemplate() const { return openedFile_; }
     bool StartupDone() const { return languagesTried_; }
     // Reads whose watch has ended (done or failed).
-    int ReadsWatched() const;
+    int ReadsWatched() const { return readsWatched_; }
 
     // ---- Actions of the window (the buttons call these) ----
     void GoToStep(int page);
@@ -148,8 +149,8 @@ class TForm1 : public QMainWindow {
     void LoadTemplate();
     void OpenManual(bool wiring);
     // The run's live logs saved into the log folder; with showResult the file manager shows them.
-    void SaveLogs(bool showResult);
-    void ShowLogWindow();
+    void SaveLogs(bool showResult) { logs_->Save(showResult); }
+    void ShowLogWindow() { logs_->ShowLogWindow(); }
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -192,7 +193,6 @@ class TForm1 : public QMainWindow {
   private:
     void BuildWindow();
     void BuildWizard();
-    void BuildStatusBar();
     void BuildLogs();
     void ConnectMainScreen();
     void LoadLanguages();
@@ -228,6 +228,7 @@ class TForm1 : public QMainWindow {
     ServicePage* servicePage_ = nullptr;
     WizardPages* pages_ = nullptr;
     StepColumn* steps_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;
     std::vector<TCustomCIDSMS> customSms_;
@@ -245,7 +246,6 @@ class TForm1 : public QMainWindow {
     bool workModeConfirmed_ = false;
     bool languagesTried_ = false;
     bool customSmsChecked_ = false;
-    bool statusLampOn_ = false;
     bool closing_ = false;
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
     int readsWatched_ = 0;        // reads whose watch ended (done or failed)

@@ -179,12 +179,4 @@ void TForm1::LoadTemplate() {
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
 }
 
-void TForm1::SaveLogs(bool showResult) {
-    logs_->Save(showResult);
-}
-
-void TForm1::ShowLogWindow() {
-    logs_->ShowLogWindow();
-}
-
 }  // namespace krd5::app

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/service_page.h"
+#include "app/status_bar.h"
 #include "app/step_column.h"
 #include "app/window_pictures.h"
 
@@ -106,7 +106,10 @@ void TForm1::BuildWindow() {
     mainLayout->addWidget(mainScreen_);
     ConnectMainScreen();
     BuildWizard();
-    BuildStatusBar();
+    statusBar_ = new StatusBar(this);
+    setStatusBar(statusBar_);
+    StatusPanels = statusBar_->StatusPanels;
+    StatusLed = statusBar_->StatusLed;
 
     // "Load Template" sits below the pages, on the left.
     auto* bottom = new QHBoxLayout;
@@ -192,29 +195,6 @@ void TForm1::BuildWizard() {
                                 link_->Connected() || templateLoaded_, settingsShown_);
     });
     ReStackSteps();
-}
-
-void TForm1::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(kStatusBarHeight);
-    const int widths[4] = {220, 230, 40, 50};
-    for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(bar);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        panel->setFixedWidth(widths[i]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panel);
-        StatusPanels[static_cast<std::size_t>(i)] = panel;
-    }
-    StatusPanels[0]->setText(QStringLiteral("No Module"));
-    StatusLed = new QLabel(bar);
-    StatusLed->setObjectName(QStringLiteral("StatusLed"));
-    StatusLed->setFixedSize(18, 18);
-    StatusLed->setPixmap(Lamp(false, QColor(0, 220, 0)));
-    bar->addWidget(StatusLed);
 }
 
 void TForm1::BuildLogs() {
