@@ -103,10 +103,11 @@ class ModuleSession {
     // Reads every setting into cfg (logged in, or after a read): the module's identity and
     // firmware facts first, then every report through the report handlers. cfg must outlive
     // the read; the handlers stay bound to it until another configuration is read or the
-    // session ends.
-    void StartRead(ModuleConfiguration& cfg);
-    // The same, Options::readStartDelayMs from now.
-    void ReadSoon(ModuleConfiguration& cfg);
+    // session ends. False when no read starts (no module, not logged in, a read running).
+    bool StartRead(ModuleConfiguration& cfg);
+    // The same, Options::readStartDelayMs from now, after the password check (a module that
+    // asks for its password again is asked for it first). False when nothing will be read.
+    bool ReadSoon(ModuleConfiguration& cfg);
     // Nothing reacts any more (the program closes); final.
     void Stop();
 
@@ -121,7 +122,6 @@ class ModuleSession {
 
   private:
     void LinkChanged(bool connect);
-    void StartPendingRead();
     void Connected();
     void Disconnected();
     void SetState(State s);
@@ -151,6 +151,7 @@ class ModuleSession {
     bool passwordTried_ = false;
     bool lockedOnConnect_ = false;
     bool stopped_ = false;
+    bool loggedInOnce_ = false;  // on this connection
     bool connectSeen_ = false;
     bool disconnectSeen_ = false;
     int connections_ = 0;
