@@ -14,7 +14,7 @@
 #include "lang/language.h"
 #include "hid/hid_transport.h"
 #include "link/command_codes.h"
-#include "link/read_all_table.h"
+#include "link/command_table.h"
 #include "qtlink/qt_link_driver.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
@@ -44,15 +44,12 @@ std::string SimulatedSerial(int n) {
     return buf;
 }
 
-// The read codes the read of every setting asks for with this link's firmware, in table order.
+// The read codes the read of every setting asks for with this link's firmware.
 std::set<std::uint8_t> ReadCodesOf(const TKRD2& link) {
-    std::size_t count = 0;
-    const ReadAllEntry* table = ReadAllTable(count);
-    const std::uint8_t last = link.ReadAllLastCode();
     std::set<std::uint8_t> codes;
-    for (std::size_t i = 0; i < count; ++i) {
-        codes.insert(table[i].code);
-        if (table[i].code == last) break;
+    for (const CommandFacts* row : WalkOrder()) {
+        if (!link.Walks(*row)) break;
+        codes.insert(row->code);
     }
     return codes;
 }
@@ -75,15 +72,6 @@ void InstallInterruptHandler() {
 
 bool InterruptRequested() {
     return g_interrupted != 0;
-}
-
-std::size_t RecordKeyLength(std::uint8_t readCode) {
-    std::size_t count = 0;
-    const ReadAllEntry* table = ReadAllTable(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (table[i].code == readCode)
-            return table[i].highestSub > 0 ? 2 : table[i].highestIndex > 0 ? 1 : 0;
-    return 0;
 }
 
 std::string TraceLine(bool written, const tduomenys& data) {
