@@ -11,8 +11,8 @@
 
 #include "config/link_binding.h"
 #include "config/module_texts.h"
-#include "lang/language.h"
 #include "hid/hid_transport.h"
+#include "lang/language.h"
 #include "link/command_codes.h"
 #include "link/command_table.h"
 #include "qtlink/qt_link_driver.h"
@@ -152,8 +152,8 @@ std::unique_ptr<WaitClock> MakeRealTimeClock() {
 
 bool VirtualWaitClock::WaitFor(const std::function<bool()>& done, int timeoutMs) {
     const Duration end =
-        clock_.now() + (timeoutMs >= 0 ? Duration(std::chrono::milliseconds(timeoutMs))
-                                       : kVirtualWaitCeiling);
+        clock_.now() +
+        (timeoutMs >= 0 ? Duration(std::chrono::milliseconds(timeoutMs)) : kVirtualWaitCeiling);
     while (!done()) {
         if (InterruptRequested()) throw Interrupted{};
         if (clock_.now() >= end) {
@@ -314,8 +314,7 @@ void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
         if (sequence_->state() != State::WantsPassword) break;
         sequence_->GivePassword(AskUsbPassword());
     }
-    if (!sequence_->LoggedIn())
-        throw CliError("The module stopped answering while logging in");
+    if (!sequence_->LoggedIn()) throw CliError("The module stopped answering while logging in");
     connectionUsed_ = sequence_->Connections();
     passwordAsked_ = sequence_->PasswordAsked();
     lockedOnConnect_ = sequence_->LockedOnConnect() || link_->Locked();
@@ -327,8 +326,8 @@ namespace {
 // configurator's Security page stores the same text in the same language: the current language's
 // code page. A character the module's password cannot hold is refused by name.
 std::string UsbPasswordBytes(const std::string& utf8) {
-    const config::TextEntry entry = config::EnterTextUtf8(
-        config::TextField::UsbPassword, utf8, Languages().TableOf(kCurrentLanguage));
+    const config::TextEntry entry = config::EnterTextUtf8(config::TextField::UsbPassword, utf8,
+                                                          Languages().TableOf(kCurrentLanguage));
     if (entry.ok()) return entry.bytes;
     const config::TextRefusal& r = *entry.refusal;
     if (r.reason == config::TextRefusal::Reason::TooLong)
@@ -366,8 +365,7 @@ void ModuleConnection::UnlockGprs() {
             "them");
     using Unlock = config::ModuleSession::Unlock;
     sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
-    WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); },
-            -1);
+    WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); }, -1);
     RequireConnected();
     if (sequence_->unlock() != Unlock::Unlocked)
         throw CliError("Module locked: the password did not unlock its GPRS settings");
@@ -387,9 +385,9 @@ void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
 }
 
 std::vector<RecordMismatch> ModuleConnection::WriteAndVerify(const config::WritePlan& plan,
-                                                          config::ModuleConfiguration& cfg,
-                                                          std::uint32_t controlWordMask,
-                                                          std::size_t* compared) {
+                                                             config::ModuleConfiguration& cfg,
+                                                             std::uint32_t controlWordMask,
+                                                             std::size_t* compared) {
     RequireConnected();
     ctx_.link = config::FactsOf(*link_);
     const std::vector<ExpectedRecord> expected = ExpectedRecords(plan, *link_, controlWordMask);

@@ -9,13 +9,8 @@
 
 namespace krd5::config {
 
-ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx,
-                             Options options)
-    : link_(link),
-      timers_(timers),
-      ctx_(ctx),
-      options_(options),
-      alive_(std::make_shared<int>(0)) {
+ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx, Options options)
+    : link_(link), timers_(timers), ctx_(ctx), options_(options), alive_(std::make_shared<int>(0)) {
     if (options_.readInto) {
         BindReportHandlers(link_, *options_.readInto, ctx_);
         bound_ = options_.readInto;
@@ -180,11 +175,10 @@ void ModuleSession::UnlockGprs(const std::string& password) {
     unlockStarted_ = timers_.now();
     link_.Unlock(password);
     Stop(unlockTimer_);
-    unlockTimer_ =
-        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
-            unlockTimer_ = 0;
-            PollUnlock();
-        });
+    unlockTimer_ = timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+        unlockTimer_ = 0;
+        PollUnlock();
+    });
 }
 
 void ModuleSession::PollUnlock() {
@@ -202,11 +196,10 @@ void ModuleSession::PollUnlock() {
         EndUnlock(false);
         return;
     }
-    unlockTimer_ =
-        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
-            unlockTimer_ = 0;
-            PollUnlock();
-        });
+    unlockTimer_ = timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+        unlockTimer_ = 0;
+        PollUnlock();
+    });
 }
 
 void ModuleSession::EndUnlock(bool unlocked) {

@@ -128,19 +128,16 @@ const std::vector<Row>& Rows() {
           "user options", S::CodeIndex)
             .Walk(9),
         Cardinal(cmd::kReadCPCR, 4, &TKRD2::OnCPCR, "CPCR").Walk(),
-        B(cmd::kReadAes128Key, 17, 17, &TKRD2::OnAES128Key, "encryption key", S::CodeIndex)
-            .Walk(1),
+        B(cmd::kReadAes128Key, 17, 17, &TKRD2::OnAES128Key, "encryption key", S::CodeIndex).Walk(1),
         B(cmd::kReadZoneVoiceIndex, 9, 9, &TKRD2::OnZoneVoiceIndex, "zone voice indexes",
           S::CodeIndex)
             .Walk(63),
         B(cmd::kReadPstnKissOff, 2, 2, &TKRD2::OnPSTNKissOff, "PSTN kiss-off").Walk(),
-        B(cmd::kReadAlarmSettings, 16, 16, &TKRD2::OnAlarmSettings, "alarm server settings")
-            .Walk(),
+        B(cmd::kReadAlarmSettings, 16, 16, &TKRD2::OnAlarmSettings, "alarm server settings").Walk(),
         LengthPrefixed(cmd::kReadVoiceLanguageName, 0, 50, &TKRD2::OnVoiceLanguageName,
                        "voice language name")
             .Walk(),
-        B(cmd::kReadMagellanPcPassword, 2, 2, &TKRD2::OnMagellanPCPassword,
-          "Magellan PC password")
+        B(cmd::kReadMagellanPcPassword, 2, 2, &TKRD2::OnMagellanPCPassword, "Magellan PC password")
             .Walk(),
         B(cmd::kEventLogRecord, kNotDescribed, 61, &TKRD2::OnKeybusData, "event-log record",
           S::None),
@@ -173,8 +170,7 @@ const std::vector<Row>& Rows() {
         B(cmd::kReadDscUsedPgms, 2, 2, &TKRD2::OnDSCUsedPgms, "panel PGMs in use")
             .Walk()
             .Since(150),
-        B(cmd::kReadDscUsedPartitions, 1, 1, &TKRD2::OnDSCUsedPartitions,
-          "panel partitions in use")
+        B(cmd::kReadDscUsedPartitions, 1, 1, &TKRD2::OnDSCUsedPartitions, "panel partitions in use")
             .Walk()
             .Since(150),
         B(cmd::kReadCustomCidSms, 61, 61, &TKRD2::OnCustomCIDSMS, "custom Contact ID SMS",

@@ -36,8 +36,8 @@ struct WalkFacts {
     bool walked = false;
     std::uint8_t firstIndex = 0;
     std::uint8_t highestIndex = 0;
-    std::uint8_t highestSub = 0;   // of every index (item names: of the largest category)
-    bool subPerCategory = false;   // item names: each category its own count of items
+    std::uint8_t highestSub = 0;  // of every index (item names: of the largest category)
+    bool subPerCategory = false;  // item names: each category its own count of items
     int sinceVersion = 0;
     const char* sinceLetter = "";
 

@@ -1,8 +1,8 @@
 // The read-all walk: every answer sends the read of the next record, through the command
 // table's walked rows, up to the last one the firmware reads. Three timers watch the walk.
 
-#include <span>
 #include <cstdio>
+#include <span>
 
 #include "link/command_codes.h"
 #include "link/command_table.h"

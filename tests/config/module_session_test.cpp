@@ -172,9 +172,8 @@ TEST(ModuleSessionTest, PasswordAnsweredFromInsideTheEventOrRefused) {
                 session.GivePassword(asked == 1 ? "wrong" : "secret");
         };
         rig.Plug();
-        rig.RunUntil([&] {
-            return session.state() == State::Ready || session.state() == State::Cancelled;
-        });
+        rig.RunUntil(
+            [&] { return session.state() == State::Ready || session.state() == State::Cancelled; });
         EXPECT_EQ(session.state(), cancel ? State::Cancelled : State::Ready);
         EXPECT_EQ(asked, cancel ? 1 : 2);
         if (cancel) {
