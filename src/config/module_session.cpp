@@ -232,7 +232,7 @@ bool ModuleSession::StartRead(ModuleConfiguration& cfg) {
     SetState(State::Reading);
     link_.StartReadAll();
     Progress();
-    After(kReadWatchMs, &ModuleSession::WatchRead);
+    After(options_.readWatchMs, &ModuleSession::WatchRead);
     return true;
 }
 
@@ -252,7 +252,7 @@ void ModuleSession::WatchRead() {
     const bool ended = !link_.Reading() || link_.ReadFailed();
     if (!ended) {
         Progress();
-        After(kReadWatchMs, &ModuleSession::WatchRead);
+        After(options_.readWatchMs, &ModuleSession::WatchRead);
         return;
     }
     const bool failed = link_.ReadFailed();

@@ -50,7 +50,6 @@ class ModuleSession {
     static constexpr int kConnectReactionMs = 1;  // after the link's connect or disconnect
     static constexpr int kSettleMs = 100;         // the password check after connection
     static constexpr int kLoginCheckMs = 100;     // after a login was written
-    static constexpr int kReadWatchMs = 1;        // the read watch
 
     struct Options {
         // Filled on every connection: identity and firmware facts at once, every setting after
@@ -64,6 +63,9 @@ class ModuleSession {
         int unlockLimitMs = 0;
         // ReadSoon's delay (the read after a write, a read the user asked for).
         int readStartDelayMs = 100;
+        // The read's watch: how often the link's reading and failure flags are looked at (and
+        // the progress told). Each look is a timer wake-up between the requests' pacing.
+        int readWatchMs = 1;
     };
 
     // ctx must outlive the session, which keeps ctx.link up to date with the link's facts.
