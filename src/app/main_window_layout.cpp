@@ -123,6 +123,7 @@ void TForm1::BuildWindow() {
     }
     grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1);
     AddRefusalTextCarriers(this);
+    AddActionTexts(this);
 
     PageControl1 = new QTabWidget(ClientArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

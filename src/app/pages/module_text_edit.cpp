@@ -20,47 +20,29 @@ constexpr char kRefusalProperty[] = "moduleTextRefusal";
 
 // The texts of the refusal messages are captions of hidden controls of the main window in the
 // language file, so they follow the language like every other text.
-struct MessageText {
-    const char* component;
-    const char* english;
-};
-constexpr MessageText kRefusedCharacter = {"LabelTextRefused",
-                                           "%1 cannot be entered in \"%2\". %3"};
-constexpr MessageText kTooLong = {
+constexpr WindowText kRefusedCharacter = {"LabelTextRefused",
+                                          "%1 cannot be entered in \"%2\". %3"};
+constexpr WindowText kTooLong = {
     "LabelTextTooLong", "\"%2\" keeps at most %1 characters in the module. Shorten the text."};
-constexpr MessageText kRuleDigits = {"LabelRuleDigits",
-                                     "Only the digits 0 to 9 can be used here."};
-constexpr MessageText kRuleHex = {"LabelRuleHex",
-                                  "Only the digits 0 to 9 and the letters A to F can be used here."};
-constexpr MessageText kRuleAccount = {
+constexpr WindowText kRuleDigits = {"LabelRuleDigits", "Only the digits 0 to 9 can be used here."};
+constexpr WindowText kRuleHex = {"LabelRuleHex",
+                                 "Only the digits 0 to 9 and the letters A to F can be used here."};
+constexpr WindowText kRuleAccount = {
     "LabelRuleAccount", "Only the digits 0 to 9 and the letters B to F can be used here."};
-constexpr MessageText kRuleHost = {"LabelRuleHost",
-                                   "Only letters, digits, \".\" and \"-\" can be used here."};
-constexpr MessageText kRuleCodePage = {
+constexpr WindowText kRuleHost = {"LabelRuleHost",
+                                  "Only letters, digits, \".\" and \"-\" can be used here."};
+constexpr WindowText kRuleCodePage = {
     "LabelRuleCodePage",
     "The module cannot store this character in the current language: remove it or type "
     "another one."};
-constexpr MessageText kRuleControl = {
+constexpr WindowText kRuleControl = {
     "LabelRuleControl", "Tabs, line breaks and other control characters cannot be used here."};
 
-constexpr const MessageText* kAllMessages[] = {&kRefusedCharacter, &kTooLong,   &kRuleDigits,
-                                               &kRuleHex,          &kRuleAccount, &kRuleHost,
-                                               &kRuleCodePage,     &kRuleControl};
-
-QString Text(const MessageText& m) {
-    const LanguageTable& languages = Languages();
-    if (const tkalba* language = languages.Language(kCurrentLanguage))
-        for (const tforma& form : language->forms)
-            if (form.name == "Form1")
-                for (const tkomponentas& c : form.components)
-                    if (c.name == m.component && !c.text.empty())
-                        return LanguageText(languages, c.text);
-    return QString::fromUtf8(m.english);
-}
+QString Text(const WindowText& m) { return TextOf(m); }
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-const MessageText& RuleText(CharRule rule, char32_t c) {
+const WindowText& RuleText(CharRule rule, char32_t c) {
     switch (rule) {
         case CharRule::Digits: return kRuleDigits;
         case CharRule::HexDigits: return kRuleHex;
@@ -76,11 +58,8 @@ const MessageText& RuleText(CharRule rule, char32_t c) {
 }  // namespace
 
 void AddRefusalTextCarriers(QWidget* window) {
-    for (const MessageText* m : kAllMessages) {
-        auto* label = new QLabel(QString::fromUtf8(m->english), window);
-        label->setObjectName(QLatin1String(m->component));
-        label->hide();
-    }
+    AddHiddenTextLabels(window, {&kRefusedCharacter, &kTooLong, &kRuleDigits, &kRuleHex,
+                                 &kRuleAccount, &kRuleHost, &kRuleCodePage, &kRuleControl});
 }
 
 int CurrentTextTable() {
