@@ -46,9 +46,14 @@ Sample ReadOnce() {
     QElapsedTimer clock;
     clock.start();
     cli::ModuleConnection s(o, ctx, progress);
+    const double made = clock.nsecsElapsed() / 1e6;
     s.Connect(false, false);
+    const double connected = clock.nsecsElapsed() / 1e6;
     config::ModuleConfiguration cfg = config::NewConfiguration();
     s.ReadAll(cfg);
+    if (std::getenv("KRD5_BENCH_PHASES") != nullptr)
+        std::printf("  made %.1f ms, connected %.1f ms, read %.1f ms\n", made, connected,
+                    clock.nsecsElapsed() / 1e6);
     return {static_cast<double>(clock.nsecsElapsed()) / 1e9, s.RequestsWritten()};
 }
 
@@ -92,6 +97,12 @@ void Print(const char* what, std::vector<Sample> samples) {
         "%-34s %4d requests, bound %.3f s  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)\n",
         what, best.requests, bound, best.seconds, best.seconds / bound, median.seconds,
         median.seconds / bound);
+    if (best.pauseMs == 0) {
+        // A read waits 100 ms for the password check after the connection.
+        const double withWait = bound + 0.1;
+        std::printf("%-34s with the 100 ms password check: best ratio %.3f  median ratio %.3f\n",
+                    "", best.seconds / withWait, median.seconds / withWait);
+    }
     if (best.pauseMs > 0) {
         const double withPauses = bound + best.pauseMs / 1000.0;
         std::printf(
@@ -102,13 +113,19 @@ void Print(const char* what, std::vector<Sample> samples) {
 
 }  // namespace
 
-// Arguments: [runs] (default 3).
+// Arguments: [runs] (default 3). KRD5_BENCH_PHASES=1 prints when each in-process read had its
+// connection and when it ended.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf(
         "krd5 against the zero-latency simulator, %d runs; ratio = time / (requests x 4 ms)\n",
         runs);
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double load = 0;
+        if (std::fscanf(f, "%lf", &load) == 1) std::printf("load average (1 min): %.2f\n", load);
+        std::fclose(f);
+    }
     std::vector<Sample> reads, writes;
     std::size_t mismatches = 0;
     try {

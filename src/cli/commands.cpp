@@ -252,8 +252,8 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
                                            ModuleControlWord::kModeMagellan;
 
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
-std::size_t WriteTemplate(ModuleConnection& session, const std::string& file, ModuleConfiguration& cfg,
-                          Environment& env, bool showSecrets) {
+std::size_t WriteTemplate(ModuleConnection& session, const std::string& file,
+                          ModuleConfiguration& cfg, Environment& env, bool showSecrets) {
     OpenTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
@@ -555,7 +555,8 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
     ParseResult parsed = ParseCommandLine(args);
     Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n", PrintableUtf8(parsed.error).c_str());
+        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n",
+                     PrintableUtf8(parsed.error).c_str());
         return kExitUsage;
     }
     if (o.help) {

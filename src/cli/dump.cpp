@@ -205,8 +205,9 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
         std::string event;
         if (in.eventIndex >= 0 && static_cast<std::size_t>(in.eventIndex) < ctx.catalogue.size()) {
             const TCIDDescription& d = ctx.catalogue[static_cast<std::size_t>(in.eventIndex)];
-            event = d.key + " " +
-                    Quote(config::Utf16ToUtf8(AnsiToWideByTable(d.displayName, ctx.catalogueTable)));
+            event =
+                d.key + " " +
+                Quote(config::Utf16ToUtf8(AnsiToWideByTable(d.displayName, ctx.catalogueTable)));
         } else {
             event = "bytes " + Hex(in.keptEvent);
         }
@@ -232,7 +233,14 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
         std::string outs;
         for (int bit = 0; bit < 4; ++bit)
             if (r.mask & (0x80u >> bit)) outs += (outs.empty() ? "" : ",") + Num(bit + 1);
-        b.Add("phone" + Num(p + 1), Text(r.phone) + " outputs " + (outs.empty() ? "none" : outs));
+        std::string line = Text(r.phone) + " outputs " + (outs.empty() ? "none" : outs);
+        // The bits below the four outputs are written as they are: shown when set.
+        if (const std::uint8_t other = r.mask & 0x0Fu; other != 0) {
+            char buf[24];
+            std::snprintf(buf, sizeof buf, " other bits 0x%02X", other);
+            line += buf;
+        }
+        b.Add("phone" + Num(p + 1), line);
     }
 
     b.Page("Security");

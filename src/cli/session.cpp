@@ -11,10 +11,10 @@
 
 #include "config/link_binding.h"
 #include "config/module_texts.h"
-#include "lang/language.h"
 #include "hid/hid_transport.h"
+#include "lang/language.h"
 #include "link/command_codes.h"
-#include "link/read_all_table.h"
+#include "link/command_table.h"
 #include "qtlink/qt_link_driver.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
@@ -35,6 +35,7 @@ constexpr int kModuleSearchMs = 3000;   // the HID transport scans every 250 ms
 constexpr int kReadStartDelayMs = 100;  // read start after connection and after a write
 constexpr int kUnlockPollMs = 100;      // the GPRS unlock poll
 constexpr int kUnlockLimitMs = 3000;    // ... given up after 3 s
+constexpr int kReadWatchMs = 10;        // the read's watch
 constexpr int kStallMs = 8000;          // no request handed over for this long: the module stopped
 constexpr std::size_t kUsbPasswordLength = 16;
 
@@ -44,15 +45,12 @@ std::string SimulatedSerial(int n) {
     return buf;
 }
 
-// The read codes the read of every setting asks for with this link's firmware, in table order.
+// The read codes the read of every setting asks for with this link's firmware.
 std::set<std::uint8_t> ReadCodesOf(const TKRD2& link) {
-    std::size_t count = 0;
-    const ReadAllEntry* table = ReadAllTable(count);
-    const std::uint8_t last = link.ReadAllLastCode();
     std::set<std::uint8_t> codes;
-    for (std::size_t i = 0; i < count; ++i) {
-        codes.insert(table[i].code);
-        if (table[i].code == last) break;
+    for (const CommandFacts* row : WalkOrder()) {
+        if (!link.Walks(*row)) break;
+        codes.insert(row->code);
     }
     return codes;
 }
@@ -75,15 +73,6 @@ void InstallInterruptHandler() {
 
 bool InterruptRequested() {
     return g_interrupted != 0;
-}
-
-std::size_t RecordKeyLength(std::uint8_t readCode) {
-    std::size_t count = 0;
-    const ReadAllEntry* table = ReadAllTable(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (table[i].code == readCode)
-            return table[i].highestSub > 0 ? 2 : table[i].highestIndex > 0 ? 1 : 0;
-    return 0;
 }
 
 std::string TraceLine(bool written, const tduomenys& data) {
@@ -164,8 +153,8 @@ std::unique_ptr<WaitClock> MakeRealTimeClock() {
 
 bool VirtualWaitClock::WaitFor(const std::function<bool()>& done, int timeoutMs) {
     const Duration end =
-        clock_.now() + (timeoutMs >= 0 ? Duration(std::chrono::milliseconds(timeoutMs))
-                                       : kVirtualWaitCeiling);
+        clock_.now() +
+        (timeoutMs >= 0 ? Duration(std::chrono::milliseconds(timeoutMs)) : kVirtualWaitCeiling);
     while (!done()) {
         if (InterruptRequested()) throw Interrupted{};
         if (clock_.now() >= end) {
@@ -193,6 +182,9 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
     sequence.unlockPollMs = kUnlockPollMs;
     sequence.unlockLimitMs = kUnlockLimitMs;
     sequence.readStartDelayMs = kReadStartDelayMs;
+    // A look at the read every 10 ms is enough for the progress bar; a look every millisecond
+    // costs the walk about 0.3 ms a request in timer wake-ups.
+    sequence.readWatchMs = kReadWatchMs;
     sequence_ = std::make_unique<config::ModuleSession>(*link_, timers, ctx_, sequence);
     sequence_->OnReadProgress = [this](std::size_t done, std::size_t) {
         progress_.Step(static_cast<int>(done));
@@ -326,8 +318,7 @@ void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
         if (sequence_->state() != State::WantsPassword) break;
         sequence_->GivePassword(AskUsbPassword());
     }
-    if (!sequence_->LoggedIn())
-        throw CliError("The module stopped answering while logging in");
+    if (!sequence_->LoggedIn()) throw CliError("The module stopped answering while logging in");
     connectionUsed_ = sequence_->Connections();
     passwordAsked_ = sequence_->PasswordAsked();
     lockedOnConnect_ = sequence_->LockedOnConnect() || link_->Locked();
@@ -339,8 +330,8 @@ namespace {
 // configurator's Security page stores the same text in the same language: the current language's
 // code page. A character the module's password cannot hold is refused by name.
 std::string UsbPasswordBytes(const std::string& utf8) {
-    const config::TextEntry entry = config::EnterTextUtf8(
-        config::TextField::UsbPassword, utf8, Languages().TableOf(kCurrentLanguage));
+    const config::TextEntry entry = config::EnterTextUtf8(config::TextField::UsbPassword, utf8,
+                                                          Languages().TableOf(kCurrentLanguage));
     if (entry.ok()) return entry.bytes;
     const config::TextRefusal& r = *entry.refusal;
     if (r.reason == config::TextRefusal::Reason::TooLong)
@@ -378,8 +369,7 @@ void ModuleConnection::UnlockGprs() {
             "them");
     using Unlock = config::ModuleSession::Unlock;
     sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
-    WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); },
-            -1);
+    WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); }, -1);
     RequireConnected();
     if (sequence_->unlock() != Unlock::Unlocked)
         throw CliError("Module locked: the password did not unlock its GPRS settings");
@@ -399,9 +389,9 @@ void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
 }
 
 std::vector<RecordMismatch> ModuleConnection::WriteAndVerify(const config::WritePlan& plan,
-                                                          config::ModuleConfiguration& cfg,
-                                                          std::uint32_t controlWordMask,
-                                                          std::size_t* compared) {
+                                                             config::ModuleConfiguration& cfg,
+                                                             std::uint32_t controlWordMask,
+                                                             std::size_t* compared) {
     RequireConnected();
     ctx_.link = config::FactsOf(*link_);
     const std::vector<ExpectedRecord> expected = ExpectedRecords(plan, *link_, controlWordMask);

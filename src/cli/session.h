@@ -69,8 +69,6 @@ struct ExpectedRecord {
 };
 std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const TKRD2& link,
                                             std::uint32_t controlWordMask);
-// Number of key bytes (index, number) that lead the answer of a read code.
-std::size_t RecordKeyLength(std::uint8_t readCode);
 // One line of --trace: "> " for a request written to the module, "< " for a report received,
 // then its bytes as two-digit hexadecimal numbers separated by blanks (63 normally).
 std::string TraceLine(bool written, const tduomenys& data);

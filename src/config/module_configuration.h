@@ -123,12 +123,13 @@ class ModuleControlWord {
     static constexpr std::uint32_t kGprsProtected = 1u << 25;
     static constexpr std::uint32_t kModeAdvanced = 1u << 26;
     static constexpr std::uint32_t kModeMagellan = 1u << 27;
-    // Bits a write of all settings sends besides the work mode bits: 0, 2, 3-5, 6, 8-23, 24, 25.
-    static constexpr std::uint32_t kWriteMask = 0x03FFFF7Du;
-    // The factory default write: 0, 2, 3-5, 6, 8-23, 25.
-    static constexpr std::uint32_t kFactoryMask = 0x02FFFF7Du;
-    // A configuration template keeps 0, 2, 3-5, 8-23, 24.
-    static constexpr std::uint32_t kTemplateMask = 0x01FFFF3Du;
+    // A configuration template keeps these.
+    static constexpr std::uint32_t kTemplateMask =
+        kUsbPassword | kHeartbeat | kRestartMask | kHeartbeatPeriodMask | kTcpStatistics;
+    // Bits a write of all settings sends besides the work mode bits.
+    static constexpr std::uint32_t kWriteMask = kTemplateMask | kSimPinInUse | kGprsProtected;
+    // The factory default write: the TCP statistics bit stays as the module has it.
+    static constexpr std::uint32_t kFactoryMask = kWriteMask & ~kTcpStatistics;
 
     std::uint32_t value = 0;
 

@@ -9,13 +9,8 @@
 
 namespace krd5::config {
 
-ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx,
-                             Options options)
-    : link_(link),
-      timers_(timers),
-      ctx_(ctx),
-      options_(options),
-      alive_(std::make_shared<int>(0)) {
+ModuleSession::ModuleSession(TKRD2& link, TimerService& timers, ConfigContext& ctx, Options options)
+    : link_(link), timers_(timers), ctx_(ctx), options_(options), alive_(std::make_shared<int>(0)) {
     if (options_.readInto) {
         BindReportHandlers(link_, *options_.readInto, ctx_);
         bound_ = options_.readInto;
@@ -87,6 +82,7 @@ void ModuleSession::Connected() {
     passwordAsked_ = false;
     passwordTried_ = false;
     lockedOnConnect_ = false;
+    loggedInOnce_ = false;
     unlock_ = Unlock::None;
     pendingRead_ = nullptr;
     if (options_.readInto) ApplyConnectedModule(*options_.readInto, Identity());
@@ -127,10 +123,17 @@ void ModuleSession::CheckPassword() {
         if (OnPasswordWanted) OnPasswordWanted(passwordTried_);
         return;
     }
-    // Locked GPRS settings on a module that asked for no password (a login unlocks them too).
-    if (!passwordAsked_ && link_.Locked()) lockedOnConnect_ = true;
+    // The read asked for (ReadSoon), else on the connection's first login the read into the
+    // configuration the session fills.
+    ModuleConfiguration* read = std::exchange(pendingRead_, nullptr);
+    if (!loggedInOnce_) {
+        // Locked GPRS settings on a module that asked for no password (a login unlocks them).
+        if (!passwordAsked_ && link_.Locked()) lockedOnConnect_ = true;
+        if (!read) read = options_.readInto;
+        loggedInOnce_ = true;
+    }
     SetState(State::LoggedIn);
-    if (options_.readInto && state_ == State::LoggedIn) StartRead(*options_.readInto);
+    if (read && state_ == State::LoggedIn) StartRead(*read);
 }
 
 void ModuleSession::GivePassword(const std::string& password) {
@@ -172,11 +175,10 @@ void ModuleSession::UnlockGprs(const std::string& password) {
     unlockStarted_ = timers_.now();
     link_.Unlock(password);
     Stop(unlockTimer_);
-    unlockTimer_ =
-        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
-            unlockTimer_ = 0;
-            PollUnlock();
-        });
+    unlockTimer_ = timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+        unlockTimer_ = 0;
+        PollUnlock();
+    });
 }
 
 void ModuleSession::PollUnlock() {
@@ -194,11 +196,10 @@ void ModuleSession::PollUnlock() {
         EndUnlock(false);
         return;
     }
-    unlockTimer_ =
-        timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
-            unlockTimer_ = 0;
-            PollUnlock();
-        });
+    unlockTimer_ = timers_.startTimer(std::chrono::milliseconds(options_.unlockPollMs), [this] {
+        unlockTimer_ = 0;
+        PollUnlock();
+    });
 }
 
 void ModuleSession::EndUnlock(bool unlocked) {
@@ -209,18 +210,17 @@ void ModuleSession::EndUnlock(bool unlocked) {
 
 // ------------------------------------------------------------------ read of every setting
 
-void ModuleSession::ReadSoon(ModuleConfiguration& cfg) {
-    if (stopped_ || !LoggedIn() || state_ == State::Reading) return;
+bool ModuleSession::ReadSoon(ModuleConfiguration& cfg) {
+    if (stopped_ || !LoggedIn() || state_ == State::Reading || !link_.Connected()) return false;
+    // The password check runs first, as after a connection: a module that asks again is
+    // logged in before the read.
     pendingRead_ = &cfg;
-    After(options_.readStartDelayMs, &ModuleSession::StartPendingRead);
+    After(options_.readStartDelayMs, &ModuleSession::CheckPassword);
+    return true;
 }
 
-void ModuleSession::StartPendingRead() {
-    if (ModuleConfiguration* cfg = std::exchange(pendingRead_, nullptr)) StartRead(*cfg);
-}
-
-void ModuleSession::StartRead(ModuleConfiguration& cfg) {
-    if (stopped_ || !LoggedIn() || Gone()) return;
+bool ModuleSession::StartRead(ModuleConfiguration& cfg) {
+    if (stopped_ || !LoggedIn() || state_ == State::Reading || Gone()) return false;
     pendingRead_ = nullptr;
     if (bound_ != &cfg) {
         if (bound_) UnbindReportHandlers(link_);
@@ -232,7 +232,8 @@ void ModuleSession::StartRead(ModuleConfiguration& cfg) {
     SetState(State::Reading);
     link_.StartReadAll();
     Progress();
-    After(kReadWatchMs, &ModuleSession::WatchRead);
+    After(options_.readWatchMs, &ModuleSession::WatchRead);
+    return true;
 }
 
 void ModuleSession::Progress() {
@@ -251,7 +252,7 @@ void ModuleSession::WatchRead() {
     const bool ended = !link_.Reading() || link_.ReadFailed();
     if (!ended) {
         Progress();
-        After(kReadWatchMs, &ModuleSession::WatchRead);
+        After(options_.readWatchMs, &ModuleSession::WatchRead);
         return;
     }
     const bool failed = link_.ReadFailed();

@@ -50,7 +50,6 @@ class ModuleSession {
     static constexpr int kConnectReactionMs = 1;  // after the link's connect or disconnect
     static constexpr int kSettleMs = 100;         // the password check after connection
     static constexpr int kLoginCheckMs = 100;     // after a login was written
-    static constexpr int kReadWatchMs = 1;        // the read watch
 
     struct Options {
         // Filled on every connection: identity and firmware facts at once, every setting after
@@ -64,6 +63,9 @@ class ModuleSession {
         int unlockLimitMs = 0;
         // ReadSoon's delay (the read after a write, a read the user asked for).
         int readStartDelayMs = 100;
+        // The read's watch: how often the link's reading and failure flags are looked at (and
+        // the progress told). Each look is a timer wake-up between the requests' pacing.
+        int readWatchMs = 1;
     };
 
     // ctx must outlive the session, which keeps ctx.link up to date with the link's facts.
@@ -103,10 +105,11 @@ class ModuleSession {
     // Reads every setting into cfg (logged in, or after a read): the module's identity and
     // firmware facts first, then every report through the report handlers. cfg must outlive
     // the read; the handlers stay bound to it until another configuration is read or the
-    // session ends.
-    void StartRead(ModuleConfiguration& cfg);
-    // The same, Options::readStartDelayMs from now.
-    void ReadSoon(ModuleConfiguration& cfg);
+    // session ends. False when no read starts (no module, not logged in, a read running).
+    bool StartRead(ModuleConfiguration& cfg);
+    // The same, Options::readStartDelayMs from now, after the password check (a module that
+    // asks for its password again is asked for it first). False when nothing will be read.
+    bool ReadSoon(ModuleConfiguration& cfg);
     // Nothing reacts any more (the program closes); final.
     void Stop();
 
@@ -121,7 +124,6 @@ class ModuleSession {
 
   private:
     void LinkChanged(bool connect);
-    void StartPendingRead();
     void Connected();
     void Disconnected();
     void SetState(State s);
@@ -151,6 +153,7 @@ class ModuleSession {
     bool passwordTried_ = false;
     bool lockedOnConnect_ = false;
     bool stopped_ = false;
+    bool loggedInOnce_ = false;  // on this connection
     bool connectSeen_ = false;
     bool disconnectSeen_ = false;
     int connections_ = 0;

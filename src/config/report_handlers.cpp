@@ -164,12 +164,11 @@ void AccessPin(ModuleConfiguration& cfg, const tduomenys& p) {
     if (const auto pin = DecodeAccessPin(p)) cfg.accessPin = *pin;
 }
 
-// Printable characters only; trailing blanks stay as the module sent them.
 void SmsBackupPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
-    using namespace backupphone;
-    if (p.size() < kReadLength) return;
-    cfg.smsBackupEnabled = p[kEnabled] != 0;
-    cfg.smsBackupNumber = PrintableText(Bytes(p, kReadNumber, kNumberWidth), true);
+    const auto backup = DecodeSmsBackupPhone(p);
+    if (!backup) return;
+    cfg.smsBackupEnabled = backup->enabled;
+    cfg.smsBackupNumber = backup->number;
 }
 
 void HeartBeatEventId(ModuleConfiguration& cfg, const tduomenys& p) {
@@ -233,9 +232,8 @@ void NetworkNames(ModuleConfiguration& cfg, const tduomenys& p) {
     cfg.networks.push_back(std::move(e));
 }
 
-// Printable characters of the seven code bytes (zero bytes dropped, not ending the code).
 void SelectedNetwork(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {
-    std::string code = PrintableText(Bytes(p, 0, kSelectedNetworkWidth), true);
+    const std::string code = DecodeSelectedNetwork(p).value_or(std::string());
     if (code.empty()) {
         cfg.networkManual = false;
         return;

@@ -141,9 +141,6 @@ inline constexpr SummaryCaption kReportZoneNames{"CheckReportZoneNames", "Report
 inline constexpr SummaryCaption kSaveEventLog{"CheckSaveEventLog", "Save event log"};
 }  // namespace summary_captions
 
-// Every caption above, for checks of the shipped language file.
-std::vector<SummaryCaption> SummaryCaptions();
-
 // Phrases of the Summary.
 inline constexpr int kPhraseSummaryUsers = 75;
 inline constexpr int kPhraseSummaryAddress = 76;

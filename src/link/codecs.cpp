@@ -202,10 +202,6 @@ tduomenys TextToBytes(std::string_view text) {
     return tduomenys(text.begin(), text.end());
 }
 
-tduomenys WideToBytesBE(std::u16string_view text) {
-    return WideBE(text, text.size());
-}
-
 void CopyBytesRange(tduomenys& dest, const tduomenys& src, std::size_t destPos, std::size_t count,
                     std::size_t srcPos) {
     for (std::size_t i = 0; i < count && destPos + i < dest.size() && srcPos + i < src.size(); ++i)
@@ -214,10 +210,6 @@ void CopyBytesRange(tduomenys& dest, const tduomenys& src, std::size_t destPos, 
 
 void CopyBytesAt(tduomenys& dest, const tduomenys& src, std::size_t destPos) {
     CopyBytesRange(dest, src, destPos, src.size(), 0);
-}
-
-void FillBuffer(tduomenys& buf, std::uint8_t value) {
-    std::fill(buf.begin(), buf.end(), value);
 }
 
 std::string TrimRightSpaces(std::string_view text) {
@@ -307,17 +299,6 @@ std::uint32_t DigitsToInt(std::string_view text) {
     for (char c : text)
         if (c >= '0' && c <= '9') value = value * 10 + static_cast<std::uint32_t>(c - '0');
     return value;
-}
-
-int IndexOfText(std::string_view text, const std::vector<std::string>& list) {
-    auto equal = [&](const std::string& entry) {
-        return entry.size() == text.size() &&
-               std::equal(entry.begin(), entry.end(), text.begin(),
-                          [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-    };
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (equal(list[i])) return static_cast<int>(i);
-    return -1;
 }
 
 bool MatchFileMask(std::string_view name, std::string_view mask) {

@@ -86,11 +86,9 @@ std::string BytesToHexSpaced(const tduomenys& buf);
 std::string BytesToText(const tduomenys& buf, std::size_t start, std::size_t count);
 std::u16string BytesToWideBE(const tduomenys& buf, std::size_t start, std::size_t count);
 tduomenys TextToBytes(std::string_view text);
-tduomenys WideToBytesBE(std::u16string_view text);
 void CopyBytesRange(tduomenys& dest, const tduomenys& src, std::size_t destPos, std::size_t count,
                     std::size_t srcPos);
 void CopyBytesAt(tduomenys& dest, const tduomenys& src, std::size_t destPos);
-void FillBuffer(tduomenys& buf, std::uint8_t value);
 std::string TrimRightSpaces(std::string_view text);
 std::u16string TrimRightSpaces(std::u16string_view text);
 std::string SplitFirst(std::string& text, std::string_view separator);
@@ -101,7 +99,6 @@ std::string ReplaceChar(std::string_view text, char a, char b);
 std::string DigitsOnly(std::string_view text);
 std::string HexDigitsOnly(std::string_view text);
 std::uint32_t DigitsToInt(std::string_view text);
-int IndexOfText(std::string_view text, const std::vector<std::string>& list);
 
 // ---- Files ----
 // The whole file, or nothing when it cannot be read.

@@ -1,9 +1,11 @@
 #pragma once
 // The facts of each answer code, in one table: what the module's answer delivers and how the
-// link steps the read of every setting after it, how many payload bytes a template records for
-// it (which also decides whether the code is described at all), and the name messages give the
-// record. Parsing an answer is a pure function of the report (ParseAnswer); TKRD2 fires the
-// result as the code's event.
+// link steps the read of every setting after it, the record's place in that read (its indexes
+// and sub-indexes, the firmware that reads it), how many payload bytes a template records for
+// it (which also decides whether the code is described at all), the name messages give the
+// record and the event its answer fires. The read of every setting, its request count and the
+// key bytes of each record all come from these rows. Parsing an answer is a pure function of
+// the report (ParseAnswer); TKRD2 fires the result as the code's event.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,26 @@ enum class AnswerKind {
 // What the read of every setting is told after the event.
 enum class AnswerStep { None, Code, CodeIndex, CodeIndexSub };
 
+// The record's place in the read of every setting: the walk asks for every index from
+// firstIndex to highestIndex and, within each, every sub-index up to its highest; a module
+// reads it from firmware sinceVersion (and sinceLetter) on.
+struct WalkFacts {
+    bool walked = false;
+    std::uint8_t firstIndex = 0;
+    std::uint8_t highestIndex = 0;
+    std::uint8_t highestSub = 0;  // of every index (item names: of the largest category)
+    bool subPerCategory = false;  // item names: each category its own count of items
+    int sinceVersion = 0;
+    const char* sinceLetter = "";
+
+    // The highest sub-index the walk asks for at this index.
+    std::uint8_t HighestSubOf(std::uint8_t index) const;
+    // The reads of this record in one walk.
+    std::size_t Requests() const;
+    // Key bytes (index, sub-index) that lead the record's answer: 0, 1 or 2.
+    std::size_t KeyLength() const { return highestSub > 0 ? 2 : highestIndex > 0 ? 1 : 0; }
+};
+
 struct CommandFacts {
     std::uint8_t code;      // the read code, which the answer carries
     int templateLength;     // payload bytes a template records; 0 never; -1 not described
@@ -35,6 +57,7 @@ struct CommandFacts {
     AnswerStep step;        // what the read of every setting is told afterwards
     std::size_t from;       // report byte the delivered block starts at
     const char* name;       // the record's name in messages
+    WalkFacts walk = {};    // its place in the read of every setting
 };
 
 // Report layout: byte 0 flags, byte 1 answer code, bytes 2..62 payload (for indexed records
@@ -44,10 +67,13 @@ inline constexpr std::size_t kReportPayloadByte = 2;
 inline constexpr std::size_t kReportIndexByte = 2;
 inline constexpr std::size_t kReportSubIndexByte = 3;
 
-// Every row, in answer-code order of the module's read table.
-std::span<const CommandFacts> CommandTable();
 // The row of a read code; nullptr when the table has none.
 const CommandFacts* FindCommand(std::uint8_t readCode);
+// The rows the read of every setting walks, in its order.
+std::span<const CommandFacts* const> WalkOrder();
+// Number of key bytes (index, number) that lead the answer of a read code; 0 for a code the
+// read of every setting does not walk.
+std::size_t RecordKeyLength(std::uint8_t readCode);
 // The record's name for a write code (or its read code), with its index and number when given:
 // "user phone (0B 3)".
 std::string RecordName(std::uint8_t writeCode, const tduomenys& key = {});

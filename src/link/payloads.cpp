@@ -43,11 +43,6 @@ ConnectionString DecodeConnectionString(const std::string& text) {
     return out;
 }
 
-std::string EncodeConnectionString(const ConnectionString& value) {
-    if (value.port.empty()) return value.address;
-    return value.address + kConnectionPortSeparator + value.port;
-}
-
 // ---- Single texts ----
 
 tduomenys EncodeText(std::string_view text, std::size_t width) {
@@ -70,12 +65,6 @@ tduomenys EncodeRegister(std::uint32_t value) {
 std::optional<std::uint32_t> DecodeSysBI(const tduomenys& payload) {
     if (payload.size() < kSysBILength) return std::nullopt;
     return GetU32LE(payload, 0);
-}
-
-std::string SysBIText(std::uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%010u", static_cast<unsigned>(value));
-    return buf;
 }
 
 // ---- Account ----
@@ -159,8 +148,8 @@ std::optional<SmsBackupPhone> DecodeSmsBackupPhone(const tduomenys& payload) {
     if (payload.size() < kReadLength) return std::nullopt;
     SmsBackupPhone out;
     out.enabled = payload[kEnabled] != 0;
+    // Printable characters only; trailing blanks stay as the module sent them.
     out.number = PrintableText(BytesToText(payload, kReadNumber, kNumberWidth), true);
-    out.number = TrimRightSpaces(out.number);
     return out;
 }
 
@@ -212,16 +201,6 @@ ContactIdEvent DecodeContactIdEvent(const tduomenys& bytes, std::size_t offset) 
     e.digits = {static_cast<std::uint8_t>(hi(b(1))), static_cast<std::uint8_t>(lo(b(1))),
                 static_cast<std::uint8_t>(hi(b(2)))};
     return e;
-}
-
-tduomenys EncodeContactIdEvent(const ContactIdEvent& value) {
-    const int ev = std::clamp(value.event, 0, 999);
-    const std::array<std::uint8_t, 3> digits = {static_cast<std::uint8_t>(ev / 100),
-                                                static_cast<std::uint8_t>(ev / 10 % 10),
-                                                static_cast<std::uint8_t>(ev % 10)};
-    return PackContactIdEvent(
-        value.qualifier == 3 ? cidevent::kRestoreByte : cidevent::kNewEventByte, digits,
-        value.group, value.zone);
 }
 
 tduomenys PackContactIdEvent(std::uint8_t qualifierByte, const std::array<std::uint8_t, 3>& digits,
@@ -323,10 +302,6 @@ std::optional<OutputSetting> DecodeOutputSetting(const tduomenys& payload) {
     out.inversion = (flags & kInversionBit) != 0;
     out.durationSeconds = GetU16BE(payload, kDuration);
     return out;
-}
-
-tduomenys EncodeOutputSetting(const OutputSetting& value) {
-    return EncodeOutputRecord(value.index, OutputFlags(value), value.durationSeconds);
 }
 
 tduomenys EncodeOutputRecord(int index, std::uint8_t flags, std::uint16_t durationSeconds) {
@@ -453,14 +428,6 @@ std::optional<AesKey> DecodeAesKey(const tduomenys& payload) {
     return out;
 }
 
-tduomenys EncodeAesKey(const AesKey& value) {
-    using namespace aeskey;
-    std::string hex = value.hex;
-    if (hex.size() < kHexDigits) hex.append(kHexDigits - hex.size(), '0');
-    hex.resize(kHexDigits);
-    return EncodeAesKeyBytes(value.index, HexToBytes(hex));
-}
-
 tduomenys EncodeAesKeyBytes(int index, const tduomenys& key) {
     using namespace aeskey;
     tduomenys out(kLength, 0);
@@ -518,10 +485,6 @@ std::uint16_t KissOffUnits(double seconds) {
     if (!(units > 0)) return 0;
     if (units > 65535.0) return 65535;
     return static_cast<std::uint16_t>(units);
-}
-
-tduomenys EncodeKissOff(double seconds) {
-    return EncodeKissOffUnits(KissOffUnits(seconds));
 }
 
 tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds) {
@@ -613,17 +576,6 @@ void AlarmSettingsBlock::setListSelection(int index) {
              index < 0 ? 0 : index + 1);
 }
 
-std::optional<AlarmSettingsBlock> DecodeAlarmSettings(const tduomenys& payload) {
-    if (payload.size() < alarmsettings::kLength) return std::nullopt;
-    AlarmSettingsBlock out;
-    std::copy_n(payload.begin(), alarmsettings::kLength, out.bytes.begin());
-    return out;
-}
-
-tduomenys EncodeAlarmSettings(const AlarmSettingsBlock& value) {
-    return tduomenys(value.bytes.begin(), value.bytes.end());
-}
-
 // ---- Magellan PC password ----
 
 std::optional<std::string> DecodeMagellanPassword(const tduomenys& payload) {
@@ -638,18 +590,6 @@ tduomenys EncodeMagellanPassword(const std::string& text) {
 }
 
 // ---- DSC bitmaps ----
-
-void ApplyDscBitmap(DscItems& items, const tduomenys& payload, std::size_t itemCount) {
-    const std::size_t n = std::min({itemCount, payload.size() * 8, items.size()});
-    for (std::size_t i = 0; i < n; ++i) items[i] = (payload[i / 8] >> (i % 8)) & 1;
-}
-
-tduomenys BuildDscBitmap(const DscItems& items) {
-    tduomenys out(dsc::kBufferBytes, 0);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i]) out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (1u << (i % 8)));
-    return out;
-}
 
 // ---- Remote-application users ----
 
@@ -695,10 +635,8 @@ std::optional<NetworkPage> DecodeNetworkPage(const tduomenys& payload) {
 
 std::optional<std::string> DecodeSelectedNetwork(const tduomenys& payload) {
     if (payload.size() < kSelectedNetworkWidth) return std::nullopt;
-    std::string code = BytesToText(payload, 0, kSelectedNetworkWidth);
-    const std::size_t zero = code.find('\0');
-    if (zero != std::string::npos) code.resize(zero);
-    return PrintableText(code, true);
+    // Printable characters of the code bytes: zero bytes are dropped, they do not end the code.
+    return PrintableText(BytesToText(payload, 0, kSelectedNetworkWidth), true);
 }
 
 tduomenys EncodeSelectedNetwork(std::string_view code) {

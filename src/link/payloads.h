@@ -27,7 +27,6 @@ struct ConnectionString {
 inline constexpr char kConnectionPortSeparator = ':';
 inline constexpr std::size_t kConnectionPortMaxLength = 5;
 ConnectionString DecodeConnectionString(const std::string& text);
-std::string EncodeConnectionString(const ConnectionString& value);
 
 // ---- Single texts (TextSP on write; trimmed on read) ----
 namespace textfield {
@@ -47,7 +46,6 @@ inline constexpr std::uint32_t kKrd2crIncorrectSimPin = 1u << 7;
 // ---- System block (answer 0xA7): U32LE, shown as ten decimal digits ----
 inline constexpr std::size_t kSysBILength = 4;
 std::optional<std::uint32_t> DecodeSysBI(const tduomenys& payload);
-std::string SysBIText(std::uint32_t value);
 
 // ---- Account number (0x08 / 0x88), 5 bytes ----
 namespace account {
@@ -142,7 +140,6 @@ struct ContactIdEvent {
     std::array<std::uint8_t, 3> digits{};  // the event's three nibbles as they came
 };
 ContactIdEvent DecodeContactIdEvent(const tduomenys& bytes, std::size_t offset = 0);
-tduomenys EncodeContactIdEvent(const ContactIdEvent& value);
 // The five bytes from the qualifier byte as it is sent, the three event digits, the group
 // (0..99) and the zone (0..999), both kept within range.
 tduomenys PackContactIdEvent(std::uint8_t qualifierByte, const std::array<std::uint8_t, 3>& digits,
@@ -196,7 +193,6 @@ struct OutputSetting {
     std::uint16_t durationSeconds = 0;
 };
 std::optional<OutputSetting> DecodeOutputSetting(const tduomenys& payload);
-tduomenys EncodeOutputSetting(const OutputSetting& value);  // bits 4, 6 and 7 written as 0
 tduomenys EncodeOutputRecord(int index, std::uint8_t flags, std::uint16_t durationSeconds);
 std::uint8_t OutputFlags(const OutputSetting& value);
 
@@ -258,8 +254,6 @@ struct AesKey {
     std::string hex;  // 32 upper-case hexadecimal digits
 };
 std::optional<AesKey> DecodeAesKey(const tduomenys& payload);
-// The hex text is right-padded with "0" to 32 digits and cut; raises HexError on a non-hex digit.
-tduomenys EncodeAesKey(const AesKey& value);
 // The key bytes as they are (at most 16, the rest zero).
 tduomenys EncodeAesKeyBytes(int index, const tduomenys& key);
 
@@ -284,7 +278,6 @@ std::uint8_t ZoneVoiceByte(int phrase);    // 0 when outside 701..954
 inline constexpr std::size_t kKissOffLength = 2;
 std::optional<double> DecodeKissOffSeconds(const tduomenys& payload);
 std::uint16_t KissOffUnits(double seconds);  // seconds × 2000, rounded, kept within 16 bits
-tduomenys EncodeKissOff(double seconds);
 tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds);
 
 // ---- Alarm-server settings (0x1F / 0x9F), 16 bytes kept whole; only these bits change ----
@@ -323,8 +316,6 @@ struct AlarmSettingsBlock {
     int listSelection() const;  // index, -1 = none (stored as index + 1)
     void setListSelection(int index);
 };
-std::optional<AlarmSettingsBlock> DecodeAlarmSettings(const tduomenys& payload);
-tduomenys EncodeAlarmSettings(const AlarmSettingsBlock& value);
 
 // ---- Magellan PC password (0x22 / 0xA2): NibblesA 4 as U16BE ----
 inline constexpr unsigned kMagellanDigits = 4;
@@ -336,11 +327,6 @@ namespace dsc {
 inline constexpr std::size_t kUsersBytes = 8, kModulesBytes = 2, kZonesBytes = 8, kPgmsBytes = 2,
                              kPartitionsBytes = 1, kBufferBytes = 8;
 }  // namespace dsc
-using DscItems = std::bitset<64>;
-// Items whose bit lies beyond the delivered bytes keep their state.
-void ApplyDscBitmap(DscItems& items, const tduomenys& payload, std::size_t itemCount);
-// The 8-byte buffer a page builds; the request takes its first 8, 2 or 1 bytes.
-tduomenys BuildDscBitmap(const DscItems& items);
 
 // ---- Remote-application user (0x2A / 0xAA, 0x31 / 0xB1), 59 bytes ----
 namespace tcpuser {

@@ -1,11 +1,11 @@
-// The read-all walk: every answer sends the read of the next record, through a fixed table,
-// up to a last code that depends on the firmware. Three timers watch the walk.
+// The read-all walk: every answer sends the read of the next record, through the command
+// table's walked rows, up to the last one the firmware reads. Three timers watch the walk.
 
-#include <array>
 #include <cstdio>
+#include <span>
 
 #include "link/command_codes.h"
-#include "link/read_all_table.h"
+#include "link/command_table.h"
 #include "link/requests.h"
 #include "link/tkrd2.h"
 
@@ -13,69 +13,41 @@ namespace krd5 {
 
 namespace {
 
-const std::array<ReadAllEntry, 46> kReadTable = {{
-    {0x80, 0, 0}, {0x81, 0, 0},  {0x82, 0, 0}, {0x83, 0, 0}, {0x84, 0, 0},  {0x85, 0, 0},
-    {0x86, 0, 0}, {0x87, 0, 0},  {0x88, 1, 0}, {0x89, 0, 0}, {0x8A, 0, 0},  {0x8B, 9, 0},
-    {0x8C, 0, 0}, {0x8D, 19, 0}, {0x8E, 2, 0}, {0x8F, 5, 0}, {0x90, 5, 63}, {0x91, 31, 0},
-    {0x92, 3, 0}, {0x93, 5, 0},  {0x94, 0, 0}, {0x95, 0, 0}, {0x97, 0, 0},  {0x98, 0, 0},
-    {0x99, 0, 0}, {0x9A, 9, 0},  {0x9B, 0, 0}, {0x9C, 1, 0}, {0x9D, 63, 0}, {0x9E, 0, 0},
-    {0x9F, 0, 0}, {0xA0, 0, 0},  {0xA2, 0, 0}, {0xA5, 0, 0}, {0xA7, 0, 0},  {0xA8, 0, 0},
-    {0xA9, 0, 0}, {0xAA, 4, 0},  {0x45, 7, 0}, {0xAB, 0, 0}, {0xAC, 19, 0}, {0xAD, 0, 0},
-    {0xAE, 0, 0}, {0xAF, 19, 0}, {0xB0, 9, 0}, {0xB1, 4, 0},
-}};
-
-// Item names start at category 1; each category has its own highest number.
-inline constexpr std::uint8_t kItemNameFirstCategory = 1;
-int ItemNameHighestNumber(int category) {
-    switch (category) {
-        case 1:
-            return 63;  // zones
-        case 2:
-            return 15;  // modules
-        case 3:
-            return 63;  // users
-        case 4:
-            return 7;  // partitions
-        case 5:
-            return 15;  // PGMs
-        default:
-            return 63;
-    }
-}
-
 // The module needs a moment after each output setting before the next read.
 inline constexpr int kAfterOutputSettingPauseMs = 1;
 
 }  // namespace
 
-const ReadAllEntry* ReadAllTable(std::size_t& count) {
-    count = kReadTable.size();
-    return kReadTable.data();
+// The walk's rows, in order; the position of a code among them (past the end: none).
+std::span<const CommandFacts* const> Walk() {
+    return WalkOrder();
+}
+std::size_t WalkPosition(std::uint8_t code) {
+    const auto walk = Walk();
+    std::size_t pos = 0;
+    while (pos < walk.size() && walk[pos]->code != code) ++pos;
+    return pos;
+}
+
+bool TKRD2::Walks(const CommandFacts& row) const {
+    return row.walk.sinceVersion == 0 ||
+           FirmwareAtLeast(row.walk.sinceVersion, row.walk.sinceLetter);
 }
 
 std::uint8_t TKRD2::ReadAllLastCode() const {
-    std::uint8_t last = cmd::kReadTcpUser2;
-    if (!FirmwareAtLeast(150, "m")) last = cmd::kReadCustomCidSmsPhoneNumberCR;
-    if (!FirmwareAtLeast(150, "d")) last = cmd::kReadDscUsedPartitions;
-    if (!FirmwareAtLeast(150)) last = cmd::kReadDscUsedZones;
-    if (!FirmwareAtLeast(111, "j")) last = cmd::kReadDscUsedModules;
-    if (!FirmwareAtLeast(111, "h")) last = cmd::kReadSysBI;
-    if (!FirmwareAtLeast(111, "g")) last = cmd::kReadDscUsedUsers;
-    if (!FirmwareAtLeast(108)) last = cmd::kReadMagellanPcPassword;
+    std::uint8_t last = 0;
+    for (const CommandFacts* row : Walk()) {
+        if (!Walks(*row)) break;
+        last = row->code;
+    }
     return last;
 }
 
 std::size_t TKRD2::ReadAllRequestCount() const {
-    const std::uint8_t last = ReadAllLastCode();
     std::size_t count = 0;
-    for (const ReadAllEntry& entry : kReadTable) {
-        if (entry.code > last) break;
-        if (entry.code == cmd::kReadItemName) {
-            for (int category = kItemNameFirstCategory; category <= entry.highestIndex; ++category)
-                count += static_cast<std::size_t>(ItemNameHighestNumber(category)) + 1;
-            continue;
-        }
-        count += static_cast<std::size_t>(entry.highestIndex + 1) * (entry.highestSub + 1);
+    for (const CommandFacts* row : Walk()) {
+        if (!Walks(*row)) break;
+        count += row->walk.Requests();
     }
     return count;
 }
@@ -83,8 +55,7 @@ std::size_t TKRD2::ReadAllRequestCount() const {
 bool TKRD2::CountWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub) {
     if (walkGaveUp_) return false;
     ++walkRequests_;
-    std::size_t pos = 0;
-    while (pos < kReadTable.size() && kReadTable[pos].code != code) ++pos;
+    const std::size_t pos = WalkPosition(code);
     const std::uint32_t order = static_cast<std::uint32_t>(pos << 16 | index << 8 | sub);
     if (order > walkFurthest_ || walkRecords_ == 0) ++walkRecords_;
     if (order > walkFurthest_) {
@@ -144,35 +115,33 @@ TKRD2::Ticket TKRD2::SendWalkRequest(std::uint8_t code, std::uint8_t index, std:
 }
 
 void TKRD2::StepReadAll(std::uint8_t code, std::uint8_t index, std::uint8_t sub) {
-    const std::uint8_t lastCode = ReadAllLastCode();
-    std::size_t pos = 0;
-    while (pos < kReadTable.size() && kReadTable[pos].code != code) ++pos;
-    if (pos == kReadTable.size()) {
+    const auto walk = Walk();
+    const std::size_t pos = WalkPosition(code);
+    if (pos == walk.size()) {
         reading_ = false;
         readFailed_ = true;
         return;
     }
     if (!reading_ || walkGaveUp_) return;
-    const ReadAllEntry& entry = kReadTable[pos];
+    const CommandFacts& row = *walk[pos];
 
-    int highestSub = entry.highestSub;
-    if (code == cmd::kReadItemName) highestSub = ItemNameHighestNumber(index);
     if (code == cmd::kReadOutputSetting) Delay(kAfterOutputSettingPauseMs);
 
     const int nextSub = sub + 1;
-    if (nextSub <= highestSub) {
+    if (nextSub <= row.walk.HighestSubOf(index)) {
         RestartWalkTimers();
         SendWalkRequest(code, index, static_cast<std::uint8_t>(nextSub), false);
         return;
     }
     const int nextIndex = index + 1;
-    if (nextIndex <= entry.highestIndex) {
+    if (nextIndex <= row.walk.highestIndex) {
         RestartWalkTimers();
         SendWalkRequest(code, static_cast<std::uint8_t>(nextIndex), 0, false);
         return;
     }
+    // The walk ends after the last record this firmware reads.
     const std::size_t following = pos + 1;
-    if (following >= kReadTable.size() || kReadTable[following].code > lastCode) {
+    if (following >= walk.size() || !Walks(*walk[following])) {
         reading_ = false;
         readFailed_ = false;
         readFailureTimer_.Stop();
@@ -182,9 +151,9 @@ void TKRD2::StepReadAll(std::uint8_t code, std::uint8_t index, std::uint8_t sub)
         EndOfExchange();
         return;
     }
-    const std::uint8_t next = kReadTable[following].code;
+    const CommandFacts& next = *walk[following];
     RestartWalkTimers();
-    SendWalkRequest(next, next == cmd::kReadItemName ? kItemNameFirstCategory : 0, 0, false);
+    SendWalkRequest(next.code, next.walk.firstIndex, 0, false);
 }
 
 void TKRD2::ReadFailureFired() {

@@ -235,6 +235,8 @@ class TKRD2 {
     bool ReadFailed() const { return readFailed_; }
     // The highest read code the walk requests for the module's firmware.
     std::uint8_t ReadAllLastCode() const;
+    // The module's firmware reads this row in the walk.
+    bool Walks(const CommandFacts& row) const;
     // The number of reads a whole walk requests for the module's firmware.
     std::size_t ReadAllRequestCount() const;
     // The records the running (or last) walk has asked for so far, each counted once: resends

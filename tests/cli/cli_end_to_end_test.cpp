@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "config/template_files.h"
+#include "krd5_run.h"
 #include "lang/codepages.h"
 #include "lang/language.h"
 #include "link/secrets.h"
-#include "krd5_run.h"
 
 namespace {
 
@@ -305,14 +305,19 @@ TEST_F(CliTest, PasswordProtectedModule) {
 // Lithuanian (Windows-1257, one byte a letter): the same text given to krd5 opens the module.
 TEST_F(CliTest, ALithuanianPasswordIsTheBytesTheWindowStores) {
     WriteFile("lt.txt", QByteArray::fromStdString("KRD5SIM 1\n07 " +
-                                                  Hex("\xD0" "ar\xFB" "nas1", 16) +
+                                                  Hex("\xD0"
+                                                      "ar\xFB"
+                                                      "nas1",
+                                                      16) +
                                                   "\n0A 00025829\n"));
     const QString password = QString::fromUtf8("Šarūnas1");
-    const Outcome in = OnModule("lt.txt", {"info", "--password", password, "--language", "Lietuvių"});
+    const Outcome in =
+        OnModule("lt.txt", {"info", "--password", password, "--language", "Lietuvių"});
     EXPECT_EQ(in.exitCode, 0) << in.err;
     EXPECT_NE(in.out.find("Password required: yes"), std::string::npos) << in.out;
     // English's code page has no "ū": the password is refused by name, nothing is sent.
-    const Outcome en = OnModule("lt.txt", {"info", "--password", password, "--language", "English"});
+    const Outcome en =
+        OnModule("lt.txt", {"info", "--password", password, "--language", "English"});
     EXPECT_EQ(en.exitCode, 1);
     EXPECT_NE(en.err.find("\"ū\" (U+016B)"), std::string::npos) << en.err;
 }
@@ -323,8 +328,8 @@ TEST_F(CliTest, TemplatesOfOneModuleSavedUnderTwoLanguagesDoNotDiffer) {
     ASSERT_EQ(OnModule("m.txt", {"read", "-o", "en.tpl"}).exitCode, 0);
     ASSERT_EQ(OnModule("m.txt", {"read", "-o", "lt.tpl", "--language", "Lietuvių"}).exitCode, 0);
     for (const char* language : {"Lietuvių", "English"}) {
-        const Outcome d =
-            Krd5({"diff", Path("en.tpl"), Path("lt.tpl"), "--language", QString::fromUtf8(language)});
+        const Outcome d = Krd5(
+            {"diff", Path("en.tpl"), Path("lt.tpl"), "--language", QString::fromUtf8(language)});
         EXPECT_EQ(d.exitCode, 0) << language << "\n" << d.out << d.err;
     }
 }
@@ -396,8 +401,8 @@ TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
     WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
     ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
     // Three modules, then the wait for a fourth that the virtual clock ends as Ctrl+C would.
-    const Outcome r = Krd5(
-        {"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "3", "--quiet"});
+    const Outcome r =
+        Krd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "3", "--quiet"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string& text = r.out;
     EXPECT_NE(text.find("KRD5SIM001: written and verified"), std::string::npos) << text;

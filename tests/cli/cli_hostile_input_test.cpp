@@ -14,8 +14,8 @@
 
 #include "cli/terminal.h"
 #include "config/template_files.h"
-#include "link/secrets.h"
 #include "krd5_run.h"
+#include "link/secrets.h"
 
 namespace {
 

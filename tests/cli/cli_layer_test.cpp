@@ -9,6 +9,7 @@
 #include "cli/dump.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "config/config_templates.h"
 #include "config/link_binding.h"
 #include "config/write_plan.h"
 #include "link/link_driver.h"
@@ -159,6 +160,58 @@ TEST(WriteVerificationTest, RecordsTheModuleKeptAreListed) {
     ASSERT_TRUE(mismatches[0].read.has_value());
     EXPECT_EQ(mismatches[0].read->at(0), ' ');
     EXPECT_EQ(cfg.ownerName, "Owner");
+}
+
+// Every key of the configuration template: a value that changes what the configuration holds
+// changes the readable view too, so that diff sees every setting a template carries.
+TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
+    config::ConfigContext ctx;
+    ctx.link = config::LinkFacts{true, false, false, 150, "m"};
+    const std::vector<std::string> languages = {"English"};
+    config::ModuleConfiguration base = config::NewConfiguration();
+    base.firmware = config::FirmwareFacts::Of(150, "m");
+    // Flags of users and output-control phones are kept only beside a number.
+    for (auto& u : base.users) u.phone = "+37060000001";
+    for (auto& p : base.pgmPhones) p.phone = "+37060000002";
+    base.heartbeatEventEnabled = true;  // the event's ID is kept only while it is on
+    const TemplateKeyList keys = config::BuildConfigurationTemplate(base, ctx, "English");
+    const std::vector<DumpLine> baseDump = DumpConfiguration(base, ctx);
+    // Values to try in turn, from the key's own value.
+    auto candidates = [](const std::string& v) {
+        std::vector<std::string> out = {v + "7", "1" + v, "X" + v, "1",        "0",
+                                        "-1",    "2",     "5",     "advanced", "1234"};
+        if (!v.empty()) {
+            std::string up = v;
+            up.back() = up.back() == '1' ? '2' : '1';
+            out.insert(out.begin(), up);
+        }
+        return out;
+    };
+    std::vector<std::string> unchangeable, unseen;
+    for (const auto& [key, value] : keys.entries()) {
+        bool changed = false;
+        for (const std::string& candidate : candidates(value)) {
+            if (candidate == value) continue;
+            TemplateKeyList edited;
+            for (const auto& [k, v] : keys.entries()) edited.add(k, k == key ? candidate : v);
+            config::ModuleConfiguration cfg = base;
+            if (!config::ApplyConfigurationTemplate(cfg, edited, ctx, languages).ok) continue;
+            // The configuration holds something else when its own template differs.
+            if (config::BuildConfigurationTemplate(cfg, ctx, "English") == keys) continue;
+            changed = true;
+            const std::vector<DumpLine> dump = DumpConfiguration(cfg, ctx);
+            if (DiffDumps(baseDump, dump, true).empty()) unseen.push_back(key + "=" + candidate);
+            break;
+        }
+        if (!changed) unchangeable.push_back(key);
+    }
+    std::string unseenText;
+    for (const std::string& u : unseen) unseenText += u + " ";
+    EXPECT_TRUE(unseen.empty()) << unseenText;
+    // Only the keys a load never applies keep the configuration as it was.
+    EXPECT_EQ(unchangeable, (std::vector<std::string>{"Language", "Loader_Version",
+                                                      "AdditionalSMS0", "AdditionalSMS1"}))
+        << ::testing::PrintToString(unchangeable);
 }
 
 TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {

@@ -28,9 +28,9 @@ struct Outcome {
 
 // What a run is given besides its arguments.
 struct RunIn {
-    QString folder;          // the working directory
-    QByteArray input;        // standard input
-    QString dataHome = {};   // XDG_DATA_HOME when not empty
+    QString folder;         // the working directory
+    QByteArray input;       // standard input
+    QString dataHome = {};  // XDG_DATA_HOME when not empty
 };
 
 namespace detail {

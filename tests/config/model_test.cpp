@@ -92,6 +92,21 @@ TEST(ControlWordTest, WriteMaskAndWorkModeBits) {
     EXPECT_EQ(c.HeartbeatPeriod(), 600);
 }
 
+TEST(ControlWordTest, MasksHoldTheBitsEachUseWrites) {
+    // The bit lists of a write of every setting, a factory default and a template.
+    auto bits = [](std::initializer_list<std::pair<int, int>> ranges) {
+        std::uint32_t m = 0;
+        for (const auto& [first, last] : ranges)
+            for (int b = first; b <= last; ++b) m |= 1u << b;
+        return m;
+    };
+    EXPECT_EQ(ModuleControlWord::kWriteMask,
+              bits({{0, 0}, {2, 2}, {3, 5}, {6, 6}, {8, 23}, {24, 24}, {25, 25}}));
+    EXPECT_EQ(ModuleControlWord::kFactoryMask,
+              bits({{0, 0}, {2, 2}, {3, 5}, {6, 6}, {8, 23}, {25, 25}}));
+    EXPECT_EQ(ModuleControlWord::kTemplateMask, bits({{0, 0}, {2, 2}, {3, 5}, {8, 23}, {24, 24}}));
+}
+
 TEST(ContactIdEventTest, EncodeAndDecode) {
     const std::uint8_t digits[3] = {1, 3, 0};
     EXPECT_EQ(EncodeCidEvent(6, digits, 1, 5), (tduomenys{0x06, 0x13, 0x00, 0x10, 0x05}));

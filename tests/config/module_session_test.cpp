@@ -172,9 +172,8 @@ TEST(ModuleSessionTest, PasswordAnsweredFromInsideTheEventOrRefused) {
                 session.GivePassword(asked == 1 ? "wrong" : "secret");
         };
         rig.Plug();
-        rig.RunUntil([&] {
-            return session.state() == State::Ready || session.state() == State::Cancelled;
-        });
+        rig.RunUntil(
+            [&] { return session.state() == State::Ready || session.state() == State::Cancelled; });
         EXPECT_EQ(session.state(), cancel ? State::Cancelled : State::Ready);
         EXPECT_EQ(asked, cancel ? 1 : 2);
         if (cancel) {
@@ -236,10 +235,14 @@ TEST(ModuleSessionTest, GprsUnlockPollsAtItsPeriodUntilUnlockedRefusedOrOutOfTim
 TEST(ModuleSessionTest, ReadSoonStartsTheReadAfterItsDelay) {
     Rig rig;
     ModuleSession session(rig.link, rig.clock, rig.ctx);
+    EXPECT_FALSE(session.ReadSoon(rig.cfg)) << "no module";
     rig.Plug();
     rig.RunUntil([&] { return session.state() == State::LoggedIn; });
     const Duration askedAt = rig.clock.now();
-    session.ReadSoon(rig.cfg);
+    EXPECT_TRUE(session.ReadSoon(rig.cfg));
+    rig.RunUntil([&] { return session.state() == State::Reading; });
+    EXPECT_FALSE(session.ReadSoon(rig.cfg)) << "a read runs";
+    EXPECT_FALSE(session.StartRead(rig.cfg)) << "a read runs";
     rig.RunUntil([&] { return session.state() == State::Ready; });
     ASSERT_EQ(session.state(), State::Ready);
     const Duration firstRead = rig.WrittenAt(cmd::kReadBit) - askedAt;

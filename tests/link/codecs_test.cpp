@@ -57,7 +57,6 @@ TEST(FieldEncodings, WideBigEndian) {
     tduomenys w = WideBE(u"A\u0104", 4);
     EXPECT_EQ(BytesToHex(w), "0041010400000000");
     EXPECT_EQ(WideBE(u"ABCDE", 2).size(), 4u);
-    EXPECT_EQ(WideToBytesBE(u"\u0416"), (tduomenys{0x04, 0x16}));
     EXPECT_EQ(BytesToWideBE(tduomenys{0x00, 0x41, 0x01, 0x04, 0x7F}, 0, 5),
               u"A\u0104");  // odd count
     EXPECT_EQ(BytesToWideBE(tduomenys{0x00, 0x41}, 1, 2), u"");
@@ -139,11 +138,6 @@ TEST(Buffers, CopyAndFillStopAtTheEnds) {
     EXPECT_EQ(dest.size(), 4u);
     CopyBytesRange(dest, tduomenys{5, 6}, 0, 1, 0);
     EXPECT_EQ(dest, (tduomenys{5, 0, 2, 9}));
-    FillBuffer(dest, 0xFF);
-    EXPECT_EQ(dest, tduomenys(4, 0xFF));
-    tduomenys empty;
-    FillBuffer(empty, 1);
-    EXPECT_TRUE(empty.empty());
 
     tduomenys big(1 << 20, 0x5A);
     EXPECT_EQ(BytesToHex(big).size(), big.size() * 2);
@@ -187,8 +181,6 @@ TEST(Texts, TrimSplitAndFilter) {
     EXPECT_EQ(HexDigitsOnly("0x1f-Zg9"), "01F9");
     EXPECT_EQ(DigitsToInt("a1b2c"), 12u);
     EXPECT_EQ(DigitsToInt("none"), 0u);
-    EXPECT_EQ(IndexOfText("english", {"Lietuviu", "English"}), 1);
-    EXPECT_EQ(IndexOfText("Engl", {"English"}), -1);
 }
 
 class FilesTest : public ::testing::Test {

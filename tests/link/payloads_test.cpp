@@ -34,8 +34,6 @@ TEST(Payloads, ConnectionStringSplit) {
         EXPECT_EQ(v.address, c.address) << c.text;
         EXPECT_EQ(v.port, c.port) << c.text;
     }
-    EXPECT_EQ(EncodeConnectionString({"srv", "7000"}), "srv:7000");
-    EXPECT_EQ(EncodeConnectionString({"srv", ""}), "srv");
 }
 
 TEST(Payloads, AccessPinMagellanAndHeartbeat) {
@@ -76,41 +74,26 @@ TEST(Payloads, ZoneVoiceBytes) {
     EXPECT_FALSE(DecodeZoneVoiceIndex(B({1, 5, 0, 0, 0, 0, 0, 0})));
 }
 
-TEST(Payloads, DscBitmaps) {
-    DscItems zones;
-    ApplyDscBitmap(zones, B({0x81, 0, 0, 0, 0, 0, 0, 0}), 64);
-    EXPECT_TRUE(zones[0]);
-    EXPECT_TRUE(zones[7]);
-    EXPECT_EQ(zones.count(), 2u);
-    // Items beyond the delivered bytes keep their state.
-    zones.set(40);
-    ApplyDscBitmap(zones, B({0x00}), 64);
-    EXPECT_FALSE(zones[0]);
-    EXPECT_TRUE(zones[40]);
-    DscItems items;
-    items.set(0);
-    items.set(9);
-    items.set(63);
-    EXPECT_EQ(BuildDscBitmap(items), B({0x01, 0x02, 0, 0, 0, 0, 0, 0x80}));
-}
-
 TEST(Payloads, OutputKissOffAndInput) {
     OutputSetting o;
     o.index = 1;
     o.function = 1;
     o.pulse = true;
     o.durationSeconds = 10;
-    EXPECT_EQ(EncodeOutputSetting(o), B({1, 0x09, 0x00, 0x0A}));
+    EXPECT_EQ(EncodeOutputRecord(o.index, OutputFlags(o), o.durationSeconds),
+              B({1, 0x09, 0x00, 0x0A}));
     auto back = DecodeOutputSetting(B({3, 0xFF, 0x01, 0x00}));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->function, 7);
     EXPECT_TRUE(back->pulse);
     EXPECT_TRUE(back->inversion);
     EXPECT_EQ(back->durationSeconds, 256);
-    EXPECT_EQ(EncodeOutputSetting(*back), B({3, 0x2F, 0x01, 0x00}));  // bits 4, 6, 7 written as 0
+    // Bits 4, 6 and 7 are written as 0.
+    EXPECT_EQ(EncodeOutputRecord(back->index, OutputFlags(*back), back->durationSeconds),
+              B({3, 0x2F, 0x01, 0x00}));
     EXPECT_FALSE(DecodeOutputSetting(B({4, 0, 0, 0})));
 
-    EXPECT_EQ(EncodeKissOff(1.0), B({0x07, 0xD0}));
+    EXPECT_EQ(EncodeKissOffUnits(KissOffUnits(1.0)), B({0x07, 0xD0}));
     EXPECT_EQ(KissOffUnits(0.00074), 1u);
     EXPECT_EQ(KissOffUnits(-3), 0u);
     EXPECT_EQ(KissOffUnits(1e9), 65535u);
@@ -122,10 +105,9 @@ TEST(Payloads, OutputKissOffAndInput) {
     EXPECT_EQ(e.event, 130);
     EXPECT_EQ(e.group, 1);
     EXPECT_EQ(e.zone, 5);
-    EXPECT_EQ(EncodeContactIdEvent(e), cid);
     EXPECT_EQ(DecodeContactIdEvent(B({0x07, 0x40, 0x19, 0x91, 0x23})).qualifier, 3);
     EXPECT_EQ(DecodeContactIdEvent(B({0x05, 0, 0, 0, 0})).qualifier, 1);
-    EXPECT_EQ(EncodeContactIdEvent({3, 401, 99, 123}), B({0x07, 0x40, 0x19, 0x91, 0x23}));
+    EXPECT_EQ(PackContactIdEvent(0x07, {4, 0, 1}, 99, 123), B({0x07, 0x40, 0x19, 0x91, 0x23}));
 
     InputSetting in;
     in.index = 5;
@@ -166,7 +148,6 @@ TEST(Payloads, ShortPayloadsAndOutOfRangeIndexesAreIgnored) {
     EXPECT_FALSE(DecodeNetworkPage(WithPrefix(B({8}), 30)));
     EXPECT_FALSE(DecodeCustomSmsSelection(WithPrefix(B({10}), 5)));
     EXPECT_FALSE(DecodePhoneAdditional(B({1})));
-    EXPECT_FALSE(DecodeAlarmSettings(tduomenys(15, 0)));
     EXPECT_FALSE(DecodeSelectedNetwork(tduomenys(6, '1')));
     EXPECT_FALSE(DecodeAlarmServerStatus(B({0, 0})));
 }
@@ -178,8 +159,6 @@ TEST(Payloads, LittleEndianFields) {
     EXPECT_EQ(sel->mask, 0x00080001u);
 
     EXPECT_EQ(DecodeSysBI(B({4, 3, 2, 1})), 0x01020304u);
-    EXPECT_EQ(SysBIText(0x01020304), "0016909060");
-    EXPECT_EQ(SysBIText(7), "0000000007");
 
     CustomCidSms sms;
     sms.index = 19;
@@ -233,13 +212,12 @@ TEST(Payloads, WideTextsDropZeroAndFFFF) {
 }
 
 TEST(Payloads, AesKeyText) {
-    auto enc = EncodeAesKey({1, "abc"});
+    auto enc = EncodeAesKeyBytes(1, B({0xAB, 0xC0}));
     EXPECT_EQ(enc, WithPrefix(B({1, 0xAB, 0xC0}), 17));
     auto dec = DecodeAesKey(enc);
     ASSERT_TRUE(dec);
     EXPECT_EQ(dec->hex, "ABC00000000000000000000000000000");
-    EXPECT_EQ(EncodeAesKey({0, std::string(40, 'F')}), WithPrefix(B({0}), 17, 0xFF));
-    EXPECT_THROW(EncodeAesKey({0, "zz"}), HexError);
+    EXPECT_EQ(EncodeAesKeyBytes(0, tduomenys(20, 0xFF)), WithPrefix(B({0}), 17, 0xFF));
 }
 
 TEST(Payloads, AlarmSettingsBitsAndUntouchedBytes) {
@@ -269,7 +247,6 @@ TEST(Payloads, AlarmSettingsBitsAndUntouchedBytes) {
     EXPECT_EQ(block.bytes[3], 0x5A);
     EXPECT_EQ(block.secondChoice(), 2);
     EXPECT_EQ(block.firstChoice(), 7);
-    EXPECT_EQ(EncodeAlarmSettings(block).size(), 16u);
 }
 
 TEST(Payloads, NetworkPagesAndSelection) {
@@ -294,7 +271,9 @@ TEST(Payloads, NetworkPagesAndSelection) {
     EXPECT_EQ(n->signalPercent(), 51);
     EXPECT_FALSE(n->hasNetwork());
 
+    // Control characters (zero bytes too) are removed; they do not end the code.
     EXPECT_EQ(DecodeSelectedNetwork(B({'2', '4', '6', '0', '1', 0, 0})), "24601");
+    EXPECT_EQ(DecodeSelectedNetwork(B({'2', 0, '4', '6', 0x07, '0', '1'})), "24601");
     EXPECT_EQ(DecodeSelectedNetwork(tduomenys(7, 0)), "");
 
     EXPECT_EQ(DecodeAlarmServerStatus(B({0, 0, 0x80 | 0x10})), 0x10);
@@ -309,7 +288,8 @@ TEST(Payloads, SmsBackupPhoneReadsFromTheAnswersOwnOffsets) {
     auto v = DecodeSmsBackupPhone(answer);
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->enabled);
-    EXPECT_EQ(v->number, "+3706");
+    // Printable characters only; the trailing blanks stay as the module sent them.
+    EXPECT_EQ(v->number, "+3706" + std::string(9, ' '));
     EXPECT_EQ(EncodeSmsBackupPhone({true, "123"}), WithPrefix(B({1, '1', '2', '3'}), 16, ' '));
     EXPECT_FALSE(DecodeSmsBackupPhone(tduomenys(16, 0)));
 }
