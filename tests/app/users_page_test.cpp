@@ -343,6 +343,25 @@ TEST_F(UsersPageTest, BasicModuleHidesTheCallRowsAndAModeChangeFocusesUserZero) 
 
 class UsersWindowTest : public WindowTest {};
 
+// The pages of the table that show each other's settings: the GPRS page lists the users with
+// "SMS backup" as they are chosen and sends the installer back to them.
+TEST_F(UsersWindowTest, TheGprsPageFollowsTheUsersSmsBackupAndLeadsBackToThem) {
+    StartAndRead();
+    window->EnterWizard();
+    auto& users = window->page<UsersPage>();
+    auto& gprs = window->page<GprsPage>();
+    users.VSTUsers->topLevelItem(2)->setText(1, "37060000002");
+    users.FocusUser(2);
+    EXPECT_FALSE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    users.NotificationRow(n::kSmsBackup)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    users.NotificationRow(n::kSmsBackup)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    window->StepClick(kPageGprs);
+    gprs.ButtonManageSmsBackup->click();
+    EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
+}
+
 TEST_F(UsersWindowTest, AUserEditedAndSentIsWrittenAndReadBackTheSame) {
     WriteFile("CustomCIDSMS.txt",
               "1\t130\tpartition\tzone\t-1\t\t\tBurglary\r\n"
