@@ -242,6 +242,7 @@ struct EventLogDecoder::Context {
     bool fullLog;
     std::string dateTime;
     std::vector<LogRow>& rows;
+    bool masked = false;  // an access code was masked
 
     std::uint8_t type() const { return At(rec, 0); }
     // Details shown with full log and for records read from a file.
@@ -285,7 +286,10 @@ DecodedRecord EventLogDecoder::DecodeDeciphered(tduomenys record, bool live, boo
     DecodeRules(c);
     state_.previousWasSmsInText = c.type() == rt::kSmsInText;
 
-    if (!live)
+    if (!live && c.masked)
+        c.Add("DATA", Ascii(HexOf(out.record, 0, 1) + std::string(2 * (out.record.size() - 1), '*')),
+              kRawDataKind, colour::kRawData);
+    else if (!live)
         c.Add("DATA", Ascii(BytesToHex(out.record)), kRawDataKind, colour::kRawData);
     else
         out.rawLine = c.dateTime + "\t" + BytesToHex(out.record);
@@ -517,8 +521,11 @@ void EventLogDecoder::DecodeRules(Context& c) {
             std::u16string text = UserDataText(r, state_.in);
             // The first text of an incoming SMS may begin with the access code of a command.
             constexpr std::size_t kMasked = 4;
-            if (c.live && !c.fullLog && !state_.previousWasSmsInText && text.size() >= kMasked)
+            const bool mask = (c.live && !c.fullLog) || maskAlways_;
+            if (mask && !state_.previousWasSmsInText && text.size() >= kMasked) {
                 text.replace(0, kMasked, u"****");
+                c.masked = true;
+            }
             c.Add("SMS IN TEXT", std::move(text), type, colour::kSmsIn);
             return;
         }

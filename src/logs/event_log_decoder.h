@@ -84,6 +84,11 @@ class EventLogDecoder {
     DecodedRecord DecodeDeciphered(tduomenys record, bool live, bool fullLog,
                                    const std::optional<std::string>& timeText = std::nullopt);
 
+    // Masks the access code of the first "SMS IN TEXT" after another record in records from a
+    // file and with full log too, as live records are masked (for sharing a decoded log); the
+    // record's "DATA" row then shows only its type byte.
+    void MaskAccessCodes(bool on) { maskAlways_ = on; }
+
     // Forgets the state kept between records.
     void Reset();
     const DecoderState& State() const { return state_; }
@@ -103,6 +108,7 @@ class EventLogDecoder {
     LogClock clock_;
     std::optional<std::string> recordKey_;
     DecoderState state_;
+    bool maskAlways_ = false;
 };
 
 // The alarm-server command name of a command number; the empty text for an unknown one.

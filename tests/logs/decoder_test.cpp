@@ -684,6 +684,19 @@ TEST(EventLogDecoder, FirstLiveSmsTextAfterAnotherRecordIsMasked) {
     EXPECT_EQ(data(Bytes{38, 1, 0}, false), "P393 1");
     EXPECT_EQ(data(text, false), "1234 STATUS") << "records from a file are not masked";
 
+    // Asked to, records from a file are masked too, even with full log; the DATA row keeps
+    // only the type.
+    EventLogDecoder sharing(NumberedPhrases(), test::FixedClock());
+    sharing.MaskAccessCodes(true);
+    sharing.Decode(SmsDeliver(0x04, 0x04, 22), false, true);
+    auto rows = sharing.Decode(text, false, true).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(test::Utf8(rows[0].data), "**** STATUS");
+    EXPECT_EQ(test::Utf8(rows[1].data), "25" + std::string(22, '*'));
+    rows = sharing.Decode(text, false, true).rows;
+    EXPECT_EQ(test::Utf8(rows[0].data), "1234 STATUS") << "right after an SMS IN TEXT";
+    EXPECT_EQ(test::Utf8(rows[1].data), "253132333420535441545553");
+
     EventLogDecoder fresh(NumberedPhrases(), test::FixedClock());
     fresh.Decode(SmsDeliver(0x04, 0x04, 3), false, false);
     EXPECT_EQ(test::Utf8(fresh.Decode(test::Enciphered(Bytes{37}.Text("abc").Padded()), true, false)
