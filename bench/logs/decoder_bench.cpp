@@ -1,11 +1,26 @@
 // Event-log decoding throughput: records decoded per second for a mix of record types, live
 // (deciphered first) and from a saved log (hex lines).
+//
+// Then saved logs at scale: record logs of 10 MB and 100 MB (a busy site's year) are written,
+// and krd5 log decode (the program, its output thrown away) is timed against a plain loop over
+// the same file that deciphers it, splits its lines and turns their hex into bytes and nothing
+// more; with the peak resident memory of krd5. Goals: at most 3 times the loop's CPU time, and
+// the same peak memory for both sizes, at most 64 MB.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "link/ciphers.h"
+#include <cstring>
 #include "link/secrets.h"
 #include "logs/saved_logs.h"
 
@@ -55,6 +70,118 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double CpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A record log of about `bytes` bytes: the mix's records in turn, one a second, enciphered as
+// the configurator saves it.
+std::size_t WriteRecordLog(const std::filesystem::path& file, const std::vector<tduomenys>& mix,
+                           std::size_t bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    Rc4Stream rc4(Secrets().logPassPhrase);
+    std::string piece;
+    std::size_t written = 0, records = 0;
+    long t = 0;
+    while (written < bytes) {
+        piece.clear();
+        while (piece.size() < (1u << 20) && written + piece.size() < bytes) {
+            const long s = t++;
+            char time[32];
+            std::snprintf(time, sizeof time, "2026-%02ld-%02ld %02ld:%02ld:%02ld", 1 + s / 2592000 % 12,
+                          1 + s / 86400 % 28, s / 3600 % 24, s / 60 % 60, s % 60);
+            piece += RawRecordLine(time, mix[records++ % mix.size()]);
+            piece += "\r\n";
+        }
+        rc4.Apply(reinterpret_cast<std::uint8_t*>(piece.data()), piece.size());
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        written += piece.size();
+    }
+    return records;
+}
+
+int HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The plain loop: read, decipher, split the lines, the hex after the last tab into bytes.
+// Returns a sum of the bytes, so that nothing is left out.
+unsigned long PlainLoop(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    Rc4Stream rc4(Secrets().logPassPhrase);
+    std::vector<unsigned char> buffer(1u << 20);
+    std::string line;
+    unsigned long sum = 0;
+    unsigned char record[256];
+    const auto parse = [&] {
+        const std::size_t tab = line.rfind('\t');
+        std::size_t n = 0;
+        for (std::size_t i = tab == std::string::npos ? 0 : tab + 1;
+             i + 1 < line.size() && n < sizeof record; i += 2) {
+            const int hi = HexValue(static_cast<unsigned char>(line[i]));
+            const int lo = HexValue(static_cast<unsigned char>(line[i + 1]));
+            if (hi < 0 || lo < 0) break;
+            record[n++] = static_cast<unsigned char>(hi << 4 | lo);
+        }
+        for (std::size_t i = 0; i < n; ++i) sum += record[i];
+        line.clear();
+    };
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        rc4.Apply(buffer.data(), static_cast<std::size_t>(got));
+        const char* p = reinterpret_cast<const char*>(buffer.data());
+        const char* end = p + got;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            if (nl == nullptr) {
+                line.append(p, end);
+                break;
+            }
+            line.append(p, nl > p && nl[-1] == '\r' ? nl - 1 : nl);
+            parse();
+            p = nl + 1;
+        }
+    }
+    if (!line.empty()) parse();
+    ::close(fd);
+    return sum;
+}
+
+struct Run {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    int status = -1;
+};
+
+// The program with its output to /dev/null, its CPU time and peak resident memory from the
+// kernel's accounting.
+Run RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.wallSeconds = Seconds(std::chrono::steady_clock::now() - start);
+    run.cpuSeconds = CpuSeconds(usage);
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 }  // namespace
 
 int main() {
@@ -95,5 +222,44 @@ int main() {
         "saved-log lines (hex, with DATA rows):  %.0f records/s  (%zu records, %zu rows, %.3f s)\n",
         static_cast<double>(lines.size()) / fileSeconds, lines.size(), saved.rows.size(),
         fileSeconds);
+
+#ifdef KRD5_CLI_BINARY
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("krd5_bench_logs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path empty = folder / "empty_comm.gsl";
+    WriteRecordLog(empty, mix, 0);
+    const Run startUp = RunProgram({KRD5_CLI_BINARY, "log", "decode", empty.string()});
+    std::printf("\nkrd5 log decode of an empty file (start-up): %.3f s CPU, peak %ld KiB\n",
+                startUp.cpuSeconds, startUp.peakKiB);
+    for (const std::size_t megabytes : {10u, 100u}) {
+        const std::filesystem::path file = folder / ("year_comm.gsl");
+        const std::size_t records = WriteRecordLog(file, mix, megabytes * 1000 * 1000);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto loopStart = std::chrono::steady_clock::now();
+        const unsigned long sum = PlainLoop(file);
+        const double loopWall = Seconds(std::chrono::steady_clock::now() - loopStart);
+        ::getrusage(RUSAGE_SELF, &after);
+        const double loopCpu = CpuSeconds(after) - CpuSeconds(before);
+        const Run decode = RunProgram({KRD5_CLI_BINARY, "log", "decode", file.string(), "--language",
+                                       "English"});
+        std::printf(
+            "%3zu MB record log (%zu records): plain loop %.3f s CPU (%.3f s, sum %lu); krd5 log "
+            "decode %.3f s CPU (%.3f s, exit %d)\n"
+            "    decode / plain loop: %.2f (CPU; %.2f less the start-up), goal <= 3; peak resident "
+            "memory %ld KiB (%.1f MB), goal <= 64 MB\n",
+            megabytes, records, loopCpu, loopWall, sum, decode.cpuSeconds, decode.wallSeconds,
+            decode.status, decode.cpuSeconds / loopCpu,
+            (decode.cpuSeconds - startUp.cpuSeconds) / loopCpu, decode.peakKiB,
+            static_cast<double>(decode.peakKiB) / 1024.0);
+        if (megabytes == 100 && std::getenv("KRD5_BENCH_KEEP_LOG") != nullptr) {
+            std::filesystem::rename(file, std::getenv("KRD5_BENCH_KEEP_LOG"));
+            std::printf("    kept as %s\n", std::getenv("KRD5_BENCH_KEEP_LOG"));
+        }
+        std::filesystem::remove(file);
+    }
+    std::filesystem::remove_all(folder);
+#endif
     return 0;
 }

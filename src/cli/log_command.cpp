@@ -225,6 +225,7 @@ int Decode(const Options& o) {
     const logs::LogFilter filter = FilterOf(o);
     logs::EventLogDecoder decoder(LanguageTexts());
     decoder.MaskAccessCodes(o.maskCodes);
+    decoder.ShowOnly(filter);
     RowPrinter printer(filter);
     int exitCode = kExitOk;
     for (std::size_t i = 1; i < o.files.size(); ++i) {

@@ -243,11 +243,14 @@ struct EventLogDecoder::Context {
     std::string dateTime;
     std::vector<LogRow>& rows;
     bool masked = false;  // an access code was masked
+    const std::optional<LogFilter>& only;
 
     std::uint8_t type() const { return At(rec, 0); }
     // Details shown with full log and for records read from a file.
     bool details() const { return fullLog || !live; }
+    bool Wanted(std::uint8_t kind) const { return !only || only->Shows(kind); }
     void Add(std::string_view entry, std::u16string data, std::uint8_t kind, std::uint32_t rgb) {
+        if (!Wanted(kind)) return;
         rows.push_back(LogRow{dateTime, Ascii(entry), std::move(data), kind, rgb});
     }
 };
@@ -282,11 +285,13 @@ DecodedRecord EventLogDecoder::DecodeDeciphered(tduomenys record, bool live, boo
     if (out.record.empty()) return out;  // no type, no record
 
     out.dateTime = timeText && !timeText->empty() ? *timeText : clock_.NowText();
-    Context c{out.record, live, fullLog, out.dateTime, out.rows};
+    Context c{out.record, live, fullLog, out.dateTime, out.rows, false, only_};
     DecodeRules(c);
     state_.previousWasSmsInText = c.type() == rt::kSmsInText;
 
-    if (!live && c.masked)
+    if (!live && !c.Wanted(kRawDataKind))
+        ;  // not made
+    else if (!live && c.masked)
         c.Add("DATA", Ascii(HexOf(out.record, 0, 1) + std::string(2 * (out.record.size() - 1), '*')),
               kRawDataKind, colour::kRawData);
     else if (!live)

@@ -16,6 +16,7 @@
 
 #include "link/codecs.h"
 #include "logs/log_context.h"
+#include "logs/log_filters.h"
 
 namespace krd5::logs {
 
@@ -89,6 +90,10 @@ class EventLogDecoder {
     // record's "DATA" row then shows only its type byte.
     void MaskAccessCodes(bool on) { maskAlways_ = on; }
 
+    // Rows of the kinds the filter hides are not made (for a caller that shows only the
+    // others); none: every row is made.
+    void ShowOnly(std::optional<LogFilter> filter) { only_ = filter; }
+
     // Forgets the state kept between records.
     void Reset();
     const DecoderState& State() const { return state_; }
@@ -109,6 +114,7 @@ class EventLogDecoder {
     std::optional<std::string> recordKey_;
     DecoderState state_;
     bool maskAlways_ = false;
+    std::optional<LogFilter> only_;
 };
 
 // The alarm-server command name of a command number; the empty text for an unknown one.
