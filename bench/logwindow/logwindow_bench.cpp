@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     app::LiveLogDispatcher dispatcher(lists, decoder, saver, false);
     app::TLogF window(app::LogWindowServices{false, &decoder, Secrets().logPassPhrase, {}, {}, {}});
     app::LiveLogPanel panel({});
-    QObject::connect(&dispatcher, &app::LiveLogDispatcher::rowsDecoded, &window,
-                     &app::TLogF::AddLogRows);
+    QObject::connect(&dispatcher, &app::LiveLogDispatcher::recordDecoded, &window,
+                     &app::TLogF::AddRecord);
     QObject::connect(&dispatcher, &app::LiveLogDispatcher::statusArrived, &panel,
                      &app::LiveLogPanel::ShowStatus);
     QObject::connect(&dispatcher, &app::LiveLogDispatcher::gprsLineAdded, &panel,
