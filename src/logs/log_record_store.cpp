@@ -6,6 +6,7 @@
 namespace krd5::logs {
 
 void LogRecordBatch::Add(const DecodedRecord& d) {
+    if (d.rows.empty()) return;  // nothing to show; each record keeps the state it needs
     Record r;
     r.at = text_.size();
     r.timeLength = static_cast<std::uint16_t>(
