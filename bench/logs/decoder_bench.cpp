@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,12 +114,25 @@ Run RunProgram(const std::vector<std::string>& args) {
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    // The kernel's maxrss of a child keeps the resident size the bench had when it forked; the
+    // child's own high-water mark is read from /proc while it runs (it only grows).
     int status = 0;
     rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    const std::string statusFile = "/proc/" + std::to_string(child) + "/status";
+    const std::string name = std::filesystem::path(args.front()).filename().string();
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+        std::ifstream proc(statusFile);
+        std::string line;
+        bool program = false;  // not the bench's copy before the exec
+        while (std::getline(proc, line)) {
+            if (line.rfind("Name:", 0) == 0) program = line.find(name) != std::string::npos;
+            if (program && line.rfind("VmHWM:", 0) == 0)
+                run.peakKiB = std::max(run.peakKiB, std::stol(line.substr(6)));
+        }
+        ::usleep(1000);
+    }
     run.wallSeconds = Seconds(std::chrono::steady_clock::now() - start);
     run.cpuSeconds = CpuSeconds(usage);
-    run.peakKiB = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
