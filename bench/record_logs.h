@@ -57,8 +57,8 @@ inline std::vector<tduomenys> Mix() {
 
 // A record log of about `bytes` bytes: the mix's records in turn, one a second, enciphered as
 // the configurator saves it.
-inline std::size_t WriteRecordLog(const std::filesystem::path& file, const std::vector<tduomenys>& mix,
-                           std::size_t bytes) {
+inline std::size_t WriteRecordLog(const std::filesystem::path& file,
+                                  const std::vector<tduomenys>& mix, std::size_t bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     Rc4Stream rc4(Secrets().logPassPhrase);
     std::string piece;
@@ -69,8 +69,9 @@ inline std::size_t WriteRecordLog(const std::filesystem::path& file, const std::
         while (piece.size() < (1u << 20) && written + piece.size() < bytes) {
             const long s = t++;
             char time[32];
-            std::snprintf(time, sizeof time, "2026-%02ld-%02ld %02ld:%02ld:%02ld", 1 + s / 2592000 % 12,
-                          1 + s / 86400 % 28, s / 3600 % 24, s / 60 % 60, s % 60);
+            std::snprintf(time, sizeof time, "2026-%02ld-%02ld %02ld:%02ld:%02ld",
+                          1 + s / 2592000 % 12, 1 + s / 86400 % 28, s / 3600 % 24, s / 60 % 60,
+                          s % 60);
             piece += logs::RawRecordLine(time, mix[records++ % mix.size()]);
             piece += "\r\n";
         }

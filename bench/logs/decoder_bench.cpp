@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "link/ciphers.h"
-#include <cstring>
 #include "link/secrets.h"
 #include "logs/saved_logs.h"
 #include "record_logs.h"
@@ -197,8 +197,8 @@ int main() {
         const double loopWall = Seconds(std::chrono::steady_clock::now() - loopStart);
         ::getrusage(RUSAGE_SELF, &after);
         const double loopCpu = CpuSeconds(after) - CpuSeconds(before);
-        const Run decode = RunProgram({KRD5_CLI_BINARY, "log", "decode", file.string(), "--language",
-                                       "English"});
+        const Run decode =
+            RunProgram({KRD5_CLI_BINARY, "log", "decode", file.string(), "--language", "English"});
         std::printf(
             "%3zu MB record log (%zu records): plain loop %.3f s CPU (%.3f s, sum %lu); krd5 log "
             "decode %.3f s CPU (%.3f s, exit %d)\n"

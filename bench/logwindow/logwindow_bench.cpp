@@ -6,10 +6,11 @@
 // size at most); then, in a window of 1,000,000 rows, one click of a filter box is timed until
 // the list has been redrawn (goal: 100 ms at most).
 //
-// The live run: the configurator's log window and service panel on real Qt timers: a simulated module sends 100000 monitoring reports with modem-traffic fragments
-// and 1000 live event-log records. Prints the resident memory along the way, the log files
-// written (the GPRS log is saved each time it passes its limit) and the time taken. Memory
-// should not grow with the number of reports.
+// The live run: the configurator's log window and service panel on real Qt timers: a simulated
+// module sends 100000 monitoring reports with modem-traffic fragments and 1000 live event-log
+// records. Prints the resident memory along the way, the log files written (the GPRS log is saved
+// each time it passes its limit) and the time taken. Memory should not grow with the number of
+// reports.
 //
 // Runs on the display it finds; without one, on Qt's offscreen platform. The log files go to a
 // scratch folder.
@@ -17,9 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -88,10 +89,11 @@ void OpenAtScale(const std::filesystem::path& file, std::size_t records) {
                 window.RowCount(), seconds);
     std::printf("    longest stall of the window's event loop: %.1f ms, goal <= 100 ms\n",
                 static_cast<double>(longest) / 1e6);
-    std::printf("    peak resident memory %ld KiB (%.1f MB, %.2f x the file; %ld KiB before the "
-                "open), goal <= 2.5 x\n",
-                peak, static_cast<double>(peak) / 1024.0,
-                static_cast<double>(peak) * 1024.0 / (megabytes * 1e6), before);
+    std::printf(
+        "    peak resident memory %ld KiB (%.1f MB, %.2f x the file; %ld KiB before the "
+        "open), goal <= 2.5 x\n",
+        peak, static_cast<double>(peak) / 1024.0,
+        static_cast<double>(peak) * 1024.0 / (megabytes * 1e6), before);
 }
 
 // A window of a million rows: every record of the file gives its row and a DATA row.
@@ -113,9 +115,10 @@ void ClickAtScale(const std::filesystem::path& file) {
         QCoreApplication::processEvents();  // the list is laid out and drawn again
         longest = std::max(longest, static_cast<double>(click.nsecsElapsed()) / 1e6);
     }
-    std::printf("filter click in a window of %d rows: %.1f ms at most of four clicks, goal <= "
-                "100 ms\n",
-                window.RowCount(), longest);
+    std::printf(
+        "filter click in a window of %d rows: %.1f ms at most of four clicks, goal <= "
+        "100 ms\n",
+        window.RowCount(), longest);
 }
 
 }  // namespace

@@ -211,9 +211,8 @@ std::string DecodeFile(const std::string& file, logs::EventLogDecoder& decoder, 
                 return name + ": line " + std::to_string(reader.LineNumber()) + ": " +
                        Shown(reader.Error()) + notSaved;
             case logs::SavedLogReader::Next::TooLong:
-                return name + ": line " + std::to_string(reader.LineNumber()) +
-                       ": longer than " + std::to_string(logs::kLongestSavedLogLine / 1024) +
-                       " KiB" + notSaved;
+                return name + ": line " + std::to_string(reader.LineNumber()) + ": longer than " +
+                       std::to_string(logs::kLongestSavedLogLine / 1024) + " KiB" + notSaved;
             case logs::SavedLogReader::Next::ReadFailed:
                 return name + ": " + FileErrorText(reader.ReadError(), kSavedLogFileLimit) +
                        " (stopped after line " + std::to_string(reader.LineNumber()) + ")";

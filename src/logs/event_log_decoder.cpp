@@ -292,7 +292,8 @@ DecodedRecord EventLogDecoder::DecodeDeciphered(tduomenys record, bool live, boo
     if (!live && !c.Wanted(kRawDataKind))
         ;  // not made
     else if (!live && c.masked)
-        c.Add("DATA", Ascii(HexOf(out.record, 0, 1) + std::string(2 * (out.record.size() - 1), '*')),
+        c.Add("DATA",
+              Ascii(HexOf(out.record, 0, 1) + std::string(2 * (out.record.size() - 1), '*')),
               kRawDataKind, colour::kRawData);
     else if (!live)
         c.Add("DATA", Ascii(BytesToHex(out.record)), kRawDataKind, colour::kRawData);

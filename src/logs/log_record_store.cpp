@@ -108,9 +108,9 @@ const std::vector<LogRow>& LogRecordStore::RowsOf(std::uint32_t record) {
     tduomenys bytes(reinterpret_cast<const std::uint8_t*>(at + r.timeLength),
                     reinterpret_cast<const std::uint8_t*>(at + r.timeLength + r.length));
     decoder_.SetState(r.before);
-    DecodedRecord d = decoder_.DecodeDeciphered(std::move(bytes),
-                                                (r.flags & LogRecordBatch::kLive) != 0,
-                                                (r.flags & LogRecordBatch::kFullLog) != 0, time);
+    DecodedRecord d =
+        decoder_.DecodeDeciphered(std::move(bytes), (r.flags & LogRecordBatch::kLive) != 0,
+                                  (r.flags & LogRecordBatch::kFullLog) != 0, time);
     if (time.empty())  // the clock could not be read when the record came
         for (LogRow& row : d.rows) row.dateTime.clear();
     slot.record = record;

@@ -83,10 +83,10 @@ class LogRecordStore {
     EventLogDecoder decoder_;
     std::string text_;
     std::vector<Record> records_;
-    std::vector<std::uint8_t> kinds_;        // a row's kind
-    std::vector<std::uint32_t> rowRecord_;   // a row's record
-    std::vector<std::uint32_t> visible_;     // the rows the filter shows, in order
-    std::vector<LogRow> literal_;            // rows given with their texts
+    std::vector<std::uint8_t> kinds_;       // a row's kind
+    std::vector<std::uint32_t> rowRecord_;  // a row's record
+    std::vector<std::uint32_t> visible_;    // the rows the filter shows, in order
+    std::vector<LogRow> literal_;           // rows given with their texts
     LogFilter filter_ = LogFilter::AtStart();
     std::array<bool, 256> shows_{};
 

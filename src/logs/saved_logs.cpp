@@ -126,8 +126,8 @@ SavedLogResult OpenSavedLog(const std::filesystem::path& file, std::string_view 
                 // Nothing of a file that cannot be read is shown, as when it was read whole.
                 result = SavedLogResult{};
                 result.status = SavedLogResult::Status::NotReadable;
-                result.fileError = reader.OpenError() != FileError::None ? reader.OpenError()
-                                                                         : reader.ReadError();
+                result.fileError =
+                    reader.OpenError() != FileError::None ? reader.OpenError() : reader.ReadError();
                 return result;
         }
     }

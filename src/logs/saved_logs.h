@@ -39,10 +39,10 @@ inline constexpr std::size_t kLongestSavedLogLine = 64 * 1024;
 class SavedLogReader {
   public:
     enum class Next {
-        Line,      // line holds the next line
-        End,       // no more lines
-        NotHex,    // the line after the last one given is not a record in hexadecimal
-        TooLong,   // that line is longer than kLongestSavedLogLine
+        Line,        // line holds the next line
+        End,         // no more lines
+        NotHex,      // the line after the last one given is not a record in hexadecimal
+        TooLong,     // that line is longer than kLongestSavedLogLine
         ReadFailed,  // the file could not be read on (ReadError tells why)
     };
 
@@ -81,8 +81,8 @@ struct SavedLogResult {
     };
     Status status = Status::Ok;
     std::vector<LogRow> rows;
-    std::string error;        // NotHex: the "Ne HEX " message
-    std::size_t badLine = 0;  // NotHex, LineTooLong: the 1-based number of that line
+    std::string error;                      // NotHex: the "Ne HEX " message
+    std::size_t badLine = 0;                // NotHex, LineTooLong: the 1-based number of that line
     FileError fileError = FileError::None;  // NotReadable: why
 };
 

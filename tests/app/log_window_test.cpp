@@ -18,9 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
-#include <fstream>
 
 #include "app/logs/live_log_dispatcher.h"
 #include "app/logs/live_log_panel.h"
@@ -91,7 +91,8 @@ class LogWindowTest : public ::testing::Test {
         s.timers = &clock;
         s.loadOnThread = false;  // a batch at each pace of the virtual clock
         auto w = std::make_unique<TLogF>(s);
-        QObject::connect(&dispatcher, &LiveLogDispatcher::recordDecoded, w.get(), &TLogF::AddRecord);
+        QObject::connect(&dispatcher, &LiveLogDispatcher::recordDecoded, w.get(),
+                         &TLogF::AddRecord);
         return w;
     }
     void Connect() {
@@ -331,10 +332,9 @@ TEST_F(LogWindowTest, OpenedFilesAppendInOrderAndABadFileIsTold) {
 // A saved log of `records` records cycling through input event (kind 38), PSTN (3), tech info
 // (55) and Keybus (8) records: each gives its row and a DATA row.
 QString WriteCycle(const fs::path& file, int records) {
-    const std::vector<tduomenys> cycle{Bytes{38, 1, 0}.Padded().b,
-                                       Bytes{3, 7, 0, 0, 0x13, 0x00, 0x10, 0x05}.Padded().b,
-                                       Bytes{55}.Text("note").Padded().b,
-                                       Bytes{8, 0xA5, 0x0C}.Padded().b};
+    const std::vector<tduomenys> cycle{
+        Bytes{38, 1, 0}.Padded().b, Bytes{3, 7, 0, 0, 0x13, 0x00, 0x10, 0x05}.Padded().b,
+        Bytes{55}.Text("note").Padded().b, Bytes{8, 0xA5, 0x0C}.Padded().b};
     std::vector<std::string> lines;
     for (int i = 0; i < records; ++i)
         lines.push_back(logs::RawRecordLine("R" + std::to_string(i), cycle[i % 4]));

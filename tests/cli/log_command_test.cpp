@@ -115,8 +115,8 @@ TEST(LogCommand, AFileOfAnotherPassPhraseGivesNoRows) {
 QString WriteLog(const QTemporaryDir& folder, const QString& name, const std::string& text) {
     const QString path = folder.filePath(name);
     const auto cipher = krd5::Rc4Transform(krd5::TextToBytes(text), krd5::Secrets().logPassPhrase);
-    EXPECT_TRUE(cipher && krd5::SaveFileBytes(path.toStdString(), *cipher,
-                                              krd5::NewFileAccess::Shared));
+    EXPECT_TRUE(cipher &&
+                krd5::SaveFileBytes(path.toStdString(), *cipher, krd5::NewFileAccess::Shared));
     return path;
 }
 

@@ -622,7 +622,9 @@ TEST(EventLogDecoder, UserDataGoesOnInTheNextTextRecords) {
         "20E6DB7D06D1CB783A08";
     // UTF-16: a header with a 16-bit reference (7 octets), then "0123456789" three times: the
     // 27th character has one octet in each record.
-    const std::string wide = "060804000A0201003000310032003300340035003600370038003900300031003200330034003500360037003800390030003100320033003400350036003700380039";
+    const std::string wide =
+        "060804000A02010030003100320033003400350036003700380039003000310032003300340035003600370038"
+        "00390030003100320033003400350036003700380039";
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "Long text ";
     struct Split {

@@ -31,7 +31,8 @@ std::vector<tduomenys> Records() {
             .Padded()
             .b;
     return {header,
-            Bytes{37}.Text("1234 STATUS, and more text that goes on in the record after this")
+            Bytes{37}
+                .Text("1234 STATUS, and more text that goes on in the record after this")
                 .Padded()
                 .b,
             Bytes{37}.Text("the end").Padded().b,
@@ -71,8 +72,8 @@ TEST(LogRecordStore, RowsMadeAgainAreTheRowsFirstMade) {
         for (std::size_t i = first.size(); i-- > 0;)
             ASSERT_EQ(Whole(store.Row(store.VisibleRow(i))), first[i]) << i;
         const std::string text = Whole(store.Row(store.VisibleRow(live ? 1 : 2)));
-        EXPECT_EQ(text.rfind(live ? "T1 | SMS IN TEXT | **** STATUS" : "T1 | SMS IN TEXT | 1234", 0),
-                  0u)
+        EXPECT_EQ(
+            text.rfind(live ? "T1 | SMS IN TEXT | **** STATUS" : "T1 | SMS IN TEXT | 1234", 0), 0u)
             << text;
 
         store.Clear();
@@ -149,8 +150,8 @@ class SavedLogLoaderTest : public ::testing::Test {
 
 TEST_F(SavedLogLoaderTest, StepsGiveTheRowsOfTheWholeFilesInOrder) {
     const std::vector<std::filesystem::path> files{
-        Write("a_comm.gsl", 5000), Write("bad_comm.gsl", 3000, "L\tZZ"),
-        folder_ / "none_comm.gsl", Write("c_comm.gsl", 7)};
+        Write("a_comm.gsl", 5000), Write("bad_comm.gsl", 3000, "L\tZZ"), folder_ / "none_comm.gsl",
+        Write("c_comm.gsl", 7)};
     SavedLogLoader loader(files, Secrets().logPassPhrase, false, {}, test::FixedClock(),
                           SavedLogLoader::Mode::Steps);
     LogRecordStore store(test::NumberedPhrases());

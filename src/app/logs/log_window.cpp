@@ -75,8 +75,8 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
         ownTimers_ = std::make_unique<qtlink::QtTimerService>();
         services_.timers = ownTimers_.get();
     }
-    model_ = new LogTableModel(services_.decoder ? services_.decoder->Texts() : logs::LogTexts{},
-                               this);
+    model_ =
+        new LogTableModel(services_.decoder ? services_.decoder->Texts() : logs::LogTexts{}, this);
 
     PanelFilters = new QWidget(this);
     PanelFilters->setObjectName(QStringLiteral("PanelFilters"));
@@ -221,8 +221,7 @@ void TLogF::StartLoading() {
     // file's first text, say); the live decoder goes on untouched by the file.
     const logs::EventLogDecoder& decoder = services_.decoder ? *services_.decoder : ownDecoder_;
     loader_ = std::make_unique<logs::SavedLogLoader>(
-        std::move(paths), services_.passPhrase, services_.fullLog, decoder.State(),
-        decoder.Clock(),
+        std::move(paths), services_.passPhrase, services_.fullLog, decoder.State(), decoder.Clock(),
         services_.loadOnThread ? logs::SavedLogLoader::Mode::Thread
                                : logs::SavedLogLoader::Mode::Steps);
     ShowLoading(true);
