@@ -207,9 +207,11 @@ void TForm1::BuildLogs() {
     s.gprsLogInView = [this] {
         return start_.serviceMode && PageControl1->currentWidget() == TabLog;
     };
+    s.alarmServerName = [this] { return StepButton(kPageAlarmServer)->text(); };
     logs_ = new WindowLogs(s, this, *servicePage_);
     LivePanel = logs_->Panel();
     ButtonShowLogWindow2 = logs_->ShowButton();
+    connect(this, &TForm1::languageApplied, logs_, &WindowLogs::NameAlarmServerBox);
     connect(logs_, &WindowLogs::statusArrived, this, [this](const logs::StatusBlock& status) {
         for (Page* page : *pages_) page->StatusArrived(status);
     });

@@ -62,7 +62,8 @@ WindowLogs::WindowLogs(WindowLogsServices services, QWidget* window, ServicePage
         services_.prompts->Message(text, DialogKind::Error, kButtonOk);
     };
     logForm_ = new TLogF(s, window);
-    connect(dispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
+    connect(dispatcher_, &LiveLogDispatcher::recordDecoded, logForm_, &TLogF::AddRecord);
+    NameAlarmServerBox();
     connect(dispatcher_, &LiveLogDispatcher::statusArrived, panel_, &LiveLogPanel::ShowStatus);
     connect(dispatcher_, &LiveLogDispatcher::statusArrived, this, &WindowLogs::statusArrived);
     connect(dispatcher_, &LiveLogDispatcher::gprsLineAdded, panel_, [this](const QString& line) {
@@ -88,6 +89,10 @@ void WindowLogs::ModuleConnected(bool connected) {
 
 void WindowLogs::Save(bool showResult) {
     saver_->Save(showResult);
+}
+
+void WindowLogs::NameAlarmServerBox() {
+    if (services_.alarmServerName) logForm_->SetAlarmServerCaption(services_.alarmServerName());
 }
 
 void WindowLogs::ShowLogWindow() {

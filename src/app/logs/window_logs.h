@@ -37,6 +37,8 @@ struct WindowLogsServices {
     std::function<QStringList(const QString& folder)> chooseLogFiles;
     // Whether the service page's GPRS log is in view now.
     std::function<bool()> gprsLogInView;
+    // The alarm server's name, as its step shows it.
+    std::function<QString()> alarmServerName;
 };
 
 class WindowLogs : public QObject {
@@ -54,6 +56,8 @@ class WindowLogs : public QObject {
     // The run's live logs saved into the log folder; with showResult the file manager shows them.
     void Save(bool showResult);
     void ShowLogWindow();
+    // The log window's alarm-server box bears the service's name (after a language change).
+    void NameAlarmServerBox();
 
     TLogF& Window() const { return *logForm_; }
     LiveLogPanel* Panel() const { return panel_; }
