@@ -49,6 +49,11 @@ InputWire BuildInput(const tInput& input, int inputIndex,
 bool ShowInput(tInput& input, int inputIndex, const tduomenys& record11,
                const std::vector<TCIDDescription>& catalogue);
 
+// Whether an input's stored event is one the catalogue should describe but does not: the input
+// sends Contact ID events, no entry has its key, and it is not the all-zero event a factory
+// default leaves behind.
+bool InputEventUnknown(const tInput& input);
+
 // The parameter column (0 first, 1 second) of the event an input has selected, from the entry
 // its controls follow; a keyword other than the five is taken as "null". Unused when the input
 // has no event selected.

@@ -136,6 +136,38 @@ TEST_F(InputsPageTest, AKeyTheCatalogueLacksIsToldAndLeavesTheListWithoutSelecti
               (tduomenys{0x06, 0x99, 0x90, 0x10, 0x01}));
 }
 
+TEST_F(InputsPageTest, OnlyAContactIdInputWithARealEventTheCatalogueLacksIsTold) {
+    const tduomenys unknown = {0x06, 0x99, 0x90, 0x10, 0x01};
+    const tduomenys zero = {0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, tduomenys>> inputs;  // flags and event of IN1, IN2..
+        bool told;
+    };
+    const Case cases[] = {
+        {"not used, unknown key", {{0x00, unknown}}, false},
+        {"send SMS, unknown key", {{0x02, unknown}}, false},
+        {"send CID, all-zero event", {{0x01, zero}}, false},
+        {"send CID, unknown key", {{0x01, unknown}}, true},
+        {"two inputs with unknown keys", {{0x01, unknown}, {0x01 | 0x40, unknown}}, true},
+    };
+    for (const Case& c : cases) {
+        h.cfg = config::FactoryConfiguration(nullptr);
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+            config::handlers::InputSetting(
+                h.cfg, h.ctx, InputRecord(static_cast<int>(i), c.inputs[i].first, 0,
+                                          c.inputs[i].second));
+        prompts.asked.clear();
+        h.Show();
+        EXPECT_EQ(prompts.asked.size(), c.told ? 1u : 0u) << c.name;
+    }
+    // A factory default reported back by the module: every input not used, every event zero.
+    h.cfg = config::FactoryConfiguration(nullptr);
+    prompts.asked.clear();
+    h.Show();
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
 TEST_F(InputsPageTest, EachFunctionShowsItsControls) {
     struct Case {
         int function;

@@ -346,10 +346,9 @@ void InputsPage::Show(const Configuration& cfg, const PageOffers& offers) {
     bool corrupted = false;
     for (int i = 0; i < kInputCount; ++i) {
         ShowInput(i);
-        const tInput& in = cfg.inputs[static_cast<std::size_t>(i)];
-        if (in.eventIndex < 0 ||
-            in.eventIndex >= inputs_[static_cast<std::size_t>(i)].event->count())
-            corrupted = true;
+        // Only an input that sends Contact ID events needs its event in the catalogue; the
+        // all-zero event of a factory default is no event at all.
+        if (config::InputEventUnknown(cfg.inputs[static_cast<std::size_t>(i)])) corrupted = true;
         // Inputs 5 and 6 do not exist for the advanced communicator.
         inputs_[static_cast<std::size_t>(i)].group->setVisible(
             !(cfg.workMode == config::WorkMode::Advanced && i >= 4));
