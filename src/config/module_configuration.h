@@ -249,6 +249,8 @@ struct PgmPhoneRecord {
 
 // ---------------------------------------------------------------- inputs and outputs
 
+inline constexpr std::size_t kMinAccessPinLength = 4;
+
 inline constexpr int kInputCount = 6;
 inline constexpr int kOutputCount = 4;
 inline constexpr int kSensitivityMinMs = 400;
@@ -384,7 +386,7 @@ struct ModuleConfiguration {
 
     // Users and security
     std::array<UserRecord, kUserCount> users;
-    std::string accessPin = "5820";
+    std::string accessPin = "5820";  // a send needs kMinAccessPinLength digits at least
     std::string magellanPassword = "3961";
     std::string usbPassword;
     std::string ownerName;

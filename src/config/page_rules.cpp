@@ -152,6 +152,10 @@ bool InputEventUnknown(const tInput& input) {
                        [](std::uint8_t b) { return b != 0; });
 }
 
+bool AccessPinRowShown(WorkMode mode, std::string_view accessPin) {
+    return mode == WorkMode::Communicator || accessPin.size() < kMinAccessPinLength;
+}
+
 ParameterColumn InputParameterColumn(const std::vector<TCIDDescription>& catalogue, int selected,
                                      int column, int inputIndex) {
     const int c = ControlsEntry(catalogue, selected);

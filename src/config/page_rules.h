@@ -71,6 +71,13 @@ std::optional<std::string> InputEventSms(std::string_view key,
 // The red "!" of an input: it sends an SMS, but no user gets alarm SMS.
 bool InputSmsWarning(const ModuleConfiguration& cfg, int inputIndex);
 
+// ---------------------------------------------------------------- users
+
+// The access PIN row of the Users page: shown in the Communicator mode, and in the other modes
+// while the PIN is too short to be sent, so that the send's refusal, which selects the Users
+// page, leads to where the PIN can be entered.
+bool AccessPinRowShown(WorkMode mode, std::string_view accessPin);
+
 // ---------------------------------------------------------------- outputs
 
 // The function codes the list offers: 0..3, and 6 when firmware 150 holds.
