@@ -36,7 +36,8 @@ std::optional<SimulatorOption> ParseSimulatorOption(const QStringList& arguments
         }
         if (argument == kState || argument.startsWith(kStateEq)) {
             if (argument == kState) {
-                if (i + 1 >= args.size()) return fail(QStringLiteral("--simulator-state needs a file"));
+                if (i + 1 >= args.size())
+                    return fail(QStringLiteral("--simulator-state needs a file"));
                 stateFile = args[++i];
             } else {
                 stateFile = argument.mid(kStateEq.size());
@@ -53,8 +54,8 @@ std::optional<SimulatorOption> ParseSimulatorOption(const QStringList& arguments
         static const QRegularExpression form(QStringLiteral("^(\\d)\\.?(\\d\\d)([a-z]?)$"));
         const QRegularExpressionMatch m = form.match(value);
         if (!m.hasMatch())
-            return fail(
-                QStringLiteral("--simulator: firmware \"%1\" is not like 150m or 1.50m").arg(value));
+            return fail(QStringLiteral("--simulator: firmware \"%1\" is not like 150m or 1.50m")
+                            .arg(value));
         SimulatorOption option;
         option.firmwareVersion = (m.captured(1) + m.captured(2)).toInt();
         option.firmwareLetter = m.captured(3).isEmpty() ? char(0) : m.captured(3).at(0).toLatin1();

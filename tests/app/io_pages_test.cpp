@@ -155,8 +155,8 @@ TEST_F(InputsPageTest, OnlyAContactIdInputWithARealEventTheCatalogueLacksIsTold)
         h.cfg = config::FactoryConfiguration(nullptr);
         for (std::size_t i = 0; i < c.inputs.size(); ++i)
             config::handlers::InputSetting(
-                h.cfg, h.ctx, InputRecord(static_cast<int>(i), c.inputs[i].first, 0,
-                                          c.inputs[i].second));
+                h.cfg, h.ctx,
+                InputRecord(static_cast<int>(i), c.inputs[i].first, 0, c.inputs[i].second));
         prompts.asked.clear();
         h.Show();
         EXPECT_EQ(prompts.asked.size(), c.told ? 1u : 0u) << c.name;

@@ -30,8 +30,18 @@ TEST(SimulatorOption, ParsesFirmwareAndStateFile) {
         {{"KRD5Loader", "--simulator=111g"}, true, 111, 'g', {}, false},
         {{"KRD5Loader", "--simulator=1.08"}, true, 108, 0, {}, false},
         {{"KRD5Loader", "--simulator=1.5"}, false, 0, 0, {}, true},
-        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"}, true, 150, 'm', "m.txt", false},
-        {{"KRD5Loader", "--simulator-state=s.txt", "--simulator=111g"}, true, 111, 'g', "s.txt", false},
+        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"},
+         true,
+         150,
+         'm',
+         "m.txt",
+         false},
+        {{"KRD5Loader", "--simulator-state=s.txt", "--simulator=111g"},
+         true,
+         111,
+         'g',
+         "s.txt",
+         false},
         {{"KRD5Loader", "--simulator", "--simulator-state"}, false, 0, 0, {}, true},
         {{"KRD5Loader", "--simulator", "--simulator-state="}, false, 0, 0, {}, true},
         // Refused: the state file alone, a misspelt option, anything else on the line.
@@ -80,8 +90,8 @@ TEST_F(SimulatedModule, HasTheSerialNumberKrd5ShowsAndTheStateOfItsFile) {
     EXPECT_EQ(fresh->productString().rfind("KRD5 v.1.11g", 0), 0u) << fresh->productString();
 
     // A state file not made yet: the module starts at its factory values.
-    EXPECT_TRUE(MakeSimulatedModule(clock, SimulatorOption{150, 'm', dir.filePath("new.txt")},
-                                    &error));
+    EXPECT_TRUE(
+        MakeSimulatedModule(clock, SimulatorOption{150, 'm', dir.filePath("new.txt")}, &error));
     EXPECT_FALSE(QFile::exists(dir.filePath("new.txt")));
 
     // A state saved by one run is the module of the next.
