@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "app/desktop_services.h"
 #include "app/hints.h"
@@ -129,7 +130,10 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     connect(controller_, &ModuleController::connected, this, &TForm1::Connected);
     connect(controller_, &ModuleController::disconnected, this, &TForm1::Disconnected);
     connect(controller_, &ModuleController::readEnded, this, [this](bool failed) {
-        if (!failed) refreshTimer_.start();
+        if (!failed) {
+            eventLogAfterRefresh_ = true;
+            refreshTimer_.start();
+        }
         // Done or failed, the read of a connection ends with its update check.
         updateChecks_->StartAutomaticUpdateCheck();
     });
@@ -626,6 +630,8 @@ void TForm1::RefreshPages() {
     RefreshContext();
     const PageOffers offers{&ctx_};
     for (Page* page : pages) page->Show(cfg_, offers);
+    if (std::exchange(eventLogAfterRefresh_, false))
+        advancedPage_->RequestEventLogAfterRefresh(cfg_);
     settingsShown_ = true;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
                             true);
