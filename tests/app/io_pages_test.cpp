@@ -191,6 +191,26 @@ TEST_F(InputsPageTest, EachFunctionShowsItsControls) {
     EXPECT_EQ(In(0).sensitivity->singleStep(), 100);
 }
 
+TEST_F(InputsPageTest, TheSensitivityBoxShowsWhatIsKept) {
+    // The module keeps the sensitivity in hundreds of milliseconds, 400..2500 ms.
+    const struct {
+        const char* typed;
+        int kept;
+    } cases[] = {{"1250", 1200}, {"2500", 2500}, {"450", 400}, {"1999", 1900}, {"700", 700}};
+    QSpinBox* box = In(0).sensitivity;
+    for (const auto& c : cases) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(h.cfg.inputs[0].sensitivityMs, c.kept) << c.typed;
+        EXPECT_EQ(box->value(), c.kept) << c.typed;
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->text(), QString::number(c.kept)) << c.typed;
+        EXPECT_EQ(config::BuildInput(h.cfg.inputs[0], 0, h.ctx.catalogue).sensitivity100,
+                  c.kept / 100);
+    }
+}
+
 TEST_F(InputsPageTest, TheNoReactionPickerStopsAt181215) {
     In(0).noReaction->setTime(QTime(18, 12, 16));
     EXPECT_EQ(In(0).noReaction->time(), QTime(18, 12, 15));

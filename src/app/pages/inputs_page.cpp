@@ -217,7 +217,13 @@ void InputsPage::BuildInput(int i) {
     connect(c.sensitivity, &QSpinBox::valueChanged, this, [this, i](int value) {
         if (painting_) return;
         if (tInput* in = Record(i)) {
-            in->sensitivityMs = value / kSensitivityStep * kSensitivityStep;
+            in->sensitivityMs = config::CorrectSensitivity(value);
+            // The box shows what is kept: 1250 typed becomes 1200 at once.
+            if (in->sensitivityMs != value) {
+                QSpinBox* box = inputs_[static_cast<std::size_t>(i)].sensitivity;
+                const QSignalBlocker block(box);
+                box->setValue(in->sensitivityMs);
+            }
             Q_EMIT edited();
         }
     });
