@@ -354,6 +354,7 @@ struct NetworkEntry {
     std::string name;
     std::string code;
     int signal = 0;  // 0..63
+    int index = -1;  // the entry's number in the module's list; -1 for a selected network not in it
     bool operator==(const NetworkEntry&) const = default;
 };
 
