@@ -466,7 +466,8 @@ void TForm1::LanguageChange(bool byUser) {
     ctx_.catalogueTable = Languages().TableOf(kCurrentLanguage);
     LoadQtTranslations(name.empty() ? -1 : table.CurrentCharset);
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
-    settings_.WriteSetting(settings::kSettingsSection, "Language", name);
+    // No language applied (the saved one is not in the files): the saved name stays.
+    if (!name.empty()) settings_.WriteSetting(settings::kSettingsSection, "Language", name);
     ShowModuleLabel();
     DeriveRunTimeTexts();
     UpdateManualButtons();

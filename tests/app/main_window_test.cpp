@@ -69,6 +69,31 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     EXPECT_EQ(window->logWindow().FilterBox(logs::LogBox::AlarmServer)->text(), "Protegus");
 }
 
+TEST_F(WindowTest, TheSavedLanguageIsReadAsTheUsualIniReadersDo) {
+    const struct {
+        const char* line;
+        const char* shown;       // the language the list shows
+        const char* savedAfter;  // the file's Language line after the start
+    } cases[] = {
+        {"Language=\"Testish\"", "Testish", "Language=Testish"},
+        {"Language='Testish'", "Testish", "Language=Testish"},
+        {"Language=testish", "Testish", "Language=Testish"},
+    };
+    for (const auto& c : cases) {
+        window.reset();
+        Languages().Clear();
+        WriteFile("Settings.ini", QByteArray("[Settings]\r\n") + c.line + "\r\n");
+        Start(false);
+        Run(100);
+        ASSERT_TRUE(window->StartupDone());
+        EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), c.shown) << c.line;
+        QFile ini(folder.filePath("Settings.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), QByteArray("[Settings]\r\n") + c.savedAfter + "\r\n")
+            << c.line;
+    }
+}
+
 TEST_F(WindowTest, SmallScreensGetScrollBars) {
     Start(false);
     window->FitToScreen(QSize(1280, 600));
@@ -144,7 +169,7 @@ TEST_F(WindowTest, ASavedLanguageTheFileDoesNotHaveLeavesTheBuiltInTexts) {
     EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
                   .value("Settings/Language")
                   .toString(),
-              "");
+              "Klingon");  // kept for a start with the language files that have it
     // Choosing a language then applies it.
     window->ChooseLanguage("Testish");
     EXPECT_EQ(window->windowTitle(), "KRD5 Programa v.1.41");
