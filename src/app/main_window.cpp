@@ -81,6 +81,12 @@ constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
 constexpr int kPhraseNoNewerVersion = 411;
 
+// "Check for updates" without an update server; %1 is the Settings.ini that is read.
+constexpr WindowText kNoUpdateServer = {
+    "LabelNoUpdateServer",
+    "No update server is set, so updates cannot be checked. Write the server's name as "
+    "UpdateHost=NAME in the [Settings] section of %1."};
+
 }  // namespace
 
 TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
@@ -595,6 +601,13 @@ void TForm1::BuildUpdateCheck() {
         services_.prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information,
                                    kButtonOk);
     };
+    s.showNoUpdateHost = [this] {
+        if (closing_) return;
+        services_.prompts->Message(
+            TextOf(kNoUpdateServer).arg(QDir::toNativeSeparators(settings_.WritePath())),
+            DialogKind::Information, kButtonOk);
+    };
+    AddHiddenTextLabels(this, {&kNoUpdateServer});
     updateChecks_ = std::make_unique<update::UpdateChecker>(s, start_.autoUpdate);
     // The choice is kept for the run and written at once.
     formUpdate_->closed = [this](bool autoUpdate) {
