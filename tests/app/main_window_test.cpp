@@ -89,8 +89,7 @@ TEST_F(WindowTest, TheSavedLanguageIsReadAsTheUsualIniReadersDo) {
         EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), c.shown) << c.line;
         QFile ini(folder.filePath("Settings.ini"));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        EXPECT_EQ(ini.readAll(), QByteArray("[Settings]\r\n") + c.savedAfter + "\r\n")
-            << c.line;
+        EXPECT_EQ(ini.readAll(), QByteArray("[Settings]\r\n") + c.savedAfter + "\r\n") << c.line;
     }
 }
 

@@ -160,8 +160,9 @@ TEST_F(UpdateCheckWindowTest, WithoutAnUpdateServerTheButtonSaysWhereToSetItInTh
                                 "server's name as UpdateHost=NAME in the [Settings] section of ") +
                             ini + QStringLiteral(".");
     const QString lithuanian =
-        QString::fromUtf8("Atnaujinimų serveris nenurodytas, todėl atnaujinimų patikrinti negalima. "
-                          "Įrašykite serverio vardą kaip UpdateHost=VARDAS į ") +
+        QString::fromUtf8(
+            "Atnaujinimų serveris nenurodytas, todėl atnaujinimų patikrinti negalima. "
+            "Įrašykite serverio vardą kaip UpdateHost=VARDAS į ") +
         ini + QString::fromUtf8(" skyrių [Settings].");
     const struct {
         const char* hostLine;
