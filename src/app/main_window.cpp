@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <utility>
 
 #include "app/desktop_services.h"
 #include "app/logs/live_log_panel.h"
@@ -320,7 +321,8 @@ void TForm1::LanguageChange(bool byUser) {
     ctx_.catalogueTable = Languages().TableOf(kCurrentLanguage);
     LoadQtTranslations(name.empty() ? -1 : table.CurrentCharset);
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
-    settings_.WriteSetting(settings::kSettingsSection, "Language", name);
+    // No language applied (the saved one is not in the files): the saved name stays.
+    if (!name.empty()) settings_.WriteSetting(settings::kSettingsSection, "Language", name);
     ShowModuleLabel();
     DeriveRunTimeTexts();
     mainScreen_->ShowManuals(services_.programFolder);
@@ -418,7 +420,10 @@ void TForm1::BuildSession() {
     session_->OnReadEnded = [this](bool failed) {
         ++readsWatched_;
         sessionView_->ReadEnded(failed);
-        if (!failed) refreshTimer_.start();
+        if (!failed) {
+            moduleSettingsRefresh_ = true;
+            refreshTimer_.start();
+        }
         // Done or failed, the read of a connection ends with its update check.
         updateChecks_->StartAutomaticUpdateCheck();
     };
@@ -444,6 +449,7 @@ void TForm1::BuildUpdateCheck() {
         return link_->FirmwareVersion();
     };
     s.closing = [this] { return closing_; };
+    s.window = this;
     s.autoUpdate = start_.autoUpdate;
     updateChecks_ = MakeUpdateChecker(*formUpdate_, s);
 }
@@ -457,6 +463,8 @@ void TForm1::RefreshPages() {
     RefreshContext();
     const PageOffers offers{&ctx_};
     for (Page* page : *pages_) page->Show(cfg_, offers);
+    if (std::exchange(moduleSettingsRefresh_, false))
+        for (Page* page : *pages_) page->ModuleSettingsShown(cfg_);
     settingsShown_ = true;
     mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), link_->Connected() || templateLoaded_,
                             true);

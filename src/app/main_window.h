@@ -248,7 +248,9 @@ class TForm1 : public QMainWindow {
     bool customSmsChecked_ = false;
     bool closing_ = false;
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
-    int readsWatched_ = 0;        // reads whose watch ended (done or failed)
+    int readsWatched_ = 0;
+    // The next page refresh shows the module's own settings (a read or a recorded template).
+    bool moduleSettingsRefresh_ = false;  // reads whose watch ended (done or failed)
     QString openedFile_;
 };
 

@@ -175,6 +175,8 @@ void TForm1::LoadTemplate() {
     config::ApplyModuleKind(cfg_);
     ApplyModuleKind();
     for (Page* page : *pages_) page->TemplateOpened(cfg_);
+    moduleSettingsRefresh_ =
+        config::KindForFileName(file.toStdString()) == config::TemplateKind::Recorded;
     refreshTimer_.start();
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,6 +157,12 @@ void TFormUpdate::done(int result) {
 std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
                                                          const WindowUpdateServices& services) {
     constexpr int kPhraseNoNewerVersion = 411;
+    // "Check for updates" without an update server; %1 is the Settings.ini that is read.
+    static constexpr WindowText kNoUpdateServer = {
+        "LabelNoUpdateServer",
+        "No update server is set, so updates cannot be checked. Write the server's name as "
+        "UpdateHost=NAME in the [Settings] section of %1."};
+    if (services.window) AddHiddenTextLabels(services.window, {&kNoUpdateServer});
     update::UpdateCheckerServices s;
     s.timers = services.timers;
     s.options = [settings = services.settings] {
@@ -178,6 +185,13 @@ std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
     s.showNoUpdate = [prompts = services.prompts, closing = services.closing] {
         if (closing()) return;
         prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information, kButtonOk);
+    };
+    s.showNoUpdateHost = [prompts = services.prompts, closing = services.closing,
+                          settings = services.settings] {
+        if (closing()) return;
+        prompts->Message(
+            TextOf(kNoUpdateServer).arg(QDir::toNativeSeparators(settings->WritePath())),
+            DialogKind::Information, kButtonOk);
     };
     auto made = std::make_unique<update::UpdateChecker>(s, services.autoUpdate);
     *checker = made.get();

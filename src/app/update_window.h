@@ -94,6 +94,7 @@ struct WindowUpdateServices {
     std::function<std::optional<int>()> moduleFirmware;  // nullopt without a module
     std::function<bool()> closing;                       // nothing is shown any more
     bool autoUpdate = false;                             // the choice read at start
+    QWidget* window = nullptr;  // carries the hidden texts of the check's messages
 };
 std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
                                                          const WindowUpdateServices& services);

@@ -102,6 +102,9 @@ class Page : public QWidget {
     virtual void ModuleDisconnected() {}
     // The unlock of the module's GPRS settings ended: unlocked, or the password was refused.
     virtual void GprsUnlockEnded(bool /*unlocked*/) {}
+    // The pages were rebuilt from the module's own settings: a read, or a recorded template
+    // (not a configuration template).
+    virtual void ModuleSettingsShown(const Configuration& /*cfg*/) {}
     // A template was opened into cfg.
     virtual void TemplateOpened(const Configuration& /*cfg*/) {}
     // A status block of the module arrived.
