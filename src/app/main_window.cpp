@@ -28,8 +28,6 @@
 #include "app/qt_translations.h"
 #include "app/service_page.h"
 #include "app/session_view.h"
-#include "app/status_bar.h"
-#include "app/step_column.h"
 #include "app/ui_language.h"
 #include "app/update_window.h"
 #include "config/link_binding.h"
@@ -176,14 +174,6 @@ QString TForm1::ModuleLabel() const {
 
 QString TForm1::StatusPanelText(int panel) const {
     return StatusPanels[static_cast<std::size_t>(panel)]->text();
-}
-
-bool TForm1::StatusLampOn() const {
-    return statusBar_->LampOn();
-}
-
-QPushButton* TForm1::StepButton(int page) const {
-    return steps_->StepButton(page);
 }
 
 void TForm1::ShowPages(bool show) {
@@ -462,9 +452,11 @@ void TForm1::RefreshPages() {
     ApplyWorkMode(cfg_.workMode);
     RefreshContext();
     const PageOffers offers{&ctx_};
-    for (Page* page : *pages_) page->Show(cfg_, offers);
-    if (std::exchange(moduleSettingsRefresh_, false))
-        for (Page* page : *pages_) page->ModuleSettingsShown(cfg_);
+    const bool fromModule = std::exchange(moduleSettingsRefresh_, false);
+    for (Page* page : *pages_) {
+        page->Show(cfg_, offers);
+        if (fromModule) page->ModuleSettingsShown(cfg_);
+    }
     settingsShown_ = true;
     mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), link_->Connected() || templateLoaded_,
                             true);

@@ -20,6 +20,8 @@
 #include "app/local_settings.h"
 #include "app/logs/window_logs.h"
 #include "app/pages/wizard_pages.h"
+#include "app/status_bar.h"
+#include "app/step_column.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
 #include "config/module_session.h"
@@ -47,8 +49,6 @@ class MainScreen;
 class Prompts;
 class ServicePage;
 class SessionView;
-class StatusBar;
-class StepColumn;
 class TForm5;
 class TLogF;
 class TFormUpdate;
@@ -113,7 +113,7 @@ class TForm1 : public QMainWindow {
     int CurrentWizardPage() const;
     QString ModuleLabel() const;
     QString StatusPanelText(int panel) const;
-    bool StatusLampOn() const;
+    bool StatusLampOn() const { return statusBar_->LampOn(); }
     bool GprsLockShown() const { return pages_->GprsLockShown(); }
     WorkModeValue WorkMode() const { return cfg_.workMode; }
     const config::ModuleKind& Kind() const { return cfg_.kind; }
@@ -181,7 +181,7 @@ class TForm1 : public QMainWindow {
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;
 
-    QPushButton* StepButton(int page) const;
+    QPushButton* StepButton(int page) const { return steps_->StepButton(page); }
 
   Q_SIGNALS:
     void languageApplied();

@@ -19,8 +19,6 @@
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/service_page.h"
-#include "app/status_bar.h"
-#include "app/step_column.h"
 #include "app/window_pictures.h"
 
 namespace krd5::app {
