@@ -281,7 +281,8 @@ void TForm1::PlaceStepMarker() {
     QPushButton* button = StepButton(CurrentWizardPage());
     if (!button || !StepMarker) return;
     const QRect r = button->geometry().translated(StepPanel->pos());
-    StepMarker->move(r.right() + 2, r.top());
+    // In the column's margin, beside the step panel.
+    StepMarker->move(StepPanel->geometry().right() + 3, r.top());
     StepMarker->setVisible(button->isVisibleTo(StepPanel));
 }
 

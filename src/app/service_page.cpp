@@ -1,8 +1,9 @@
 #include "app/service_page.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
+
+#include "app/logs/status_lamp.h"
 
 namespace krd5::app {
 
@@ -14,19 +15,16 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabLog"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20, 20, 20, 20);
-    auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         return b;
     };
-    LedBusy = label("LedBusy", QStringLiteral("Busy"));
-    LedMonitoring = label("LedMonitoring", QStringLiteral("Monitoring"));
-    LedError = label("LedError", QStringLiteral("Error"));
+    // Lamps with their captions, as on the live panel: the state reads at a glance, by the
+    // lamp and not by a text colour alone.
+    LedBusy = new StatusLamp("LedBusy", QStringLiteral("Busy"), this);
+    LedMonitoring = new StatusLamp("LedMonitoring", QStringLiteral("Monitoring"), this);
+    LedError = new StatusLamp("LedError", QStringLiteral("Error"), this);
     ButtonReadSettings = button("ButtonReadSettings", QStringLiteral("Read KRD5 Settings"));
     ButtonCompsOk = button("ButtonCompsOk", QStringLiteral("Comps OK?"));
     ButtonAddPhrase = button("ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"));
@@ -47,9 +45,9 @@ void ServicePage::AddLiveLogs(QWidget* button, QWidget* panel) {
 }
 
 void ServicePage::ShowLamps(bool busy, bool monitoring, bool error) {
-    LedBusy->setStyleSheet(busy ? QStringLiteral("color: rgb(170, 90, 0);") : QString());
-    LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 120, 0);") : QString());
-    LedError->setStyleSheet(error ? QStringLiteral("color: rgb(190, 0, 0);") : QString());
+    LedBusy->SetOn(busy);
+    LedMonitoring->SetOn(monitoring);
+    LedError->SetOn(error);
 }
 
 }  // namespace krd5::app

@@ -4,10 +4,11 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 
 namespace krd5::app {
+
+class StatusLamp;
 
 class ServicePage : public QWidget {
     Q_OBJECT
@@ -18,9 +19,9 @@ class ServicePage : public QWidget {
     // The live logs: a button under the others and the panel beside them.
     void AddLiveLogs(QWidget* button, QWidget* panel);
 
-    QLabel* LedBusy = nullptr;
-    QLabel* LedMonitoring = nullptr;
-    QLabel* LedError = nullptr;
+    StatusLamp* LedBusy = nullptr;
+    StatusLamp* LedMonitoring = nullptr;
+    StatusLamp* LedError = nullptr;
     QPushButton* ButtonReadSettings = nullptr;
     QPushButton* ButtonCompsOk = nullptr;
     QPushButton* ButtonAddPhrase = nullptr;

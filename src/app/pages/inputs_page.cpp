@@ -149,10 +149,13 @@ void InputsPage::BuildInput(int i) {
     c.grid->setFocusPolicy(Qt::ClickFocus);
     c.grid->setShowGrid(true);
     const int widths[kGridColumns] = {32, 150, 20, 10, 36, 150, 20};
+    // The narrow arrow and spacer columns keep their widths (the header's own minimum would
+    // widen them and push the last arrow out of the grid).
+    c.grid->horizontalHeader()->setMinimumSectionSize(1);
     int total = 2 * c.grid->frameWidth();
     for (int col = 0; col < kGridColumns; ++col) {
         c.grid->setColumnWidth(col, widths[col]);
-        total += widths[col];
+        total += c.grid->columnWidth(col);
     }
     c.grid->verticalHeader()->setDefaultSectionSize(c.grid->fontMetrics().height() + 6);
     c.grid->setFixedSize(total,

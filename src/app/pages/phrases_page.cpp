@@ -77,6 +77,8 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& h
                           QAbstractItemView::EditKeyPressed);
     list->header()->setStretchLastSection(true);
     list->header()->setSectionsMovable(false);
+    // The name column takes the width that is left; a name fits it, so no sideways scrolling.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 
