@@ -105,7 +105,6 @@ TEST_P(LayoutTest, EveryScreenOfTheConfiguratorIsReadable) {
     Run(10);
     ASSERT_TRUE(window->gprsPage().PanelApnFinder->isVisible());
     Check(QStringLiteral("GPRS page with the APN finder"), found);
-    window->grab().save(QStringLiteral("/tmp/apn%1.png").arg(GetParam()));
     window->gprsPage().ButtonApnCancel->click();
     window->LeaveWizard();
 
