@@ -232,9 +232,10 @@ TEST_F(SummaryPageTest, ThePrintDialogWithoutAPrinterOpensAndCancelsCleanly) {
     EXPECT_EQ(shownName, "KRD5 v.1.50m settings.pdf");
     EXPECT_EQ(printer.docName(), "KRD5 v.1.50m settings");
     // Only the X11 dialog proposes a name; elsewhere it shows the folder alone.
-    if (offeredFile.endsWith(QLatin1String(".pdf")))
+    if (offeredFile.endsWith(QLatin1String(".pdf"))) {
         EXPECT_TRUE(offeredFile.endsWith(QLatin1String("/KRD5 v.1.50m settings.pdf")))
             << offeredFile.toStdString();
+    }
 }
 
 }  // namespace
