@@ -227,8 +227,13 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     EXPECT_EQ(zones[2], "3: Garage");
     EXPECT_EQ(h.page->ParameterChoices(0, 0).size(), 8);
     EXPECT_EQ(h.page->ParameterChoices(0, 0)[0].left(3), "1: ");
-    // A click on the arrow opens the menu; choosing zone 3 shows it.
+    // Every cell of the grid lies inside it, the last arrow too.
     QTableWidget* grid = In(0).grid;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        EXPECT_TRUE(grid->viewport()->rect().contains(
+            grid->visualRect(grid->model()->index(0, column))))
+            << "column " << column;
+    // A click on the arrow opens the menu; choosing zone 3 shows it.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 6)).center());
     ASSERT_NE(h.page->ParameterMenu(), nullptr);
@@ -246,6 +251,17 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     // Out of range choices are ignored.
     h.page->ChooseParameter(0, 1, 64);
     EXPECT_EQ(h.cfg.inputs[0].zoneIndex, 2);
+}
+
+// The parameters strip keeps its groups apart: "ms" does not run into "No reaction time:".
+TEST_F(InputsPageTest, TheParametersStripKeepsItsGroupsApart) {
+    In(0).function->setCurrentIndex(1);
+    Q_EMIT In(0).function->activated(1);
+    QApplication::processEvents();
+    const int gap = In(0).labelNoReaction->x() - In(0).labelMs->geometry().right();
+    EXPECT_GE(gap, In(0).labelMs->fontMetrics().averageCharWidth());
+    EXPECT_GE(In(0).labelSensitivity->x() - In(0).type->geometry().right(),
+              In(0).labelMs->fontMetrics().averageCharWidth());
 }
 
 TEST_F(InputsPageTest, SmsTextIsCutAndLineBreaksBecomeBlanks) {

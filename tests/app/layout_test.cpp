@@ -3,7 +3,11 @@
 // overlapping controls, and the main screen needs no scroll bar at the window's own size. The
 // wizard's pages are taken from the window, so a new page is checked as it is added.
 
+#include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
+#include <QTableWidget>
+#include <functional>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
@@ -180,6 +184,60 @@ TEST_P(LayoutTest, ThePasswordBoxIsReadable) {
     RunUntilRead();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(Lines(found), "");
+}
+
+// The check fails, naming the control, when a known fault is put back: the parameter grid of
+// an input at its old fixed width with the arrow columns widened to a header's minimum, a
+// caption cut by a fixed width, two controls laid over each other, a page area taller than the
+// window.
+TEST_P(LayoutTest, TheCheckNamesAFaultPutBack) {
+    StartAndRead();
+    ApplyLanguage();
+    window->EnterWizard();
+    window->StepClick(kPageInputs);
+    Run(10);
+    QWidget* inputs = window->Wizard1->widget(kPageInputs);
+    auto* grid = inputs->findChild<QTableWidget*>(QStringLiteral("GridParameters"));
+    auto* ms = inputs->findChild<QLabel*>(QStringLiteral("LabelMs"));
+    auto* type = inputs->findChild<QComboBox*>(QStringLiteral("ComboBoxInputType"));
+    auto* function = inputs->findChild<QComboBox*>(QStringLiteral("ComboBoxFunction"));
+    ASSERT_TRUE(grid && ms && type && function);
+    function->setCurrentIndex(1);  // IN1 sends a Contact ID event: its grid and strip shown
+    Q_EMIT function->activated(1);
+    Run(10);
+    ASSERT_TRUE(grid->isVisible());
+    const int arrow = grid->columnWidth(2);
+    QLabel* onTop = nullptr;
+    const struct {
+        const char* fault;
+        std::function<void()> put, undo;
+        const char* named;
+    } faults[] = {
+        {"grid", [&] { grid->setColumnWidth(2, 26); grid->setColumnWidth(6, 26); },
+         [&] { grid->setColumnWidth(2, arrow); grid->setColumnWidth(6, arrow); },
+         "GridParameters: column 6 ends"},
+        {"cut", [&] { ms->setFixedWidth(4); }, [&] { ms->setMinimumWidth(0);
+                                                    ms->setMaximumWidth(QWIDGETSIZE_MAX); },
+         "LabelMs: \"ms\" needs"},
+        {"overlap",
+         [&] {
+             onTop = new QLabel(QStringLiteral("NC"), type->parentWidget());
+             onTop->setObjectName(QStringLiteral("LabelOnTop"));
+             onTop->setGeometry(type->geometry().translated(4, 0));
+             onTop->show();
+         },
+         [&] { delete onTop; }, "LabelOnTop"},
+        {"scroll", [&] { window->ClientArea->setMinimumHeight(700); },
+         [&] { window->ClientArea->setMinimumHeight(0); }, "ScrollBox: shows a vertical"},
+    };
+    for (const auto& f : faults) {
+        QStringList found;
+        f.put();
+        Check(QStringLiteral("fault"), found);
+        EXPECT_TRUE(Lines(found).find(f.named) != std::string::npos)
+            << f.fault << ":\n" << Lines(found);
+        f.undo();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest, ::testing::Values(0, 1),

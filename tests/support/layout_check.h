@@ -200,7 +200,10 @@ class Checker {
         QStringList texts{edit->displayText()};
         // The largest number it takes must fit too.
         if (auto* n = qobject_cast<const QSpinBox*>(s))
-            texts << n->prefix() + n->locale().toString(n->maximum()) + n->suffix();
+            texts << n->prefix() +
+                         (n->isGroupSeparatorShown() ? n->locale().toString(n->maximum())
+                                                     : QString::number(n->maximum())) +
+                         n->suffix();
         LineEdit(edit, s, texts);
     }
 

@@ -117,8 +117,9 @@ void InputsPage::BuildInput(int i) {
                                                       c.sensitivity, c.labelMs, c.labelNoReaction,
                                                       c.noReaction, c.labelHourMinSec})
         strip->addWidget(w);
-    strip->insertSpacing(2, 6);
-    strip->insertSpacing(7, 6);
+    // Room between the groups of the strip: after the type list and after "ms".
+    strip->insertSpacing(2, 10);
+    strip->insertSpacing(6, 10);
     // The strip's title stands under the function list.
     rows->addWidget(c.labelParameters, 1, 0);
     strip->addStretch(1);
