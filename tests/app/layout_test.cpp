@@ -3,6 +3,7 @@
 // overlapping controls, and the main screen needs no scroll bar at the window's own size. The
 // wizard's pages are taken from the window, so a new page is checked as it is added.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -21,7 +22,7 @@
 #include "app/prompts.h"
 #include "app/service_page.h"
 #include "app/update_window.h"
-#include "logs/log_context.h"
+#include "app/sample_module.h"
 #include "support/layout_check.h"
 #include "window_fixture.h"
 
@@ -44,8 +45,12 @@ class LayoutTest : public WindowTest, public ::testing::WithParamInterface<int> 
             ASSERT_TRUE(
                 QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name, folder.filePath(name)));
         }
-        // Long names and numbers where the pages show them.
+        // The installed house of the pictures: every page shows its controls in use.
         module.setSerialNumber("000123456");
+        StockSampleHouse(module);
+        module.setPassword("1234");
+        module.setPasswordOnConnect(true);
+        prompts.inputAnswers = {QStringLiteral("1234")};
     }
     // The language of this run (0 English, 1 Lithuanian) on every window.
     void ApplyLanguage() {
@@ -116,11 +121,11 @@ TEST_P(LayoutTest, EveryScreenOfTheConfiguratorIsReadable) {
     TLogF& log = window->logWindow();
     window->ShowLogWindow();
     log.resize(1000, 600);
-    std::vector<logs::LogRow> rows;
-    for (const char* entry : {"INPUT EVENT", "GPRS CH1 OUT FIBRO", "SERIAL EVO INFO"})
-        rows.push_back({"2026-01-05 07:04:09", logs::Ascii(entry), u"Module started", 38, 0xDF2000});
-    log.AddLogRows(rows);
-    Run(10);
+    for (std::size_t b = 0; b < logs::kLogBoxCount; ++b)
+        if (QCheckBox* box = log.FilterBox(static_cast<logs::LogBox>(b))) box->setChecked(true);
+    for (const tduomenys& r : SampleLogRecords()) module.sendLiveLogRecord(r);
+    Run(100);
+    EXPECT_GT(log.VisibleRowCount(), 15);
     found << LayoutProblems(Screen(QStringLiteral("log window")), &log);
     log.hide();
 
@@ -162,8 +167,6 @@ TEST_P(LayoutTest, TheServicePageAndTheMainScreenOfServiceModeAreReadable) {
 // The password box as the program shows it, first and after a wrong password.
 TEST_P(LayoutTest, ThePasswordBoxIsReadable) {
     QStringList found;
-    module.setPassword("1234");
-    module.setPasswordOnConnect(true);
     prompts.inputAnswers = {QStringLiteral("0000"), QStringLiteral("1234")};
     int shown = 0;
     prompts.whileOpen = [&](const ScriptedPrompts::Asked& asked) {

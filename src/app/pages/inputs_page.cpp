@@ -86,8 +86,8 @@ void InputsPage::BuildInput(int i) {
     // Column 0 the function; column 1 the event (with its grid) or the SMS text, and below
     // them the parameters strip.
     auto* rows = new QGridLayout(c.group);
-    rows->setContentsMargins(8, 4, 8, 6);
-    rows->setHorizontalSpacing(8);
+    rows->setContentsMargins(6, 4, 6, 6);
+    rows->setHorizontalSpacing(6);
     rows->setVerticalSpacing(4);
     c.function = Named(new QComboBox(c.group), "ComboBoxFunction", i);
     c.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -118,8 +118,8 @@ void InputsPage::BuildInput(int i) {
                                                       c.noReaction, c.labelHourMinSec})
         strip->addWidget(w);
     // Room between the groups of the strip: after the type list and after "ms".
-    strip->insertSpacing(2, 10);
-    strip->insertSpacing(6, 10);
+    strip->insertSpacing(2, 6);
+    strip->insertSpacing(6, 6);
     // The strip's title stands under the function list.
     rows->addWidget(c.labelParameters, 1, 0);
     strip->addStretch(1);
