@@ -536,6 +536,29 @@ TEST_F(OutputsControlPageTest, OutputCellsSwitchOnlyRowsWithANumber) {
     EXPECT_FALSE(Image(0, 0));
 }
 
+// The tick sits in the middle of its cell, under the centred column title: the painted
+// pixels of a ticked cell are centred on the cell.
+TEST_F(OutputsControlPageTest, TicksAreCentredInTheirCells) {
+    h.cfg.pgmPhones[0] = {"111", 0x80 | 0x40};
+    h.Show();
+    QApplication::processEvents();
+    for (int column : {2, 3}) {
+        const QRect cell = Grid()->visualRect(Grid()->model()->index(0, column));
+        const QImage picture = Grid()->viewport()->grab(cell).toImage();
+        const QRgb background = picture.pixel(1, picture.height() / 2);
+        long sum = 0, count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < qGray(background) - 40) {
+                    sum += x;
+                    ++count;
+                }
+        ASSERT_GT(count, 10) << "column " << column;
+        EXPECT_NEAR(static_cast<double>(sum) / count, picture.width() / 2.0, 4.0)
+            << "column " << column;
+    }
+}
+
 TEST_F(OutputsControlPageTest, DesignedTexts) {
     QStringList headers;
     for (int c = 0; c < 4; ++c) headers << Grid()->horizontalHeaderItem(c)->text();
