@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!db.ReadLanguageBytes(bytes, "comps.txt").ok) return 0;
     db.CompleteLanguages();
     if (!db.languages.empty()) {
-        const auto rows = BuildRows(db.languages.back());
+        const auto rows = BuildRows(db.languages);
         const int last = static_cast<int>(db.languages.size()) - 1;
         for (std::size_t i = 0; i < rows.size() && i < 8; ++i) {
             RowText(db, rows[i], 0);
@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         db.AddLanguage(u"Fuzz", -1, static_cast<int>(size % 9) - 1, last);
     }
+    // A refusal always names a line of the file it would be.
+    if (auto refusal = db.ConfiguratorRefusal()) Check(refusal->line >= 1);
     const std::string written = db.LanguageFileBytes();
     LanguageDatabase again;
     Check(again.ReadLanguageBytes(written, "comps.txt").ok);

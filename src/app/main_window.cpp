@@ -460,6 +460,7 @@ void TForm1::LanguageChange(bool byUser) {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     ApplyLanguageToWindows(Languages(), name, Windows());
     ApplyCidDisplayNames(ctx_.catalogue, Languages());
+    ctx_.catalogueTable = Languages().TableOf(kCurrentLanguage);
     LoadQtTranslations(name.empty() ? -1 : table.CurrentCharset);
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
     settings_.WriteSetting(settings::kSettingsSection, "Language", name);

@@ -98,6 +98,9 @@ inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1,  2
 
 using WorkModeValue = config::WorkMode;
 
+// The hidden labels that carry the texts of the window's actions (no module to send to...).
+void AddActionTexts(QWidget* window);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:

@@ -66,7 +66,20 @@ constexpr int kPhraseFactoryDefaultQuestion = 24;
 constexpr int kPhraseFileExists = 35;
 constexpr int kPhraseReplaceFile = 36;
 constexpr int kPhraseRecordedTemplates = 416;
+
+const WindowText kNoModuleToSend = {
+    "LabelNoModuleToSend",
+    "No module is connected: nothing was sent. Connect the module and send again, or keep the "
+    "settings in a template with \"Save New Template\"."};
+const WindowText kNoModuleToReset = {
+    "LabelNoModuleToReset",
+    "No module is connected: nothing was reset. Connect the module to set it to factory "
+    "default."};
 }  // namespace
+
+void AddActionTexts(QWidget* window) {
+    AddHiddenTextLabels(window, {&kNoModuleToSend, &kNoModuleToReset});
+}
 
 void TForm1::CompsOk() {
     // Works on the table loaded at start, not on the file as it is now.
@@ -123,6 +136,11 @@ void TForm1::RunPlan(const config::WritePlan& plan) {
 }
 
 void TForm1::SendAllSettings() {
+    // Without a module nothing could be written: say so rather than seem to have sent.
+    if (!link_->Connected()) {
+        services_.prompts->Message(TextOf(kNoModuleToSend), DialogKind::Warning, kButtonOk);
+        return;
+    }
     RefreshContext();
     config::PlanResult result = config::SendAllSettings(cfg_, ctx_);
     if (!result.ok()) {
@@ -134,6 +152,11 @@ void TForm1::SendAllSettings() {
 }
 
 void TForm1::FactoryDefault() {
+    // The reset is the module's: without one the pages (a template perhaps) stay as they are.
+    if (!link_->Connected()) {
+        services_.prompts->Message(TextOf(kNoModuleToReset), DialogKind::Warning, kButtonOk);
+        return;
+    }
     if (services_.prompts->Message(Phrase(kPhraseFactoryDefaultQuestion), DialogKind::Confirmation,
                                    kButtonYes | kButtonNo) != kButtonYes)
         return;

@@ -44,6 +44,7 @@
 #include "app/pages/gprs_page.h"
 #include "app/pages/gsm_modem_page.h"
 #include "app/pages/inputs_page.h"
+#include "app/pages/module_text_edit.h"
 #include "app/pages/outputs_control_page.h"
 #include "app/pages/outputs_page.h"
 #include "app/pages/phrases_page.h"
@@ -121,6 +122,8 @@ void TForm1::BuildWindow() {
             QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
     }
     grid->addWidget(LabelPleaseConnect, 0, 0);  // above "Load Template"
+    AddRefusalTextCarriers(this);
+    AddActionTexts(this);
 
     PageControl1 = new QTabWidget(ClientArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

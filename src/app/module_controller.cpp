@@ -1,5 +1,6 @@
 #include "app/module_controller.h"
 
+#include "app/pages/module_text_edit.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
@@ -100,8 +101,20 @@ void ModuleController::AskPassword() {
     QString prompt = Phrase(kPhrasePasswordPrompt);
     if (passwordSent_ && services_.wrongPasswordText)
         prompt = services_.wrongPasswordText() + QStringLiteral("\n\n") + prompt;
-    const std::optional<QString> password =
-        services_.prompts->InputText(Phrase(kPhrasePasswordTitle), prompt, QString(), true);
+    // The password travels in the form the Security page stores it; a text the module's
+    // password cannot hold is refused in the box itself and asked again.
+    std::optional<QString> password;
+    config::TextEntry entry;
+    while (true) {
+        password =
+            services_.prompts->InputText(Phrase(kPhrasePasswordTitle), prompt, QString(), true);
+        if (!password) break;
+        entry = EnterModuleText(config::TextField::UsbPassword, *password);
+        if (entry.ok()) break;
+        prompt = RefusalMessage(config::TextField::UsbPassword, *entry.refusal,
+                                Phrase(kPhrasePasswordTitle)) +
+                 QStringLiteral("\n\n") + Phrase(kPhrasePasswordPrompt);
+    }
     passwordBoxOpen_ = false;
     // The module may have gone (and come back) while the box was open: the answer only counts
     // for a module that is still there.
@@ -110,7 +123,7 @@ void ModuleController::AskPassword() {
         services_.terminate(0);
         return;
     }
-    link_.Unlock(password->toLatin1().toStdString());
+    link_.Unlock(entry.bytes);
     passwordSent_ = true;
     readStartTimer_.start();
 }

@@ -105,6 +105,8 @@ Environment LoadEnvironment(const Options& options) {
     CidCatalogue catalogue = LoadCidDescriptions(folder / "CID_Descriptions.txt");
     ApplyCidDisplayNames(catalogue.entries, table);
     env.ctx.catalogue = std::move(catalogue.entries);
+    // A template's Language line switches the current language later: the names stay in this one.
+    env.ctx.catalogueTable = table.TableOf(kCurrentLanguage);
     env.ctx.customSms = LoadCustomCidSms(folder / "CustomCIDSMS.txt");
     env.ctx.phrases = PhrasesOf(table);
     return env;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "config/module_texts.h"
+#include "lang/codepages.h"
 #include "lang/language.h"
 
 namespace krd5::cli {
@@ -203,7 +205,8 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
         std::string event;
         if (in.eventIndex >= 0 && static_cast<std::size_t>(in.eventIndex) < ctx.catalogue.size()) {
             const TCIDDescription& d = ctx.catalogue[static_cast<std::size_t>(in.eventIndex)];
-            event = d.key + " " + Text(d.displayName);
+            event = d.key + " " +
+                    Quote(config::Utf16ToUtf8(AnsiToWideByTable(d.displayName, ctx.catalogueTable)));
         } else {
             event = "bytes " + Hex(in.keptEvent);
         }

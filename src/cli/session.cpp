@@ -10,6 +10,8 @@
 #include <set>
 
 #include "config/link_binding.h"
+#include "config/module_texts.h"
+#include "lang/language.h"
 #include "hid/hid_transport.h"
 #include "link/command_codes.h"
 #include "link/read_all_table.h"
@@ -281,6 +283,25 @@ void ModuleSession::Connect(bool waitForever, bool needUnlocked) {
     if (needUnlocked && link_->Locked()) UnlockGprs();
 }
 
+namespace {
+// A password given in UTF-8 (an option, a file, standard input or the terminal) in the form the
+// configurator's Security page stores the same text in the same language: the current language's
+// code page. A character the module's password cannot hold is refused by name.
+std::string UsbPasswordBytes(const std::string& utf8) {
+    const config::TextEntry entry = config::EnterTextUtf8(
+        config::TextField::UsbPassword, utf8, Languages().TableOf(kCurrentLanguage));
+    if (entry.ok()) return entry.bytes;
+    const config::TextRefusal& r = *entry.refusal;
+    if (r.reason == config::TextRefusal::Reason::TooLong)
+        throw CliError("The USB password is too long: the module keeps at most " +
+                       std::to_string(r.limit) + " characters");
+    throw CliError("The USB password cannot hold the character " +
+                   config::DescribeCharacterUtf8(r.character) +
+                   " in the current language's code page (choose the language the password was "
+                   "set in with --language)");
+}
+}  // namespace
+
 std::string ModuleSession::AskUsbPassword() {
     std::string password;
     if (options_.password && !passwordTried_) {
@@ -296,7 +317,7 @@ std::string ModuleSession::AskUsbPassword() {
         throw CliError("The module asks for its USB password: give it with --password");
     }
     passwordTried_ = true;
-    return password;
+    return UsbPasswordBytes(password);
 }
 
 void ModuleSession::UnlockGprs() {
@@ -305,7 +326,7 @@ void ModuleSession::UnlockGprs() {
             "The module's GPRS settings are locked: give their password with --password to unlock "
             "them");
     using State = config::ModuleSession::State;
-    sequence_->UnlockGprs(*options_.password);
+    sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
     WaitFor([this] { return sequence_->state() != State::Unlocking || !link_->Connected(); }, -1);
     RequireConnected();
     if (sequence_->state() != State::LoggedIn)

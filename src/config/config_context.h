@@ -51,6 +51,7 @@ struct ConfigContext {
     LinkFacts link;
     PhraseSource phrases;
     std::vector<TCIDDescription> catalogue;  // the Contact ID catalogue, display names applied
+    int catalogueTable = 0;  // the code-page table of the language the display names are in
     std::vector<TCustomCIDSMS> customSms;    // the custom Contact ID SMS list shipped with us
 };
 

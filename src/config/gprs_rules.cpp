@@ -4,30 +4,6 @@
 
 namespace krd5::config {
 
-namespace {
-std::string Keep(std::string_view typed, std::size_t most, bool letters) {
-    std::string out;
-    for (char c : typed) {
-        const auto u = static_cast<unsigned char>(c);
-        if (out.size() >= most) break;
-        if (std::isdigit(u) || (letters && std::isalpha(u))) out.push_back(c);
-    }
-    return out;
-}
-}  // namespace
-
-std::string AccountText(std::string_view typed) {
-    return Keep(typed, kAccountLength, true);
-}
-
-std::string KeyText(std::string_view typed) {
-    return Keep(typed, kKeyDigits, true);
-}
-
-std::string HeartbeatEventText(std::string_view typed) {
-    return Keep(typed, kHeartbeatEventDigits, false);
-}
-
 bool KeyPanelShown(int protocolIndex, const FirmwareFacts& firmware) {
     if (protocolIndex == 2) return true;
     return protocolIndex == 3 && firmware.known && firmware.AtLeast(150, "o");

@@ -1,6 +1,7 @@
 #pragma once
-// The GPRS page's rules that are not about widgets: what its text fields keep, which panels and
-// marks show, the colours of the channel fields, and where the APN finder starts.
+// The GPRS page's rules that are not about widgets: which panels and marks show, the colours of
+// the channel fields, and where the APN finder starts (what its text fields keep is the module
+// text inventory's).
 
 #include <string>
 #include <string_view>
@@ -16,14 +17,6 @@ inline constexpr std::size_t kKeyDigits = 32;
 inline constexpr std::size_t kHeartbeatEventDigits = 3;
 inline constexpr std::size_t kApnLength = 50;
 inline constexpr std::size_t kApnUserLength = 32;
-
-// An account as pasted: letters and digits, 4 at most (typing takes 0-9 and B-F only).
-std::string AccountText(std::string_view typed);
-// An encryption key as pasted: letters and digits, 32 at most (typing takes 0-9 and A-F only);
-// a letter beyond F stops the send with the hex conversion error.
-std::string KeyText(std::string_view typed);
-// The heartbeat event ID: digits, 3 at most.
-std::string HeartbeatEventText(std::string_view typed);
 
 // The key panel of a channel: protocol index 2, or 3 on a module with firmware 1.50o or later.
 bool KeyPanelShown(int protocolIndex, const FirmwareFacts& firmware);

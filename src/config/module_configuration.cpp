@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lang/language.h"
+
 namespace krd5::config {
 
 // ---------------------------------------------------------------- context helpers
@@ -230,7 +232,6 @@ void ApplyWorkMode(ModuleConfiguration& cfg, WorkMode mode) {
     }
 }
 
-namespace {
 int ItemPhrase(int category) {
     switch (category) {
         case 1:
@@ -247,18 +248,14 @@ int ItemPhrase(int category) {
             return 0;
     }
 }
-}  // namespace
 
 std::string DefaultItemName(int category, int index, const PhraseSource& phrases) {
     return phrases.Phrase(ItemPhrase(category)) + std::to_string(index + ItemFirstNumber(category));
 }
 
 std::u16string DefaultPhrase(int slot, const PhraseSource& phrases) {
-    static constexpr int kSlotPhrase[33] = {1,  2,  3,  4,   5,   6,   7,   8,   9,   10,  11,
-                                            12, 13, 14, 15,  16,  144, 145, 146, 158, 174, 19,
-                                            21, 20, 22, 155, 175, 176, 177, 313, 314, 468, 469};
-    if (slot < 0 || slot > 32) return {};
-    return phrases.PhraseWide(kSlotPhrase[slot]);
+    const int phrase = DefaultPhraseNumber(slot);
+    return phrase == 0 ? std::u16string() : phrases.PhraseWide(phrase);
 }
 
 void SetDefaultPhrases(ModuleConfiguration& cfg, const PhraseSource& phrases) {

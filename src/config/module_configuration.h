@@ -290,6 +290,7 @@ inline constexpr int kItemCategoryCount = 5;
 int ItemCount(int category);          // 64, 16, 64, 8, 16; 0 outside 1..5
 int ItemFirstNumber(int category);    // numbering shown: zones, partitions, PGMs from 1
 int InUseBitmapLength(int category);  // 8, 2, 8, 1, 2
+int ItemPhrase(int category);         // the kind's phrase: 19, 21, 20, 22, 155; 0 outside 1..5
 
 struct AlarmPanelNames {
     std::array<std::vector<std::string>, kItemCategoryCount> names;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/module_texts.h"
 #include "config/page_rules.h"
 #include "link/payloads.h"
 #include "link/requests.h"
@@ -9,14 +10,13 @@
 namespace krd5::config {
 
 namespace {
-constexpr std::size_t kPhoneDigits = 15;
 constexpr int kPause10 = 10;
 constexpr int kTcpUserRows = 5;
 
+// A phone number keeps its digits, cut to what the module holds; any code-page table will do for
+// digits.
 std::string PhoneDigits(std::string_view typed) {
-    std::string d = DigitsOnly(typed);
-    if (d.size() > kPhoneDigits) d.resize(kPhoneDigits);
-    return d;
+    return EnterTextUtf8(TextField::UserPhone, typed, 0).bytes;
 }
 }  // namespace
 

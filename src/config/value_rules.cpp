@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/module_texts.h"
 #include "config/page_rules.h"
 
 namespace krd5::config {
@@ -53,10 +54,7 @@ std::string InputSmsText(std::string_view typed) {
 }
 
 std::string PinDigits(std::string_view typed) {
-    std::string out;
-    for (char c : typed)
-        if (IsDigit(c)) out.push_back(c);
-    return Cut(std::move(out), kPinDigits);
+    return EnterTextUtf8(TextField::AccessPin, typed, 0).bytes;
 }
 
 std::string MagellanPasswordText(std::string_view typed) {

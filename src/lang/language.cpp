@@ -203,8 +203,11 @@ bool AddPhraseToFile(const std::filesystem::path& file, std::string_view text, i
 
 int DefaultPhraseNumber(int slot) {
     if (slot >= 0 && slot <= 15) return slot + 1;
+    // Unicode phrases 9 and 10 (slots 29 and 30) have no default: the phrases that would fill
+    // them, 313 and 314, are the program's own messages about loading a template, which must
+    // never reach a customer's SMS.
     static constexpr int kLater[] = {144, 145, 146, 158, 174, 19,  21,  20, 22,
-                                     155, 175, 176, 177, 313, 314, 468, 469};
+                                     155, 175, 176, 177, 0,   0,   468, 469};
     if (slot >= 16 && slot <= 32) return kLater[slot - 16];
     return 0;
 }

@@ -65,6 +65,18 @@ int OpenTemporary(const std::filesystem::path& target, mode_t mode, std::string&
     return -1;
 }
 
+// Gives the new file the old one's owner and group. Without the right to give a file away the
+// owner stays the one saving, but the group must be kept: otherwise the members of the old group
+// would lose the access its mode gives them, and the save fails instead.
+bool KeepOwnerAndGroup(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+    if (now.st_gid == old.st_gid) return true;
+    return ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
 // The old way, kept for a file we may write in a folder we may not: written in place.
 bool WriteInPlace(const std::filesystem::path& file, std::string_view data) {
     Descriptor fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
@@ -173,8 +185,11 @@ bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view data,
             return WriteInPlace(target, data);
         return false;
     }
-    bool ok = true;
-    if (exists) ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+    // The new file keeps who may read it: the old file's owner and group (the owner only where
+    // the system lets us give it away), then its mode, set after the owner as a change of owner
+    // may clear mode bits.
+    bool ok = !exists || (KeepOwnerAndGroup(fd.get(), old) &&
+                          ::fchmod(fd.get(), old.st_mode & 07777) == 0);
     ok = ok && WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;

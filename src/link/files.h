@@ -56,8 +56,9 @@ enum class NewFileAccess {
 };
 
 // Replaces the file with the data: written to a new file in the same folder, flushed to disk
-// and renamed over the old one. A link is followed and its target replaced. False, with the
-// old file untouched, when any step fails.
+// and renamed over the old one. A link is followed and its target replaced; the new file keeps
+// the old one's mode and group (and its owner where the system allows). False, with the old file
+// untouched, when any step fails.
 bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view data,
                       NewFileAccess access);
 // SaveFileBytes(file, data) makes a new file Shared.

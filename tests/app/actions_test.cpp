@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
+#include "config/config_templates.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {
@@ -148,6 +150,62 @@ TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
     module.plug();
     RunUntilRead();
     EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
+}
+
+// Offline, with a template open: neither "Send data to Module" nor the factory default seems to
+// do what it cannot. Each says that no module is connected, and the pages, the configuration
+// and a template saved afterwards stay what the template holds.
+TEST_F(WindowTest, WithoutAModuleSendAndFactoryDefaultSaySoAndChangeNothing) {
+    ASSERT_TRUE(module.storeRecord(0x09, Bytes("Owner Ann       ")));
+    StartAndRead();
+    const QString file = folder.filePath("site.tpl");
+    prompts.fileAnswers = {file};
+    window->EnterWizard();
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    window->LeaveWizard();
+    module.unplug();
+    Run(200);
+    prompts.asked.clear();
+    prompts.fileAnswers = {file};
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    ASSERT_EQ(window->Configuration().ownerName, "Owner Ann");
+    const std::size_t requests = module.requests().size();
+
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        const char* said;
+    } cases[] = {
+        {"factory default",
+         [&] { QTest::mouseClick(window->mainScreen().ButtonFactoryDefault, Qt::LeftButton); },
+         "No module is connected: nothing was reset."},
+        {"send", [&] { QTest::mouseClick(window->ButtonSendData, Qt::LeftButton); },
+         "No module is connected: nothing was sent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.asked.clear();
+        if (std::string(c.what) == "send") window->EnterWizard();
+        c.click();
+        Run(500);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_TRUE(prompts.asked[0].text.startsWith(QString::fromUtf8(c.said)))
+            << prompts.asked[0].text.toStdString();
+        EXPECT_FALSE(window->progressWindow().Showing());
+        EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+        EXPECT_EQ(module.requests().size(), requests);
+    }
+    // A template saved now holds the opened template's values.
+    const QString again = folder.filePath("again.tpl");
+    prompts.asked.clear();
+    prompts.fileAnswers = {again};
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    config::ModuleConfiguration saved = config::NewConfiguration();
+    std::vector<std::string> names;
+    for (const tkalba& k : Languages().kalbos) names.push_back(k.name);
+    config::ConfigContext ctx;
+    ASSERT_TRUE(config::LoadTemplateFile(again.toStdString(), saved, ctx, names).ok);
+    EXPECT_EQ(saved.ownerName, "Owner Ann");
 }
 
 TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {

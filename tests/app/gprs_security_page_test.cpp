@@ -13,6 +13,8 @@
 
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
+#include "app/pages/module_text_edit.h"
+#include "type_text.h"
 #include "app/pages/security_page.h"
 #include "config/write_plan.h"
 #include "langqt/apply_language.h"
@@ -67,8 +69,11 @@ TEST_F(GprsPageTest, ChannelReactionsAndFieldColours) {
     EXPECT_EQ(h.cfg.channels[0].port, "12345");
     EXPECT_NE(Gprs::Base(ch1.port), kWarning);
     ch1.address->selectAll();
-    ch1.address->insert("a,b;c\td.e");  // pasted: punctuation and control characters dropped
-    EXPECT_EQ(h.cfg.channels[0].address, "abcd.e");
+    ch1.address->insert("a,b;c\td.e");  // pasted: refused at its first comma, nothing dropped
+    EXPECT_EQ(h.cfg.channels[0].address, "myhost.lt");
+    EXPECT_EQ(ch1.address->text(), "myhost.lt");
+    EXPECT_TRUE(LastRefusalMessage(ch1.address).startsWith("\",\" (U+002C) cannot be entered in"))
+        << LastRefusalMessage(ch1.address).toStdString();
 
     // Channel 2 "Reserve" is 3 in the mode bits.
     h.Choose(h.Ch(1).channel, 2);
@@ -86,17 +91,23 @@ TEST_F(GprsPageTest, AccountsAndKeysTypedAndPasted) {
     QTest::keyClicks(ch1.account, "1ab-c");  // typed: 0-9 and B-F, upper-cased
     EXPECT_EQ(h.cfg.channels[0].account, "1BC");
     ch1.account->selectAll();
-    ch1.account->insert("x-9z12");  // pasted: letters and digits, 4 at most
-    EXPECT_EQ(h.cfg.channels[0].account, "x9z1");
+    ch1.account->insert("x-9z12");  // pasted: refused whole, the account stays
+    EXPECT_EQ(h.cfg.channels[0].account, "1BC");
+    ch1.account->selectAll();
+    ch1.account->insert("9bcd");  // a paste the account holds is taken, upper-cased
+    EXPECT_EQ(h.cfg.channels[0].account, "9BCD");
     QTest::keyClicks(ch1.key, "0aG1f");
     EXPECT_EQ(h.cfg.channels[0].key, "0A1F");
     ch1.key->selectAll();
     ch1.key->insert("12:G4");
-    EXPECT_EQ(h.cfg.channels[0].key, "12G4");
+    EXPECT_EQ(h.cfg.channels[0].key, "0A1F");
+    EXPECT_TRUE(LastRefusalMessage(ch1.key).contains("A to F"))
+        << LastRefusalMessage(ch1.key).toStdString();
     QTest::keyClicks(h.page->EditHeartbeatEvent, "x");
     EXPECT_EQ(h.cfg.heartbeatEventId, "602");
 
-    // A key with a letter beyond F stops the send at the key, with nothing sent.
+    // A key with a letter beyond F (from a template) stops the send at the key, with nothing sent.
+    h.cfg.channels[0].key = "12G4";
     h.cfg.apn = "internet";
     h.cfg.channels[0].port = "1";
     h.cfg.channels[0].address = "a";
@@ -233,7 +244,6 @@ TEST_F(GprsPageTest, SecurityBoxesAndTheirInterplay) {
     PageHarness<SecurityPage> h;
     SecurityPage& s = *h.page;
     EXPECT_EQ(s.EditUsbPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(s.EditUsbPassword->maxLength(), 16);
     EXPECT_EQ(s.EditUsbPassword->toolTip(), "Enter password");
     EXPECT_FALSE(s.EditUsbPassword->isEnabled());  // both boxes unchecked
     s.CheckBoxGprsProtection->click();
@@ -245,6 +255,13 @@ TEST_F(GprsPageTest, SecurityBoxesAndTheirInterplay) {
     EXPECT_FALSE(s.CheckBoxGprsProtection->isEnabled());
     EXPECT_TRUE(h.cfg.control.UsbPassword());
     EXPECT_FALSE(h.cfg.control.GprsProtected());
+    QTest::keyClicks(s.EditUsbPassword, "secret");
+    EXPECT_EQ(h.cfg.usbPassword, "secret");
+    // The module keeps 16 characters: the 17th key is refused with a message.
+    QTest::keyClicks(s.EditUsbPassword, "0123456789ab");
+    EXPECT_EQ(h.cfg.usbPassword, "secret0123456789");
+    EXPECT_TRUE(LastRefusalMessage(s.EditUsbPassword).contains("16"));
+    s.EditUsbPassword->selectAll();
     QTest::keyClicks(s.EditUsbPassword, "secret");
     EXPECT_EQ(h.cfg.usbPassword, "secret");
     s.CheckBoxUsbPassword->click();
@@ -300,6 +317,7 @@ TEST_F(GprsPageTest, ThePasswordFieldHasItsCaptionAndTranslatedPlaceholder) {
 // ------------------------------------------------------------------------------ in the window
 
 class LockWindowTest : public WindowTest {};
+using Type = ScriptedPrompts::Asked::Type;
 
 TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
     module.setPassword("4321");
@@ -360,15 +378,72 @@ TEST_F(LockWindowTest, AKeyThatIsNotHexStopsTheSendWithNothingSent) {
     StartAndRead();
     window->EnterWizard();
     GprsPage& gprs = window->gprsPage();
-    gprs.channels[0].key->setText("12G4");
-    Q_EMIT gprs.channels[0].key->textEdited("12G4");
-    const std::size_t before = module.requests().size();
+    // A key pasted with a letter beyond F is refused in the box: nothing of it is stored, so the
+    // send that follows goes out with the key the page shows.
+    QLineEdit* key = gprs.channels[0].key;
+    const std::string kept = window->Configuration().channels[0].key;
+    key->selectAll();
+    key->insert("12G4");
+    EXPECT_EQ(key->text(), QString::fromStdString(kept));
+    EXPECT_EQ(window->Configuration().channels[0].key, kept);
+    EXPECT_TRUE(LastRefusalMessage(key).contains("\"G\"")) << LastRefusalMessage(key).toStdString();
     prompts.asked.clear();
     QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
     Run(500);
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_TRUE(prompts.asked[0].text.contains("Ne HEX ")) << prompts.asked[0].text.toStdString();
-    EXPECT_EQ(module.requests().size(), before);
+    for (const auto& asked : prompts.asked)
+        EXPECT_FALSE(asked.text.contains("Ne HEX ")) << asked.text.toStdString();
+}
+
+TEST_F(LockWindowTest, ALithuanianUsbPasswordSetInTheWindowLetsTheInstallerBackIn) {
+    StartAndRead();
+    window->mainScreen().ComboBoxLanguage->setCurrentIndex(1);  // Testish: Windows-1257
+    Run(10);
+    window->EnterWizard();
+    window->StepClick(kPageSecurity);
+    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    security->CheckBoxUsbPassword->click();
+    TypeText(security->EditUsbPassword, QString::fromUtf8("Šarūnas1"));
+    security->EditOwnerName->selectAll();
+    TypeText(security->EditOwnerName, QString::fromUtf8("Šarūnas Žukauska"));
+    // One byte a letter: the 16 characters fill the module's 16 bytes.
+    EXPECT_EQ(window->Configuration().ownerName, "\xD0" "ar\xFB" "nas \xDE" "ukauska");
+    window->SendAllSettings();
+    RunUntilRead();
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+    const auto password = module.storedRecord(0x07);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(std::string(password->begin(), password->begin() + 8), "\xD0" "ar\xFB" "nas1");
+
+    // Plugged in again, the module asks for its password; the same text typed in the box
+    // opens it at the first try.
+    module.unplug();
+    Run(200);
+    prompts.inputAnswers = {QString::fromUtf8("Šarūnas1")};
+    module.plug();
+    RunUntilRead();
+    EXPECT_EQ(prompts.Count(Type::Input), 1);
+    EXPECT_EQ(terminated, -1);
+    EXPECT_FALSE(window->link().PasswordRequired());
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+    EXPECT_EQ(security->EditOwnerName->text(), QString::fromUtf8("Šarūnas Žukauska"));
+
+    // A letter the password cannot hold in this language is refused in the box itself and the
+    // box asked again, with nothing sent to the module.
+    module.unplug();
+    Run(200);
+    prompts.asked.clear();
+    prompts.inputAnswers = {QString::fromUtf8("Ωmega"), QString::fromUtf8("Šarūnas1")};
+    const std::size_t before = module.requests().size();
+    module.plug();
+    RunUntilRead();
+    ASSERT_EQ(prompts.Count(Type::Input), 2);
+    EXPECT_TRUE(prompts.asked[1].text.contains(QString::fromUtf8("\"Ω\" (U+03A9)")))
+        << prompts.asked[1].text.toStdString();
+    std::size_t unlocks = 0;
+    for (std::size_t i = before; i < module.requests().size(); ++i)
+        if (!module.requests()[i].empty() && module.requests()[i][0] == 0x42) ++unlocks;
+    EXPECT_EQ(unlocks, 1u);
+    EXPECT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
 }
 
 }  // namespace

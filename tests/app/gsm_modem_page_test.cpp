@@ -18,6 +18,7 @@
 
 #include "app/logs/status_lamp.h"
 #include "app/pages/gsm_modem_page.h"
+#include "app/pages/module_text_edit.h"
 #include "config/link_binding.h"
 #include "config/write_plan.h"
 #include "langqt/apply_language.h"
@@ -130,6 +131,18 @@ TEST_F(GsmModemPageTest, ThePinBoxIsReadOnlyInTheMenuColourUntilTheSimPinIsUsed)
     EXPECT_EQ(pin->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     QTest::keyClicks(pin, "12a-3 4567.89");
     EXPECT_EQ(h->cfg.simPin, "12345678");  // digits only, at most 8
+    // A PIN pasted with letters, signs or blanks is refused whole: the SIM card never gets a
+    // PIN that differs from what was pasted.
+    for (const char* pasted : {"12ab-34", "1234 ", " 4321", "12\t34"}) {
+        pin->selectAll();
+        pin->insert(QString::fromLatin1(pasted));
+        EXPECT_EQ(h->cfg.simPin, "12345678") << pasted;
+        EXPECT_EQ(pin->text(), "12345678") << pasted;
+        EXPECT_FALSE(LastRefusalMessage(pin).isEmpty()) << pasted;
+    }
+    pin->selectAll();
+    pin->insert(QStringLiteral("4321"));
+    EXPECT_EQ(h->cfg.simPin, "4321");
     Page().CheckUseSimPin->click();
     EXPECT_TRUE(pin->isReadOnly());
     EXPECT_FALSE(h->cfg.control.SimPinInUse());

@@ -19,6 +19,7 @@
 
 #include "app/main_screen.h"
 #include "app/pages/inputs_page.h"
+#include "app/pages/module_text_edit.h"
 #include "app/pages/outputs_control_page.h"
 #include "app/pages/outputs_page.h"
 #include "app/pages/users_page.h"
@@ -245,9 +246,12 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     EXPECT_EQ(grid->item(0, 5)->text(), "Garage");
     // IN4 shows zone 4; renaming it from IN4 to zone 3's grid shows in IN1 as well.
     h.page->ChooseParameter(3, 1, 2);
+    h.page->RenameParameter(3, 1, "Back door");
+    EXPECT_EQ(h.cfg.panel.Name(1, 2), "Back door");
+    EXPECT_EQ(grid->item(0, 5)->text(), "Back door");
+    // Names hold 16 characters: a longer one is refused, the name stays.
     h.page->RenameParameter(3, 1, "Back door of the garage");
-    EXPECT_EQ(h.cfg.panel.Name(1, 2), "Back door of the");  // names hold 16 characters
-    EXPECT_EQ(grid->item(0, 5)->text(), "Back door of the");
+    EXPECT_EQ(h.cfg.panel.Name(1, 2), "Back door");
     // Out of range choices are ignored.
     h.page->ChooseParameter(0, 1, 64);
     EXPECT_EQ(h.cfg.inputs[0].zoneIndex, 2);
@@ -267,9 +271,10 @@ TEST_F(InputsPageTest, TheParametersStripKeepsItsGroupsApart) {
 TEST_F(InputsPageTest, SmsTextIsCutAndLineBreaksBecomeBlanks) {
     In(1).function->setCurrentIndex(2);
     Q_EMIT In(1).function->activated(2);
-    EXPECT_EQ(In(1).smsText->maxLength(), 50);
+    // The module keeps 50 characters: typing stops there, with a message.
     QTest::keyClicks(In(1).smsText, QString(60, QLatin1Char('x')));
     EXPECT_EQ(h.cfg.inputs[1].smsText, std::string(50, 'x'));
+    EXPECT_TRUE(LastRefusalMessage(In(1).smsText).contains("50"));
     In(1).smsText->clear();
     Q_EMIT In(1).smsText->textEdited(QStringLiteral("Door\r\nopen\nnow"));
     EXPECT_EQ(h.cfg.inputs[1].smsText, "Door open now");

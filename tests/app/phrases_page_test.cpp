@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "app/pages/module_text_edit.h"
 #include "app/pages/phrases_page.h"
 #include "app/pages/zone_voice_page.h"
 #include "config/link_binding.h"
@@ -95,14 +96,18 @@ TEST_F(PhrasesPageTest, NamesAreShownAndStoredThroughTheLanguagesTable) {
     EXPECT_EQ(List(1)->topLevelItem(0)->text(0), QString::fromUtf8("Ž1"));
     EXPECT_EQ(List(1)->topLevelItem(0)->text(1), QString::fromUtf8("Žalias"));
 
-    // A name of 20 characters stays whole; the module gets its first 16 when it is written.
+    // A name of the module's 16 characters is stored in the table's bytes; one of 20 is
+    // refused and the row keeps the stored name.
+    List(1)->topLevelItem(1)->setText(1, QString::fromUtf8("Ąžuolų kambarys2"));
+    EXPECT_EQ(page.cfg.panel.Name(1, 1), "\xC0\xFEuol\xF8 kambarys2");
     List(1)->topLevelItem(1)->setText(1, QString::fromUtf8("Ąžuolų kambarys 2 a."));
-    EXPECT_EQ(page.cfg.panel.Name(1, 1), "\xC0\xFEuol\xF8 kambarys 2 a.");
-    EXPECT_EQ(List(1)->topLevelItem(1)->text(1), QString::fromUtf8("Ąžuolų kambarys 2 a."));
-    // A letter the table cannot hold is stored as the table stores it, and shown so.
+    EXPECT_EQ(page.cfg.panel.Name(1, 1), "\xC0\xFEuol\xF8 kambarys2");
+    EXPECT_EQ(List(1)->topLevelItem(1)->text(1), QString::fromUtf8("Ąžuolų kambarys2"));
+    // A letter the table cannot hold is refused, never stored as another character.
+    const std::string user0 = page.cfg.panel.Name(3, 0);
     List(3)->topLevelItem(0)->setText(1, QString::fromUtf8("Ωmega"));
-    EXPECT_EQ(List(3)->topLevelItem(0)->text(1),
-              QString::fromUtf16(LanguageTextToWide(page.cfg.panel.Name(3, 0)).c_str()));
+    EXPECT_EQ(page.cfg.panel.Name(3, 0), user0);
+    EXPECT_EQ(List(3)->topLevelItem(0)->text(1), QString::fromUtf16(LanguageTextToWide(user0).c_str()));
     // Only the name is edited in place.
     QTreeWidget* zones = List(1);
     zones->setCurrentItem(zones->topLevelItem(2), 0);
@@ -167,10 +172,12 @@ TEST_F(PhrasesPageTest, PlaceholdersComeFromTheFirstLanguageAndAreNotStored) {
         int row;
         const char* text;
     };
-    // Rows 0..19 the SMS phrases, 20 on the Unicode phrases 0, 1, 2...
+    // Rows 0..19 the SMS phrases, 20 on the Unicode phrases 0, 1, 2...; Unicode phrases 9 and 10
+    // have no default (the phrases of those numbers are the program's template messages).
     const Case cases[] = {{0, "Alarm in zone"}, {15, "E16"},  {16, "E144"},   {19, "E158"},
                           {20, "E174"},         {21, "Zone"}, {22, "Module"}, {23, "User"},
-                          {24, "Partition"},    {25, "PGM"},  {26, "E175"},   {29, "E313"},
+                          {24, "Partition"},    {25, "PGM"},  {26, "E175"},   {29, ""},
+                          {30, ""},
                           {31, "E468"},         {32, "E469"}};
     for (const Case& c : cases) EXPECT_EQ(page.page->PlaceholderOf(c.row), c.text) << c.row;
     for (int row = 0; row < page.page->PhraseRows(); ++row)
@@ -321,16 +328,23 @@ TEST_F(PhrasesWindowTest, SetDefaultThenSendStoresDefaultNamesMarksAndEmptySlots
     EXPECT_EQ(window->zoneVoicePage().SlotNumber(7, 0), 0);
 }
 
-TEST_F(PhrasesWindowTest, ALongZoneNameReachesTheModuleAsItsFirst16Characters) {
+TEST_F(PhrasesWindowTest, ANameTypedLongerThanTheModuleKeepsIsRefusedAtItsSeventeenthCharacter) {
     StartAndRead();
     QTreeWidget* zones = Phrases().ListOf(1);
-    zones->topLevelItem(0)->setText(1, "Living room north");     // 17
-    zones->topLevelItem(1)->setText(1, "Kitchen and pantry 1");  // 20
-    EXPECT_EQ(zones->topLevelItem(1)->text(1), "Kitchen and pantry 1");
-    EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pantry 1");
+    zones->scrollToItem(zones->topLevelItem(1));
+    zones->editItem(zones->topLevelItem(1), 1);
+    auto* editor = zones->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Kitchen and pantry 1");  // 20 characters typed
+    EXPECT_EQ(editor->text(), "Kitchen and pant");
+    EXPECT_TRUE(LastRefusalMessage(editor).contains("16")) << LastRefusalMessage(editor).toStdString();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the list commits the editor's text queued
+    EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pant");
     // The zone voice list shows the new name at once.
     EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(1)->text(0),
-              "2: Kitchen and pantry 1");
+              "2: Kitchen and pant");
     SendAndReadBack();
     const auto stored = module.storedRecord(0x10, 1, 1);
     ASSERT_TRUE(stored);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -11,11 +12,19 @@
 #include <QStackedWidget>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
+#include "app/main_screen.h"
+#include "app/pages/gprs_page.h"
+#include "app/pages/gsm_modem_page.h"
+#include "app/pages/inputs_page.h"
+#include "app/pages/module_text_edit.h"
+#include "app/pages/security_page.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "type_text.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {
@@ -213,6 +222,142 @@ TEST_F(WizardTest, BothTemplateKindsOpenedWithoutAModuleShowTheSamePages) {
             });
         EXPECT_EQ(Differences(shown, opened), "");
     }
+}
+
+// Every text box whose text goes into the module, typed key by key and pasted, under Lithuanian
+// (Windows-1257): at its full length, one character over, "café", a Lithuanian name, a Greek
+// letter the code page lacks, and pastes with a blank, a tab and a line break. Whatever a box
+// took is what the module keeps: sent, unplugged, plugged in and read again, every box shows
+// what it showed before the send; whatever it refused was said beside it and never sent.
+TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
+    StartAndRead();
+    const int lithuanian = window->mainScreen().ComboBoxLanguage->findText(QString::fromUtf8("Lietuvių"));
+    ASSERT_GE(lithuanian, 0);
+    window->mainScreen().ComboBoxLanguage->setCurrentIndex(lithuanian);
+    Run(10);
+    window->EnterWizard();
+    GprsPage& gprs = window->gprsPage();
+    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    auto* inputs = static_cast<InputsPage*>(window->pages[kPageInputs]);
+    auto choose = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    choose(gprs.channels[0].channel, 1);
+    choose(gprs.channels[0].protocol, 2);  // the key panel
+    if (!gprs.channels[0].useKey->isChecked()) gprs.channels[0].useKey->click();
+    if (!gprs.CheckBoxHeartbeatEvent->isChecked()) gprs.CheckBoxHeartbeatEvent->click();
+    if (!window->gsmModemPage().CheckUseSimPin->isChecked())
+        window->gsmModemPage().CheckUseSimPin->click();
+    choose(inputs->Input(0).function, 2);  // SMS
+
+    struct Box {
+        const char* name;
+        QLineEdit* edit;
+        int size;
+        char fill;  // a character the field holds
+    };
+    const Box boxes[] = {
+        {"owner name", security->EditOwnerName, 16, 'a'},
+        {"APN", gprs.EditApn, 50, 'a'},
+        {"APN user name", gprs.EditApnUser, 32, 'a'},
+        {"APN password", gprs.EditApnPassword, 32, 'a'},
+        {"address", gprs.channels[0].address, 44, 'a'},
+        {"port", gprs.channels[0].port, 5, '1'},
+        {"account", gprs.channels[0].account, 4, 'B'},
+        {"key", gprs.channels[0].key, 32, 'C'},
+        {"heartbeat event", gprs.EditHeartbeatEvent, 3, '1'},
+        {"SIM PIN", window->gsmModemPage().EditSimPin, 8, '1'},
+        {"input SMS text", inputs->Input(0).smsText, 50, 'a'},
+    };
+    struct Entry {
+        const char* what;
+        std::function<QString(const Box&)> text;
+        bool paste;
+    };
+    const Entry entries[] = {
+        {"full length", [](const Box& b) { return QString(b.size, QLatin1Char(b.fill)); }, false},
+        {"one over", [](const Box& b) { return QString(b.size + 1, QLatin1Char(b.fill)); }, false},
+        {"one over pasted", [](const Box& b) { return QString(b.size + 1, QLatin1Char(b.fill)); },
+         true},
+        {"café", [](const Box&) { return QString::fromUtf8("café"); }, false},
+        {"Lithuanian name", [](const Box&) { return QString::fromUtf8("Šarūnas Žukauska"); }, false},
+        {"Lithuanian name pasted", [](const Box&) { return QString::fromUtf8("Šarūnas Žukauska"); },
+         true},
+        {"Greek letter", [](const Box&) { return QString::fromUtf8("AΩ"); }, false},
+        {"pasted with a blank", [](const Box&) { return QStringLiteral("12 34"); }, true},
+        {"pasted with a tab", [](const Box&) { return QStringLiteral("12\t34"); }, true},
+        {"pasted with a line break", [](const Box&) { return QStringLiteral("12\n34"); }, true},
+    };
+    int refused = 0;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.what);
+        std::map<const QLineEdit*, QString> shown;
+        for (const Box& b : boxes) {
+            ASSERT_TRUE(b.edit->isEnabled()) << b.name;
+            const QString before = b.edit->text();
+            const QString text = e.text(b);
+            QStringList said;  // the messages beside the box, one a refused key or paste
+            const QMetaObject::Connection c =
+                QObject::connect(b.edit, &QLineEdit::inputRejected, b.edit,
+                                 [&said, edit = b.edit] { said << LastRefusalMessage(edit); });
+            b.edit->setFocus();
+            b.edit->selectAll();
+            if (e.paste)
+                b.edit->insert(text);
+            else
+                TypeText(b.edit, text);
+            QObject::disconnect(c);
+            const QString now = b.edit->text();
+            // Taken whole, the box holds the text (keys and accounts upper-cased, a line break
+            // of an input SMS text a blank); else each refusal was said, a paste changed nothing.
+            QString whole = text;
+            if (b.edit == gprs.channels[0].key || b.edit == gprs.channels[0].account)
+                whole = whole.toUpper();
+            if (b.edit == inputs->Input(0).smsText) whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (said.isEmpty()) {
+                EXPECT_EQ(now, whole) << b.name;
+            } else {
+                for (const QString& m : said) EXPECT_FALSE(m.isEmpty()) << b.name;
+                if (e.paste) {
+                    EXPECT_EQ(now, before) << b.name;
+                }
+                ++refused;
+            }
+            // A key and an account travel with zero digits after the text, to their full width.
+            const bool zeros = b.edit == gprs.channels[0].key || b.edit == gprs.channels[0].account;
+            shown[b.edit] = zeros ? now.leftJustified(b.size, QLatin1Char('0')) : now;
+        }
+        window->SendAllSettings();
+        RunUntilRead();
+        ASSERT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+        module.unplug();
+        Run(200);
+        module.plug();
+        RunUntilRead();
+        ASSERT_EQ(window->CurrentScreen(), TForm1::Screen::MainScreen);
+        for (const Box& b : boxes) EXPECT_EQ(b.edit->text(), shown[b.edit]) << b.name;
+        if (std::string(e.what) == "Lithuanian name") {
+            EXPECT_EQ(security->EditOwnerName->text(), QString::fromUtf8("Šarūnas Žukauska"));
+            EXPECT_EQ(inputs->Input(0).smsText->text(), QString::fromUtf8("Šarūnas Žukauska"));
+            // krd5 reads the same texts from the module.
+            const QString state = folder.filePath(QStringLiteral("texts.txt"));
+            ASSERT_TRUE(module.saveStateFile(state.toStdString()));
+            QProcess krd5;
+            krd5.setWorkingDirectory(folder.path());
+            krd5.start(QStringLiteral(KRD5_CLI_BINARY),
+                       {QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-"),
+                        QStringLiteral("--simulator"), QStringLiteral("--simulator-state"), state,
+                        QStringLiteral("--language"), QString::fromUtf8("Lietuvių"),
+                        QStringLiteral("--quiet")});
+            ASSERT_TRUE(krd5.waitForFinished(120000));
+            const std::string dump = krd5.readAllStandardOutput().toStdString();
+            EXPECT_NE(dump.find("owner-name = \"Šarūnas Žukauska\""), std::string::npos) << dump;
+            EXPECT_NE(dump.find("input1.sms-text = \"Šarūnas Žukauska\""), std::string::npos)
+                << dump;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -316,6 +316,34 @@ TEST_F(CliTest, PasswordProtectedModule) {
     }
 }
 
+// A USB password in Lithuanian letters, as the configurator's Security page stores it under
+// Lithuanian (Windows-1257, one byte a letter): the same text given to krd5 opens the module.
+TEST_F(CliTest, ALithuanianPasswordIsTheBytesTheWindowStores) {
+    WriteFile("lt.txt", QByteArray::fromStdString("KRD5SIM 1\n07 " +
+                                                  Hex("\xD0" "ar\xFB" "nas1", 16) +
+                                                  "\n0A 00025829\n"));
+    const QString password = QString::fromUtf8("Šarūnas1");
+    const Outcome in = OnModule("lt.txt", {"info", "--password", password, "--language", "Lietuvių"});
+    EXPECT_EQ(in.exitCode, 0) << in.err;
+    EXPECT_NE(in.out.find("Password required: yes"), std::string::npos) << in.out;
+    // English's code page has no "ū": the password is refused by name, nothing is sent.
+    const Outcome en = OnModule("lt.txt", {"info", "--password", password, "--language", "English"});
+    EXPECT_EQ(en.exitCode, 1);
+    EXPECT_NE(en.err.find("\"ū\" (U+016B)"), std::string::npos) << en.err;
+}
+
+// Two templates read from one module under two languages hold the same settings: the Contact ID
+// names are printed in the language they were made in, whatever a template's Language line says.
+TEST_F(CliTest, TemplatesOfOneModuleSavedUnderTwoLanguagesDoNotDiffer) {
+    ASSERT_EQ(OnModule("m.txt", {"read", "-o", "en.tpl"}).exitCode, 0);
+    ASSERT_EQ(OnModule("m.txt", {"read", "-o", "lt.tpl", "--language", "Lietuvių"}).exitCode, 0);
+    for (const char* language : {"Lietuvių", "English"}) {
+        const Outcome d =
+            Krd5({"diff", Path("en.tpl"), Path("lt.tpl"), "--language", QString::fromUtf8(language)});
+        EXPECT_EQ(d.exitCode, 0) << language << "\n" << d.out << d.err;
+    }
+}
+
 // A template that turns the USB password on is written and verified whole: the module asks for
 // the password from its next connection on.
 TEST_F(CliTest, ATemplateThatTurnsThePasswordOnIsWrittenAndAskedForNextTime) {

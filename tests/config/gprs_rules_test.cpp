@@ -1,4 +1,4 @@
-// The GPRS page's rules: field texts, panels and marks, field colours, the APN finder's start.
+// The GPRS page's rules: panels and marks, field colours, the APN finder's start.
 
 #include <gtest/gtest.h>
 
@@ -6,23 +6,6 @@
 
 namespace krd5::config {
 namespace {
-
-TEST(GprsRulesTest, PastedTextsKeepWhatTheFieldsTake) {
-    const struct {
-        std::string (*rule)(std::string_view);
-        const char* pasted;
-        const char* kept;
-    } cases[] = {
-        {AccountText, "12-3a", "123a"},
-        {AccountText, "ABCDEF", "ABCD"},
-        {AccountText, " 0 0 ", "00"},
-        {KeyText, "00:11:22:gg", "001122gg"},
-        {KeyText, "0123456789abcdef0123456789ABCDEF99", "0123456789abcdef0123456789ABCDEF"},
-        {HeartbeatEventText, "6a02x9", "602"},
-        {HeartbeatEventText, "", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.rule(c.pasted), c.kept) << c.pasted;
-}
 
 TEST(GprsRulesTest, KeyPanelByProtocolAndFirmware) {
     const FirmwareFacts none;

@@ -172,12 +172,14 @@ TEST_F(PhraseTest, LanguageListChoices) {
     EXPECT_TRUE(empty.LanguageChangeNeeded("", true));
 }
 
+// Unicode phrases 9 and 10 (slots 29, 30) have no default: phrases 313 and 314 are the
+// program's template messages and must never reach an SMS.
 TEST(DefaultPhrases, SlotsToPhraseNumbers) {
     const struct {
         int slot, phrase;
     } cases[] = {{0, 1},    {15, 16},  {16, 144}, {18, 146}, {19, 158}, {20, 174}, {21, 19},
-                 {22, 21},  {23, 20},  {24, 22},  {25, 155}, {26, 175}, {28, 177}, {29, 313},
-                 {30, 314}, {31, 468}, {32, 469}, {33, 0},   {39, 0},   {-1, 0}};
+                 {22, 21},  {23, 20},  {24, 22},  {25, 155}, {26, 175}, {28, 177}, {29, 0},
+                 {30, 0},   {31, 468}, {32, 469}, {33, 0},   {39, 0},   {-1, 0}};
     for (auto c : cases) EXPECT_EQ(DefaultPhraseNumber(c.slot), c.phrase) << c.slot;
 }
 

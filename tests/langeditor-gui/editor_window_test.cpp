@@ -1,4 +1,5 @@
 #include "langeditor/gui/editor_window.h"
+#include "lang/language.h"
 #include "lang/text_lines.h"
 #include "langeditor/gui/editor_prompts.h"
 #include "langeditor/gui/hint_dialog.h"
@@ -95,11 +96,24 @@ class EditorTest : public ::testing::Test {
         ASSERT_TRUE(folder.isValid());
     }
 
+    void TearDown() override { ExpectTheConfiguratorReadsWhatTheEditorWrote(); }
+
     QString Path() const { return folder.filePath(QStringLiteral("comps.txt")); }
     void WriteComps(const QByteArray& bytes) {
+        ExpectTheConfiguratorReadsWhatTheEditorWrote();
         QFile f(Path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        givenFile_ = bytes;
+    }
+    // A file the editor wrote is one the configurator reads whole.
+    void ExpectTheConfiguratorReadsWhatTheEditorWrote() const {
+        if (!QFile::exists(Path()) || ReadComps() == givenFile_) return;
+        TKalbos table;
+        const QByteArray bytes = ReadComps();
+        const auto r = krd5::ReadLanguageFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), table);
+        EXPECT_TRUE(r.ok) << r.error;
     }
     QByteArray ReadComps() const {
         QFile f(Path());
@@ -166,6 +180,7 @@ class EditorTest : public ::testing::Test {
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     std::unique_ptr<EditorWindow> window;
+    QByteArray givenFile_;
 };
 
 TEST_F(EditorTest, WindowLayoutTextsAndColours) {
@@ -240,13 +255,122 @@ TEST_F(EditorTest, RowsPairByNumberAndShowEachSidesLanguage) {
     EXPECT_EQ(Model(false)->rowCount(), kFirstPhraseRow + 140);
 }
 
-TEST_F(EditorTest, AnEmptyDestinationPhraseShiftsThePairing) {
+// Texts the destination holds empty at start (a phrase, the window caption, a list item) keep
+// their rows: every later row still pairs with the source row that it translates.
+TEST_F(EditorTest, EmptyTextsKeepTheirRowsSoEveryRowPairsWithItsSource) {
     QByteArray lt = Language("%Lietuvi\xF8\t186\t2\r\n", false);
-    lt.replace("$Phrase 2\r\n", "$\r\n");
+    lt.replace("$Fraz\xEB 3\r\n", "$\r\n");
+    lt.replace("=Form1\tKRD5 programa\r\n", "=Form1\t\r\n");
+    lt.replace("&Combo1\tTComboBox\tVienas\tTwo\t\r\n", "&Combo1\tTComboBox\t\tTwo\t\r\n");
     Open(Language("%English\t0\t0\r\n", true) + lt);
-    EXPECT_EQ(Model(true)->rowCount(), Model(false)->rowCount() - 1);
-    EXPECT_EQ(Model(false)->Text(kFirstPhraseRow + 1), "Phrase 2");
-    EXPECT_EQ(Model(true)->Text(kFirstPhraseRow + 1), QString::fromUtf8("Frazė 3"));
+    ASSERT_TRUE(prompts.shown.empty());
+    const int all = kFirstPhraseRow + 140;
+    ASSERT_EQ(Model(false)->rowCount(), all);
+    ASSERT_EQ(Model(true)->rowCount(), all);
+    const struct {
+        int row;
+        const char* source;
+        const char* destination;
+        bool untranslated;
+    } pairs[] = {
+        {kCaptionRow, "KRD5 Loader", "", false},
+        {3, "One", "", false},
+        {4, "Two", "Two", true},
+        {kFirstPhraseRow + 2, "Phrase 3", "", false},
+        {kFirstPhraseRow + 3, "Phrase 4", "Phrase 4", true},
+        {kFirstPhraseRow + 4, "Phrase 5", "Frazė 5", false},
+        {kFirstPhraseRow + 139, "Phrase 140", "Phrase 140", true},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.row);
+        EXPECT_EQ(Model(false)->Text(p.row), QString::fromUtf8(p.source));
+        EXPECT_EQ(Model(true)->Text(p.row), QString::fromUtf8(p.destination));
+        EXPECT_EQ(Background(p.row).isValid(), p.untranslated);
+    }
+    // The switch and the filters compare and show the right pairs.
+    Find<QCheckBox>("UntranslatedCheck")->setChecked(true);
+    std::vector<int> expected = {kButtonRow, 4};
+    for (int n = 2; n <= 140; n += 2) expected.push_back(kFirstPhraseRow + n - 1);
+    EXPECT_EQ(VisibleRows(true), expected);
+    EXPECT_EQ(VisibleRows(false), expected);
+    Find<QLineEdit>("DestinationFilter")->setText(QString::fromUtf8("FRAZĖ 125"));
+    EXPECT_EQ(VisibleRows(false), std::vector<int>{kFirstPhraseRow + 124});
+    EXPECT_EQ(Model(false)->Text(kFirstPhraseRow + 124), "Phrase 125");
+
+    // The empty phrase is filled in its own row, and the file saves.
+    EditRow(kFirstPhraseRow + 2, QString::fromUtf8("Frazė 3"));
+    EXPECT_EQ(window->Database().languages[1].phrases[2], "Fraz\xEB 3");
+    EXPECT_TRUE(window->Save());
+    EXPECT_TRUE(ReadComps().contains("\r\n$Fraz\xEB 3\r\n$Phrase 4\r\n"));
+}
+
+// Emptying a phrase the way a translator does (its text selected, Delete, Enter) is refused at
+// once: the configurator would refuse the whole file. Other texts may be emptied.
+TEST_F(EditorTest, EmptyingAPhraseIsRefusedAndTheRowKeepsItsText) {
+    Open(TwoLanguages());
+    const int row = kFirstPhraseRow + 4;  // phrase 5
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(row, kColumnText));
+    QTest::keyClick(tree, Qt::Key_Return);
+    auto* editor = tree->findChild<RowTextEditor*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith("A phrase cannot be empty"));
+    EXPECT_TRUE(prompts.shown[0].details.contains(QString::number(row)));
+    EXPECT_EQ(Model(true)->Text(row), QString::fromUtf8("Frazė 5"));
+    EXPECT_FALSE(window->Database().Modified);
+    EXPECT_TRUE(window->EditedRows().empty());
+
+    // A caption and a list item may be empty: the configurator reads them.
+    EditRow(kCaptionRow, "");
+    EditRow(3, "");
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(window->EditedRows(), (std::vector<int>{kCaptionRow, 3}));
+    EXPECT_TRUE(window->Save());
+    EXPECT_TRUE(ReadComps().contains("=Form1\t\r\n"));
+}
+
+// A file that arrives with an empty phrase is never saved as it is: nothing is written, and the
+// message names the row and the language, whose row is selected.
+TEST_F(EditorTest, ASaveTheConfiguratorWouldRefuseWritesNothingAndNamesTheRow) {
+    QByteArray lt = Language("%Lietuvi\xF8\t186\t2\r\n", false);
+    lt.replace("$Fraz\xEB 7\r\n", "$\r\n");
+    const QByteArray file = Language("%English\t0\t0\r\n", true) + lt;
+    Open(file);
+    const int row = kFirstPhraseRow + 6;
+    EditRow(kCaptionRow, "Naujas");
+    QTest::mouseClick(Find<QPushButton>("SaveButton"), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    const QString text = prompts.shown[0].text;
+    EXPECT_TRUE(text.startsWith("The language file was not saved.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Row %1 of \"Lietuvių\"").arg(row)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("phrase 7")) << text.toStdString();
+    EXPECT_TRUE(prompts.shown[0].details.contains(" bloga eilute QTMcomps.txt"));
+    EXPECT_EQ(ReadComps(), file);
+    EXPECT_TRUE(window->Database().Modified);
+    EXPECT_EQ(window->EditedRows(), std::vector<int>{kCaptionRow});
+    EXPECT_EQ(Tree(true)->currentIndex().row(), row);
+
+    // Closing with Yes refuses the same way and keeps the window open.
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_TRUE(
+        prompts.shown[2].text.contains(QString::fromUtf8("Row %1 of \"Lietuvių\"").arg(row)));
+    EXPECT_EQ(ReadComps(), file);
+
+    EditRow(row, QString::fromUtf8("Frazė 7"));
+    EXPECT_TRUE(window->Save());
+    EXPECT_EQ(prompts.shown.size(), 3u);
+    EXPECT_TRUE(ReadComps().contains("\r\n$Fraz\xEB 7\r\n"));
 }
 
 TEST_F(EditorTest, FiltersUntranslatedSwitchAndTheirNonCombination) {
@@ -505,19 +629,63 @@ TEST_F(EditorTest, MissingOrBadFileLeavesTheWindowEmpty) {
     }
 }
 
-TEST_F(EditorTest, AnAddressThatNoLongerFitsEndsTheProgramWithoutLosingEdits) {
-    // The last language has more phrases than the first: its rows do not fit the first.
-    Open(Language("%English\t0\t0\r\n", true) + Language("%Lietuvi\xF8\t186\t2\r\n", false, 150));
-    EditRow(kCaptionRow, "Pakeista");
-    prompts.answers = {QMessageBox::Ok, QMessageBox::Yes};
+// A later language longer than the first is a valid file: it opens, every language can be the
+// destination, "New.." works, and the file saves. Rows only the longer language has show empty
+// and cannot be typed into in a language without them.
+TEST_F(EditorTest, LaterLanguagesLongerThanTheFirstOpenEditAndSave) {
+    QByteArray lt = Language("%Lietuvi\xF8\t186\t2\r\n", false, 150);
+    lt.replace(
+        "&Tab1\tTTntTabSheet\t\xDEurnalas\t\r\n",
+        "&Tab1\tTTntTabSheet\t\xDEurnalas\t\r\n&Extra\tTTntButton\tPapildomas\tPatarimas\r\n");
+    Open(Language("%English\t0\t0\r\n", true) + lt);
+    const int control = kFirstPhraseRow;  // the extra control, Lithuanian only
+    const int firstPhrase = kFirstPhraseRow + 1;
+    const int extra = firstPhrase + 144;  // phrase 145, Lithuanian only
+    ASSERT_EQ(Model(true)->rowCount(), firstPhrase + 150);
+    EXPECT_EQ(Model(true)->Text(extra), QString::fromUtf8("Frazė 145"));
+    EXPECT_EQ(Model(false)->Text(extra), "");
+    EXPECT_EQ(Model(false)->Text(firstPhrase), "Phrase 1");
+    EXPECT_TRUE(Model(true)->flags(Model(true)->index(extra, kColumnText)) & Qt::ItemIsEditable);
+    // Its hint opens beside a source language that lacks the control, without the source area.
+    RowsTree* tree = Tree(true);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(control, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    auto* hint = window->findChild<HintDialog*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->findChild<HintMemo*>("DestinationMemo")->toPlainText(), "Patarimas");
+    EXPECT_FALSE(hint->findChild<QWidget*>("SourceArea")->isVisible());
+    QTest::keyClick(hint->findChild<HintMemo*>("DestinationMemo"), Qt::Key_Escape);
+    Settle();
+
     Find<QComboBox>("DestinationLanguages")->setCurrentIndex(0);
     Settle();
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[0].text, "comps.txt file is corrupt");
-    EXPECT_EQ(prompts.shown[1].text,
-              "Language file has been changed. Do you wish to save changes?");
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(ReadComps().contains("Pakeista"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Model(true)->Text(extra), "");
+    EXPECT_FALSE(Model(true)->flags(Model(true)->index(extra, kColumnText)) & Qt::ItemIsEditable);
+    EditRow(kCaptionRow, "KRD5 Loader 2");
+    EXPECT_EQ(window->Database().languages[0].forms[0].caption, "KRD5 Loader 2");
+
+    QTest::mouseClick(Find<QPushButton>("NewButton"), Qt::LeftButton);
+    auto* dialog = window->findChild<NewLanguageDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("LanguageName")->setText("Latviski");
+    dialog->findChild<QComboBox*>("CharsetList")->setCurrentIndex(2);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Model(true)->Language(), 2);
+    EXPECT_EQ(Model(true)->Text(kCaptionRow), "KRD5 Loader 2");
+    EditRow(firstPhrase, "Frāze 1");
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text.toStdString();
+
+    EXPECT_TRUE(window->Save());
+    LanguageDatabase saved;
+    ASSERT_TRUE(saved.ReadLanguageFile(Path().toStdString()).ok);
+    ASSERT_EQ(saved.languages.size(), 3u);
+    EXPECT_EQ(saved.languages[1].phrases.size(), 150u);
+    EXPECT_EQ(saved.languages[2].phrases.size(), 140u);
+    EXPECT_EQ(saved.languages[2].phrases[0], "Fr\xE2ze 1");
 }
 
 // The shipped language file (more than a thousand rows) in the window and both dialogs, with

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,6 +44,22 @@ std::string ShippedFile() {
     auto bytes = ReadWholeFile(fs::path(KRD5_SOURCE_DATA_DIR) / "comps.txt");
     EXPECT_TRUE(bytes.has_value());
     return bytes.value_or("");
+}
+
+// Every file the editor writes in these tests must be one the configurator reads whole.
+void ExpectTheConfiguratorReads(const fs::path& file) {
+    TKalbos table;
+    const auto r = krd5::LoadLanguageFile(file, table);
+    EXPECT_TRUE(r.ok) << file << ": " << r.error;
+}
+
+// The names in the folder now, hidden files included.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 LanguageDatabase Read(std::string_view bytes) {
@@ -357,7 +377,8 @@ TEST(WriteLanguageFile, LinesAndVersion) {
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_FALSE(db.Modified);
     EXPECT_EQ(ReadWholeFile(folder.File("comps.txt")), "@FileVersion\t3.00\r\n" + expected);
-    EXPECT_FALSE(fs::exists(folder.File("comps.txt.new")));
+    EXPECT_EQ(Names(folder.File("")), std::vector<std::string>{"comps.txt"});
+    ExpectTheConfiguratorReads(folder.File("comps.txt"));
 
     db.Modified = true;
     // The message names the whole path: the user sees which folder refused the file.
@@ -395,20 +416,115 @@ TEST(ShippedFile, TheConfiguratorReadsWhatTheEditorWrites) {
     EXPECT_EQ(table[1].phrases[4], "\xE0\xE8\xE6");
     EXPECT_EQ(table[2].phrases, db.languages[0].phrases);
 
-    // An emptied phrase is written as a bare "$", which the configurator refuses at that line.
-    ASSERT_TRUE(db.SetEntryText(lt, {EntryKind::Phrase, 0, 0, 0}, u""));
-    const std::string withEmpty = db.LanguageFileBytes();
-    const auto lines = SplitLines(withEmpty);
-    std::size_t bare = 0;
-    for (std::size_t i = 0; i < lines.size() && bare == 0; ++i)
-        if (lines[i] == "$") bare = i + 1;
-    ASSERT_NE(bare, 0u);
-    table.clear();
-    r = krd5::ReadLanguageFile(withEmpty, table);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, std::to_string(bare) + " bloga eilute QTMcomps.txt");
-    LanguageDatabase again = Read(withEmpty);
-    EXPECT_EQ(again.languages, db.languages);
+    // An edit never empties a phrase: the configurator would refuse the whole file at it.
+    const auto before = db.languages;
+    EXPECT_FALSE(db.SetEntryText(lt, {EntryKind::Phrase, 0, 0, 0}, u""));
+    EXPECT_EQ(db.languages[lt].phrases[0], before[lt].phrases[0]);
+    // Captions, control texts and list items may be empty: the configurator takes them.
+    EXPECT_TRUE(db.SetEntryText(lt, {EntryKind::Caption, 0, 0, 0}, u""));
+    EXPECT_TRUE(db.SetEntryText(lt, {EntryKind::ControlText, 0, 8, 0}, u""));
+    EXPECT_FALSE(db.ConfiguratorRefusal().has_value());
+}
+
+// A file that already holds an empty phrase (the editor reads it) is never written: the
+// configurator would refuse it and lose every language. The refusal says where the line is from.
+TEST(WriteLanguageFile, NothingIsWrittenThatTheConfiguratorWouldRefuse) {
+    TempFolder folder;
+    const std::string old = "%English\t0\t0\r\n$One\r\n";
+    WriteBytes(folder.File("comps.txt"), old);
+    const struct {
+        const char* name;
+        const char* file;
+        std::size_t line;  // in the written file, after its version line
+        LineOrigin::What what;
+        int language;
+        int index;
+    } cases[] = {
+        {"an empty phrase",
+         "%English\t0\t0\r\n$One\r\n$\r\n%Lietuvi\xF8\t186\t2\r\n$Vienas\r\n$Du\r\n", 4,
+         LineOrigin::What::Phrase, 0, 1},
+        {"a phrase that is only a TAB",
+         "%English\t0\t0\r\n$One\r\n$Two\r\n%Lietuvi\xF8\t186\t2\r\n$\tx\r\n", 6,
+         LineOrigin::What::Phrase, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LanguageDatabase db = Read(c.file);
+        db.Modified = true;
+        const Result r = db.WriteLanguageFile(folder.File("comps.txt"));
+        EXPECT_FALSE(r.ok);
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->line, c.line);
+        EXPECT_EQ(r.refusal->readerError, std::to_string(c.line) + " bloga eilute QTMcomps.txt");
+        EXPECT_EQ(r.refusal->origin.what, c.what);
+        EXPECT_EQ(r.refusal->origin.language, c.language);
+        EXPECT_EQ(r.refusal->origin.index, c.index);
+        EXPECT_NE(r.error.find(r.refusal->readerError), std::string::npos) << r.error;
+        EXPECT_TRUE(db.Modified);
+        EXPECT_EQ(ReadWholeFile(folder.File("comps.txt")), old);
+        EXPECT_EQ(Names(folder.File("")), std::vector<std::string>{"comps.txt"});
+    }
+    // Once the phrase is filled the file is written, and the configurator reads it.
+    LanguageDatabase db = Read(cases[0].file);
+    ASSERT_TRUE(db.SetEntryText(0, {EntryKind::Phrase, 0, 1, 0}, u"Two"));
+    EXPECT_TRUE(db.WriteLanguageFile(folder.File("comps.txt")).ok);
+    ExpectTheConfiguratorReads(folder.File("comps.txt"));
+}
+
+// A later language longer than the first is a valid file: it is written as it is.
+TEST(WriteLanguageFile, LaterLanguagesLongerThanTheFirstAreKept) {
+    const std::string file =
+        "@FileVersion\t2.00\r\n%English\t0\t0\r\n=Form1\tOne\r\n$p1\r\n"
+        "%Lietuvi\xF8\t186\t2\r\n=Form1\tVienas\r\n&A\tTLabel\tla\t\r\n=Form2\tDu\r\n$l1\r\n$"
+        "l2\r\n";
+    LanguageDatabase db = Read(file);
+    db.CompleteLanguages();
+    EXPECT_FALSE(db.Modified);
+    ASSERT_TRUE(db.AddLanguage(u"Latviešu", -1, 2, 0).ok);
+    ASSERT_TRUE(db.AddLanguage(u"Eesti", -1, 2, 1).ok);
+    EXPECT_EQ(db.languages[2].phrases, (std::vector<std::string>{"p1"}));  // shaped like English
+    EXPECT_EQ(db.languages[3].phrases, (std::vector<std::string>{"p1", "l2"}));
+    TempFolder folder;
+    ASSERT_TRUE(db.WriteLanguageFile(folder.File("comps.txt")).ok);
+    EXPECT_EQ(ReadWholeFile(folder.File("comps.txt")).value_or("").substr(0, file.size()), file);
+    ExpectTheConfiguratorReads(folder.File("comps.txt"));
+}
+
+// The save goes through the programs' one file layer: a link keeps pointing at the file it
+// named, the file keeps its mode and group, and no name beside it is ever written through.
+TEST(WriteLanguageFile, LinksModeGroupAndStrayFilesBesideIt) {
+    TempFolder folder;
+    fs::create_directories(folder.File("shared"));
+    const fs::path target = folder.File("shared") / "comps.txt";
+    const fs::path link = folder.File("comps.txt");
+    WriteBytes(target, "%English\t0\t0\r\n$Old\r\n");
+    fs::create_symlink(target, link);
+    // Another group than a new file of ours would get.
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+    // A leftover of an older save, a link to a file of someone else's.
+    const fs::path victim = folder.File("victim.txt");
+    WriteBytes(victim, "keep me");
+    fs::create_symlink(victim, folder.File("comps.txt.new"));
+
+    LanguageDatabase db;
+    ASSERT_TRUE(db.ReadLanguageFile(link).ok);
+    ASSERT_TRUE(db.SetEntryText(0, {EntryKind::Phrase, 0, 0, 0}, u"New"));
+    const Result r = db.WriteLanguageFile(link);
+    ASSERT_TRUE(r.ok) << r.error;
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(ReadWholeFile(target), "@FileVersion\t2.00\r\n%English\t0\t0\r\n$New\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_symlink(folder.File("comps.txt.new")));
+    EXPECT_EQ(Names(folder.File("shared")), std::vector<std::string>{"comps.txt"});
+    ExpectTheConfiguratorReads(link);
 }
 
 }  // namespace

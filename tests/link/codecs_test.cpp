@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "link/files.h"
 
@@ -266,6 +267,33 @@ TEST_F(FilesTest, NewPrivateFilesAreTheOwnersAndOldFilesKeepTheirMode) {
     EXPECT_EQ(ModeOf(root_ / "shared.txt"), 0640u);
     EXPECT_EQ(LoadFileBytes(root_ / "shared.txt"), tduomenys{2});
     ::umask(oldMask);
+}
+
+// A group other than the one a new file of ours gets: any group for root, else one of ours.
+std::optional<gid_t> AnotherGroup() {
+    if (::geteuid() == 0) return ::getegid() == 65534 ? 65533 : 65534;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] != ::getegid()) return groups[i];
+    return std::nullopt;
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsGroupAndOwner) {
+    const auto group = AnotherGroup();
+    if (!group) GTEST_SKIP() << "the user belongs to one group only";
+    const std::filesystem::path file = root_ / "comps.txt";
+    ASSERT_TRUE(SaveFileBytes(file, {1}));
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(file.c_str(), owner, *group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    ASSERT_TRUE(SaveFileBytes(file, {2}));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, *group);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    EXPECT_EQ(LoadFileBytes(file), tduomenys{2});
 }
 
 TEST_F(FilesTest, SaveThroughALinkReplacesItsTarget) {

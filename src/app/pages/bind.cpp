@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "app/pages/module_text_edit.h"
+
 namespace krd5::app {
 
 template <typename T>
@@ -26,6 +28,21 @@ void Bindings::LineEdit(QLineEdit* edit, std::function<QString(const Configurati
         const QSignalBlocker block(edit);
         edit->setText(get(cfg));
     });
+}
+
+void Bindings::ModuleText(QLineEdit* edit, config::TextField field,
+                          std::function<const std::string&(const Configuration&)> get,
+                          std::function<void(Configuration&, std::string)> set,
+                          std::function<QString()> fieldName) {
+    GuardModuleText(edit, field, std::move(fieldName));
+    LineEdit(
+        edit, [field, get](const Configuration& c) { return ModuleTextToQString(field, get(c)); },
+        [field, set = std::move(set)](Configuration& c, const QString& typed) {
+            // The box's validator lets only a text the field holds through; a text shown from a
+            // file that the field cannot hold stays unstored until it is corrected.
+            config::TextEntry entry = EnterModuleText(field, typed);
+            if (entry.ok()) set(c, std::move(entry.bytes));
+        });
 }
 
 void Bindings::CheckBox(QCheckBox* box, std::function<bool(const Configuration&)> get,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/module_configuration.h"
+#include "config/module_texts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,13 @@ class Bindings {
 
     void LineEdit(QLineEdit* edit, std::function<QString(const Configuration&)> get,
                   std::function<void(Configuration&, const QString&)> set);
+    // A text the module keeps: the box takes only what the field can hold (a refused key or
+    // paste says why beside the box), shows the stored bytes through the current language's
+    // table and stores what was typed in the field's form. fieldName: the field's caption now.
+    void ModuleText(QLineEdit* edit, config::TextField field,
+                    std::function<const std::string&(const Configuration&)> get,
+                    std::function<void(Configuration&, std::string)> set,
+                    std::function<QString()> fieldName);
     void CheckBox(QCheckBox* box, std::function<bool(const Configuration&)> get,
                   std::function<void(Configuration&, bool)> set);
     // The combo box's item index.

@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/pages/module_text_edit.h"
 #include "app/ui_language.h"
 #include "config/gprs_rules.h"
 #include "config/notification_tree.h"
@@ -25,55 +27,13 @@ namespace krd5::app {
 
 namespace {
 constexpr int kLockPollMs = 500;
-constexpr int kPasswordLength = 16;
+constexpr int kPhraseUsbPassword = 315;
 constexpr int kFirstProtocolPhrase = 412;
 const QColor kWarningColour(255, 234, 234);  // 15395583
 
 // The receiver protocols before any module was connected.
 const char* const kDesignedProtocols[] = {"Enigma II", "Tolvan KSP", "Micron CSV", "Manitou FEP",
                                           "Patriot IP"};
-
-// Typing takes only some characters (upper-cased where the field wants capitals); pasting is
-// left to the field's value rule.
-class TypedCharacters : public QObject {
-  public:
-    TypedCharacters(QLineEdit* edit, std::function<bool(QChar)> allowed, bool upper)
-        : QObject(edit), allowed_(std::move(allowed)), upper_(upper) {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.size() != 1 || !text[0].isPrint()) return false;  // editing keys, shortcuts
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        const QChar c = upper_ ? text[0].toUpper() : text[0];
-        if (!allowed_(c)) return true;
-        if (c == text[0]) return false;
-        QKeyEvent capital(QEvent::KeyPress, key->key(), key->modifiers(), QString(c));
-        QCoreApplication::sendEvent(watched, &capital);
-        return true;
-    }
-
-  private:
-    std::function<bool(QChar)> allowed_;
-    bool upper_;
-};
-
-bool IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool IsHex(QChar c, char first) {
-    return IsDigit(c) || (c >= QLatin1Char(first) && c <= QLatin1Char('F'));
-}
-
-void ShowFiltered(QLineEdit* edit, const std::string& kept) {
-    const QString text = QString::fromStdString(kept);
-    if (edit->text() == text) return;
-    const int cursor = std::min<int>(edit->cursorPosition(), static_cast<int>(text.size()));
-    edit->setText(text);
-    edit->setCursorPosition(cursor);
-}
 
 QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -128,7 +88,8 @@ GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
     auto* row = new QHBoxLayout;
     EditGprsPassword = new QLineEdit(PanelGprsLock);
     EditGprsPassword->setObjectName(QStringLiteral("EditGprsPassword"));
-    EditGprsPassword->setMaxLength(kPasswordLength);
+    GuardModuleText(EditGprsPassword, config::TextField::UsbPassword,
+                    [] { return PhraseShort(kPhraseUsbPassword); });
     EditGprsPassword->setEchoMode(QLineEdit::Password);
     EditGprsPassword->setMinimumWidth(200);
     row->addWidget(EditGprsPassword);
@@ -274,19 +235,6 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.samePstn);
     row->addStretch(1);
 
-    // Typed characters; whatever arrives (pasted too) passes the field's value rule.
-    new TypedCharacters(
-        ch.address,
-        [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-');
-        },
-        false);
-    new TypedCharacters(ch.port, IsDigit, false);
-    new TypedCharacters(
-        ch.account, [](QChar c) { return IsHex(c, 'B'); }, true);
-    new TypedCharacters(
-        ch.key, [](QChar c) { return IsHex(c, 'A'); }, true);
-
     const std::size_t i = static_cast<std::size_t>(index);
     Bindings& b = bindings();
     b.ComboBox(
@@ -298,19 +246,17 @@ void GprsPage::BuildChannel(int index) {
         [index](Configuration& c, int v) {
             config::SetChannelMode(c, index, static_cast<config::ConnectionWord::Channel2Mode>(v));
         });
-    b.LineEdit(
-        ch.address,
-        [i](const Configuration& c) { return QString::fromStdString(c.channels[i].address); },
-        [i, edit = ch.address](Configuration& c, const QString& t) {
-            c.channels[i].address = config::AddressText(t.toStdString());
-            ShowFiltered(edit, c.channels[i].address);
-        });
-    b.LineEdit(
-        ch.port, [i](const Configuration& c) { return QString::fromStdString(c.channels[i].port); },
-        [i, edit = ch.port](Configuration& c, const QString& t) {
-            c.channels[i].port = config::PortText(t.toStdString());
-            ShowFiltered(edit, c.channels[i].port);
-        });
+    using config::TextField;
+    b.ModuleText(
+        ch.address, TextField::ChannelAddress,
+        [i](const Configuration& c) -> const std::string& { return c.channels[i].address; },
+        [i](Configuration& c, std::string bytes) { c.channels[i].address = std::move(bytes); },
+        [label = ch.labelAddress] { return label->text(); });
+    b.ModuleText(
+        ch.port, TextField::ChannelPort,
+        [i](const Configuration& c) -> const std::string& { return c.channels[i].port; },
+        [i](Configuration& c, std::string bytes) { c.channels[i].port = std::move(bytes); },
+        [label = ch.labelPort] { return label->text(); });
     b.ComboBox(
         ch.protocol,
         [index, combo = ch.protocol](const Configuration& c) {
@@ -320,22 +266,19 @@ void GprsPage::BuildChannel(int index) {
     b.ComboBox(
         ch.transport, [index](const Configuration& c) { return c.connection.Udp(index) ? 1 : 0; },
         [index](Configuration& c, int v) { c.connection.SetUdp(index, v == 1); });
-    b.LineEdit(
-        ch.account,
-        [i](const Configuration& c) { return QString::fromStdString(c.channels[i].account); },
-        [i, edit = ch.account](Configuration& c, const QString& t) {
-            c.channels[i].account = config::AccountText(t.toStdString());
-            ShowFiltered(edit, c.channels[i].account);
-        });
+    b.ModuleText(
+        ch.account, TextField::Account,
+        [i](const Configuration& c) -> const std::string& { return c.channels[i].account; },
+        [i](Configuration& c, std::string bytes) { c.channels[i].account = std::move(bytes); },
+        [label = ch.labelAccount] { return label->text(); });
     b.CheckBox(
         ch.useKey, [index](const Configuration& c) { return c.connection.KeyInUse(index); },
         [index](Configuration& c, bool on) { c.connection.SetKeyInUse(index, on); });
-    b.LineEdit(
-        ch.key, [i](const Configuration& c) { return QString::fromStdString(c.channels[i].key); },
-        [i, edit = ch.key](Configuration& c, const QString& t) {
-            c.channels[i].key = config::KeyText(t.toStdString());
-            ShowFiltered(edit, c.channels[i].key);
-        });
+    b.ModuleText(
+        ch.key, TextField::EncryptionKey,
+        [i](const Configuration& c) -> const std::string& { return c.channels[i].key; },
+        [i](Configuration& c, std::string bytes) { c.channels[i].key = std::move(bytes); },
+        [label = ch.labelKey] { return label->text(); });
     b.CheckBox(
         ch.samePstn, [index](const Configuration& c) { return c.connection.SamePstn(index); },
         [index](Configuration& c, bool on) { c.connection.SetSamePstn(index, on); });
@@ -363,15 +306,15 @@ void GprsPage::BuildSettings() {
     grid->setHorizontalSpacing(6);
     QWidget* g = GroupBoxGprsSettings;
     LabelApn = NewLabel(g, "LabelApn", "APN:");
-    EditApn = NewEdit(g, QStringLiteral("EditApn"), static_cast<int>(config::kApnLength), 0);
+    EditApn = NewEdit(g, QStringLiteral("EditApn"), 0, 0);
     ButtonApnSearch = new QPushButton(QStringLiteral("APN Search"), g);
     ButtonApnSearch->setObjectName(QStringLiteral("ButtonApnSearch"));
     LabelApnUser = NewLabel(g, "LabelApnUser", "APN user name:");
     EditApnUser =
-        NewEdit(g, QStringLiteral("EditApnUser"), static_cast<int>(config::kApnUserLength), 0);
+        NewEdit(g, QStringLiteral("EditApnUser"), 0, 0);
     LabelApnPassword = NewLabel(g, "LabelApnPassword", "APN password:");
     EditApnPassword =
-        NewEdit(g, QStringLiteral("EditApnPassword"), static_cast<int>(config::kApnUserLength), 0);
+        NewEdit(g, QStringLiteral("EditApnPassword"), 0, 0);
     EditApnPassword->setEchoMode(QLineEdit::Password);
     CheckBoxHeartbeat = new QCheckBox(QStringLiteral("HeartBeat check enabled"), g);
     CheckBoxHeartbeat->setObjectName(QStringLiteral("CheckBoxHeartbeat"));
@@ -383,7 +326,6 @@ void GprsPage::BuildSettings() {
     CheckBoxHeartbeatEvent = new QCheckBox(QStringLiteral("HeartBeat Event ID:"), g);
     CheckBoxHeartbeatEvent->setObjectName(QStringLiteral("CheckBoxHeartbeatEvent"));
     EditHeartbeatEvent = NewEdit(g, QStringLiteral("EditHeartbeatEvent"), 0, 44);
-    new TypedCharacters(EditHeartbeatEvent, IsDigit, false);
 
     grid->addWidget(LabelApn, 0, 0);
     grid->addWidget(EditApn, 0, 1);
@@ -405,19 +347,24 @@ void GprsPage::BuildSettings() {
     grid->setColumnStretch(3, 1);
 
     Bindings& b = bindings();
-    b.LineEdit(
-        EditApn, [](const Configuration& c) { return QString::fromStdString(c.apn); },
-        [this](Configuration& c, const QString& t) {
-            c.apn = t.toStdString();
+    using config::TextField;
+    b.ModuleText(
+        EditApn, TextField::Apn, [](const Configuration& c) -> const std::string& { return c.apn; },
+        [this](Configuration& c, std::string bytes) {
+            c.apn = std::move(bytes);
             UpdatePresentation();
-        });
-    b.LineEdit(
-        EditApnUser, [](const Configuration& c) { return QString::fromStdString(c.apnUserName); },
-        [](Configuration& c, const QString& t) { c.apnUserName = t.toStdString(); });
-    b.LineEdit(
-        EditApnPassword,
-        [](const Configuration& c) { return QString::fromStdString(c.apnPassword); },
-        [](Configuration& c, const QString& t) { c.apnPassword = t.toStdString(); });
+        },
+        [this] { return LabelApn->text(); });
+    b.ModuleText(
+        EditApnUser, TextField::ApnUserName,
+        [](const Configuration& c) -> const std::string& { return c.apnUserName; },
+        [](Configuration& c, std::string bytes) { c.apnUserName = std::move(bytes); },
+        [this] { return LabelApnUser->text(); });
+    b.ModuleText(
+        EditApnPassword, TextField::ApnPassword,
+        [](const Configuration& c) -> const std::string& { return c.apnPassword; },
+        [](Configuration& c, std::string bytes) { c.apnPassword = std::move(bytes); },
+        [this] { return LabelApnPassword->text(); });
     b.CheckBox(
         CheckBoxHeartbeat, [](const Configuration& c) { return c.control.Heartbeat(); },
         [](Configuration& c, bool on) { c.control.SetHeartbeat(on); });
@@ -435,13 +382,11 @@ void GprsPage::BuildSettings() {
             config::SetHeartbeatEventEnabled(c, on);
             EditHeartbeatEvent->setText(QString::fromStdString(c.heartbeatEventId));
         });
-    b.LineEdit(
-        EditHeartbeatEvent,
-        [](const Configuration& c) { return QString::fromStdString(c.heartbeatEventId); },
-        [this](Configuration& c, const QString& t) {
-            c.heartbeatEventId = config::HeartbeatEventText(t.toStdString());
-            ShowFiltered(EditHeartbeatEvent, c.heartbeatEventId);
-        });
+    b.ModuleText(
+        EditHeartbeatEvent, TextField::HeartbeatEventId,
+        [](const Configuration& c) -> const std::string& { return c.heartbeatEventId; },
+        [](Configuration& c, std::string bytes) { c.heartbeatEventId = std::move(bytes); },
+        [this] { return CheckBoxHeartbeatEvent->text(); });
     for (QCheckBox* box : {CheckBoxHeartbeat, CheckBoxHeartbeatEvent})
         connect(box, &QCheckBox::toggled, this, [this] { UpdatePresentation(); });
     connect(ButtonApnSearch, &QPushButton::clicked, this, &GprsPage::ApnSearch);
@@ -492,10 +437,16 @@ void GprsPage::BuildApnFinder() {
     connect(ComboBoxLocation, &QComboBox::activated, this, &GprsPage::LocationChosen);
     connect(ComboBoxOperator, &QComboBox::activated, this, &GprsPage::OperatorChosen);
     connect(ButtonApnOk, &QPushButton::clicked, this, [this] {
-        const QString apn = ComboBoxApn->currentText();
-        if (Configuration* c = configuration())
-            c->apn = apn.left(static_cast<int>(config::kApnLength)).toStdString();
-        EditApn->setText(apn.left(static_cast<int>(config::kApnLength)));
+        // The list's APNs are plain ASCII; one the field cannot hold is refused like a paste.
+        const config::TextEntry apn = EnterModuleText(config::TextField::Apn, ComboBoxApn->currentText());
+        if (!apn.ok()) {
+            QToolTip::showText(EditApn->mapToGlobal(QPoint(0, EditApn->height())),
+                               RefusalMessage(config::TextField::Apn, *apn.refusal, LabelApn->text()),
+                               EditApn);
+            return;
+        }
+        if (Configuration* c = configuration()) c->apn = apn.bytes;
+        EditApn->setText(ModuleTextToQString(config::TextField::Apn, apn.bytes));
         PanelApnFinder->hide();
         UpdatePresentation();
         Q_EMIT edited();
@@ -700,7 +651,11 @@ void GprsPage::StopLockPoll() {
 
 void GprsPage::Unlock() {
     LabelGprsWrongPassword->hide();
-    link_.Unlock(EditGprsPassword->text().toLatin1().toStdString());
+    // The password goes to the module in the form the Security page stores it.
+    const config::TextEntry password =
+        EnterModuleText(config::TextField::UsbPassword, EditGprsPassword->text());
+    if (!password.ok()) return;  // the box refused it already
+    link_.Unlock(password.bytes);
     unlockPending_ = true;
     lockPollTimer_.start();
 }

@@ -30,7 +30,6 @@ namespace krd5::app {
 
 namespace {
 
-constexpr int kSimPinLength = 8;
 constexpr int kRoleCode = Qt::UserRole;
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
@@ -74,7 +73,6 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     CheckUseSimPin = NewCheckBox(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
     EditSimPin = new QLineEdit(GroupSimPin);
     EditSimPin->setObjectName(QStringLiteral("EditSimPin"));
-    EditSimPin->setMaxLength(kSimPinLength);
     InstallNumericKeyFilter(EditSimPin);
     EditSimPin->setFixedWidth(120);
     LabelIncorrectSimPin =
@@ -199,9 +197,13 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     bindings().CheckBox(
         CheckUseSimPin, [](const Configuration& c) { return c.control.SimPinInUse(); },
         [](Configuration& c, bool on) { c.control.SetSimPinInUse(on); });
-    bindings().LineEdit(
-        EditSimPin, [](const Configuration& c) { return Latin1(c.simPin); },
-        [](Configuration& c, const QString& t) { c.simPin = t.toLatin1().toStdString(); });
+    // Typed keys other than digits are dropped by the key filter; a pasted text the SIM PIN
+    // cannot hold is refused with a message, so no wrong PIN reaches the SIM card.
+    bindings().ModuleText(
+        EditSimPin, config::TextField::SimPin,
+        [](const Configuration& c) -> const std::string& { return c.simPin; },
+        [](Configuration& c, std::string bytes) { c.simPin = std::move(bytes); },
+        [this] { return CheckUseSimPin->text(); });
     bindings().SpinBox(
         SpinModemRestart, [](const Configuration& c) { return c.control.RestartHours(); },
         [](Configuration& c, int h) { c.control.SetRestartHours(h); });

@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/pages/module_text_edit.h"
 #include "app/pages/time_picker.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
@@ -149,6 +150,19 @@ void InputsPage::BuildInput(int i) {
     c.grid->setSelectionMode(QAbstractItemView::NoSelection);
     c.grid->setFocusPolicy(Qt::ClickFocus);
     c.grid->setShowGrid(true);
+    // A name typed into the grid is an alarm panel item name.
+    c.grid->setItemDelegate(new ModuleTextDelegate(
+        [](const QModelIndex&) { return std::optional(config::TextField::ItemName); },
+        [this, i] {
+            const QTableWidget* grid = inputs_[static_cast<std::size_t>(i)].grid;
+            const Configuration* cfg = Cfg();
+            if (!cfg || !context_) return QString();
+            const config::ParameterColumn col = config::InputParameterColumn(
+                context_->catalogue, cfg->inputs[static_cast<std::size_t>(i)].eventIndex,
+                grid->currentColumn() >= kSecondGroup ? 1 : 0, i);
+            return PhraseShort(config::ItemPhrase(col.category));
+        },
+        c.grid));
     const int widths[kGridColumns] = {32, 150, 20, 10, 36, 150, 20};
     // The narrow arrow and spacer columns keep their widths (the header's own minimum would
     // widen them and push the last arrow out of the grid).
@@ -179,7 +193,8 @@ void InputsPage::BuildInput(int i) {
     sms->setSpacing(6);
     c.labelSmsText = Named(new QLabel(QStringLiteral("SMS text:")), "LabelSmsText", i);
     c.smsText = Named(new QLineEdit, "EditSmsText", i);
-    c.smsText->setMaxLength(static_cast<int>(config::kInputSmsTextLength));
+    GuardModuleText(c.smsText, config::TextField::InputSmsText,
+                    [label = c.labelSmsText] { return label->text(); });
     c.exclamation = Named(new QLabel(QStringLiteral("!")), "LabelExclamation", i);
     c.exclamation->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold; font-size: 14pt").arg(kWarningColour.name()));
@@ -509,7 +524,9 @@ void InputsPage::NoReactionChanged(int i) {
 void InputsPage::SmsTextEdited(int i, const QString& text) {
     tInput* in = Record(i);
     if (!in) return;
-    in->smsText = config::InputSmsText(ToAnsi(text));
+    const config::TextEntry entry = EnterModuleText(config::TextField::InputSmsText, text);
+    if (!entry.ok()) return;  // the box refused it already
+    in->smsText = entry.bytes;
     // Line breaks (from a paste) show as the blanks they became.
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         QLineEdit* box = inputs_[static_cast<std::size_t>(i)].smsText;
@@ -558,9 +575,8 @@ void InputsPage::RenameParameter(int i, int column, const QString& name) {
     const int index = column == 0 ? in->groupIndex : in->zoneIndex;
     if (!col.used || col.category < 1 || index < 0 || index >= config::ItemCount(col.category))
         return;
-    std::string text = ToAnsi(name);
-    if (text.size() > itemname::kNameWidth) text.resize(itemname::kNameWidth);
-    configuration()->panel.Name(col.category, index) = text;
+    const config::TextEntry text = EnterModuleText(config::TextField::ItemName, name);
+    if (text.ok()) configuration()->panel.Name(col.category, index) = text.bytes;
     // Every input showing this name shows the new one, and its SMS mark says it.
     for (int k = 0; k < kInputCount; ++k) {
         PaintGrid(k);

@@ -1,6 +1,7 @@
 #include "app/pages/numeric_key_filter.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace krd5::app {
@@ -26,8 +27,16 @@ bool NumericKeyAccepted(const QKeyEvent& key) {
 }
 
 bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !NumericKeyAccepted(*static_cast<QKeyEvent*>(event)))
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        // A box with a text rule of its own refuses a typed character with a message that
+        // names it: such keys go on to it; shortcuts are still dropped here.
+        const auto* edit = qobject_cast<const QLineEdit*>(watched);
+        const bool types = !key.text().isEmpty() && key.text().at(0).isPrint() &&
+                           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (types && edit && edit->validator()) return QObject::eventFilter(watched, event);
+        if (!NumericKeyAccepted(key)) return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

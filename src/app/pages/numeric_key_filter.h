@@ -6,7 +6,8 @@
 // meaning, so the caret moves and a dialog's default and cancel buttons still answer.
 //
 // The filter sees keys only: text pasted with Ctrl+V arrives as it is, and a box whose value
-// must be digits keeps its own rule for what it stores.
+// must be digits keeps its own rule for what it stores. A line edit with a validator gets the
+// typed characters too, so that its rule refuses a letter with a message instead of silently.
 
 #include <QObject>
 

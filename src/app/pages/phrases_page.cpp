@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/pages/module_text_edit.h"
 #include "app/pages/placeholder_delegate.h"
 #include "app/ui_language.h"
 #include "config/link_binding.h"
@@ -54,15 +55,21 @@ QString NameText(const std::string& name) {
     return LanguageText(Languages(), name);
 }
 
-// Only the "Name" column of a name list is edited.
+// Only the "Name" column of a name list is edited, and only with what a name can hold.
 class NameDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    NameDelegate(QLabel* title, QObject* parent) : QStyledItemDelegate(parent), title_(title) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         if (index.column() != 1) return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        GuardModuleTextEditor(editor, config::TextField::ItemName,
+                              [title = title_] { return title->text(); });
+        return editor;
     }
+
+  private:
+    QLabel* title_;
 };
 
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& headers) {
@@ -110,7 +117,7 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
         QTreeWidget* list =
             MakeList(body(), QStringLiteral("VTNames") + QLatin1String(kListNames[i]),
                      {QStringLiteral("Idx"), QStringLiteral("Name")});
-        list->setItemDelegate(new NameDelegate(list));
+        list->setItemDelegate(new NameDelegate(label, list));
         list->setColumnWidth(0, 52);
         list->setMinimumWidth(150);
         for (int row = 0; row < config::ItemCount(category); ++row) {
@@ -140,9 +147,16 @@ PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
     phrases->addWidget(LabelAdditionalPhrases);
     VTPhrases = MakeList(body(), QStringLiteral("VTPhrases"), {QStringLiteral("text")});
     // An empty row of the phrase list shows its default in silver grey.
-    VTPhrases->setItemDelegate(new PlaceholderDelegate(
+    auto* phraseDelegate = new PlaceholderDelegate(
         [this](const QModelIndex& index) { return PlaceholderOf(index.row()); }, kPlaceholderIndent,
-        kPlaceholderColour, VTPhrases));
+        kPlaceholderColour, VTPhrases);
+    phraseDelegate->SetEditorMade([this](QWidget* editor, const QModelIndex& index) {
+        GuardModuleTextEditor(editor,
+                              index.row() < kSmsPhraseRows ? config::TextField::SmsPhrase
+                                                           : config::TextField::UnicodePhrase,
+                              [this] { return LabelAdditionalPhrases->text(); });
+    });
+    VTPhrases->setItemDelegate(phraseDelegate);
     VTPhrases->setMinimumWidth(190);
     phrases->addWidget(VTPhrases, 1);
     ButtonSetDefault = new QPushButton(QStringLiteral("Set default"), body());
@@ -274,8 +288,9 @@ void PhrasesPage::NameEdited(int list, QTreeWidgetItem* item, int column) {
     if (column == 0) {
         cfg->panel.inUse[category - 1][row] = item->checkState(0) == Qt::Checked;
     } else if (column == 1) {
-        // Kept in the language's 8 bits, whole: the module takes its first 16 characters.
-        cfg->panel.Name(category, row) = WideToLanguageText(item->text(1).toStdU16String());
+        // Kept in the language's 8 bits; the editor takes only what the module's name holds.
+        const config::TextEntry name = EnterModuleText(config::TextField::ItemName, item->text(1));
+        if (name.ok()) cfg->panel.Name(category, row) = name.bytes;
         filling_ = true;
         item->setText(1, NameText(cfg->panel.Name(category, row)));
         filling_ = false;
@@ -290,14 +305,18 @@ void PhrasesPage::PhraseEdited(QTreeWidgetItem* item) {
     Configuration* cfg = configuration();
     if (filling_ || !cfg) return;
     const int row = VTPhrases->indexOfTopLevelItem(item);
-    const std::u16string text = item->text(0).toStdU16String();
-    if (row >= 0 && row < kSmsPhraseRows)
-        cfg->smsPhrases[static_cast<std::size_t>(row)] = WideToLanguageText(text);
-    else if (row >= kSmsPhraseRows &&
-             row - kSmsPhraseRows < static_cast<int>(cfg->unicodePhrases.size()))
-        cfg->unicodePhrases[static_cast<std::size_t>(row - kSmsPhraseRows)] = text;
-    else
+    const QString text = item->text(0);
+    if (row >= 0 && row < kSmsPhraseRows) {
+        const config::TextEntry phrase = EnterModuleText(config::TextField::SmsPhrase, text);
+        if (phrase.ok()) cfg->smsPhrases[static_cast<std::size_t>(row)] = phrase.bytes;
+    } else if (row >= kSmsPhraseRows &&
+               row - kSmsPhraseRows < static_cast<int>(cfg->unicodePhrases.size())) {
+        const config::TextEntry phrase = EnterModuleText(config::TextField::UnicodePhrase, text);
+        if (phrase.ok())
+            cfg->unicodePhrases[static_cast<std::size_t>(row - kSmsPhraseRows)] = phrase.wide;
+    } else {
         return;
+    }
     filling_ = true;
     FillPhraseRow(item, row);
     filling_ = false;

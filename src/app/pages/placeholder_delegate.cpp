@@ -22,4 +22,11 @@ void PlaceholderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
+QWidget* PlaceholderDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor && editorMade_) editorMade_(editor, index);
+    return editor;
+}
+
 }  // namespace krd5::app

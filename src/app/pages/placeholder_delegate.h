@@ -16,7 +16,14 @@ class PlaceholderDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // Runs on every cell editor the delegate makes (to put a text rule on it).
+    using EditorMade = std::function<void(QWidget* editor, const QModelIndex& index)>;
+    void SetEditorMade(EditorMade editorMade) { editorMade_ = std::move(editorMade); }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
   private:
+    EditorMade editorMade_;
     HintOf hintOf_;
     int indent_;
     QColor colour_;

@@ -7,13 +7,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/pages/module_text_edit.h"
+#include "app/ui_language.h"
 #include "config/value_rules.h"
 
 namespace krd5::app {
 
 namespace {
-constexpr int kPasswordLength = 16;
-constexpr int kOwnerNameLength = 16;
+constexpr int kPhraseUsbPassword = 315;
 }  // namespace
 
 SecurityPage::SecurityPage(QWidget* parent) : Page(kSpec, parent) {
@@ -30,7 +31,6 @@ SecurityPage::SecurityPage(QWidget* parent) : Page(kSpec, parent) {
     LabelUsbPassword->setToolTip(QStringLiteral("Enter password"));
     EditUsbPassword = new QLineEdit(body());
     EditUsbPassword->setObjectName(QStringLiteral("EditUsbPassword"));
-    EditUsbPassword->setMaxLength(kPasswordLength);
     EditUsbPassword->setEchoMode(QLineEdit::Password);
     EditUsbPassword->setFixedWidth(200);
     LabelUsbPassword->setBuddy(EditUsbPassword);
@@ -38,7 +38,6 @@ SecurityPage::SecurityPage(QWidget* parent) : Page(kSpec, parent) {
     LabelOwnerName->setObjectName(QStringLiteral("LabelOwnerName"));
     EditOwnerName = new QLineEdit(body());
     EditOwnerName->setObjectName(QStringLiteral("EditOwnerName"));
-    EditOwnerName->setMaxLength(kOwnerNameLength);
     EditOwnerName->setFixedWidth(200);
     EditOwnerName->setEnabled(false);  // until the module reported its owner name
     grid->addWidget(CheckBoxUsbPassword, 0, 0, 1, 2);
@@ -63,13 +62,16 @@ SecurityPage::SecurityPage(QWidget* parent) : Page(kSpec, parent) {
     b.CheckBox(
         CheckBoxGprsProtection, [](const Configuration& c) { return c.control.GprsProtected(); },
         [](Configuration& c, bool on) { c.control.SetGprsProtected(on); });
-    b.LineEdit(
-        EditUsbPassword,
-        [](const Configuration& c) { return QString::fromStdString(c.usbPassword); },
-        [](Configuration& c, const QString& t) { c.usbPassword = t.toStdString(); });
-    b.LineEdit(
-        EditOwnerName, [](const Configuration& c) { return QString::fromStdString(c.ownerName); },
-        [](Configuration& c, const QString& t) { c.ownerName = t.toStdString(); });
+    b.ModuleText(
+        EditUsbPassword, config::TextField::UsbPassword,
+        [](const Configuration& c) -> const std::string& { return c.usbPassword; },
+        [](Configuration& c, std::string bytes) { c.usbPassword = std::move(bytes); },
+        [] { return PhraseShort(kPhraseUsbPassword); });
+    b.ModuleText(
+        EditOwnerName, config::TextField::OwnerName,
+        [](const Configuration& c) -> const std::string& { return c.ownerName; },
+        [](Configuration& c, std::string bytes) { c.ownerName = std::move(bytes); },
+        [this] { return LabelOwnerName->text(); });
     connect(CheckBoxUsbPassword, &QCheckBox::clicked, this, [this] { UpdateBoxes(true); });
     connect(CheckBoxGprsProtection, &QCheckBox::clicked, this, [this] { UpdateBoxes(true); });
     UpdateBoxes(false);
@@ -93,7 +95,8 @@ void SecurityPage::showEvent(QShowEvent* event) {
     Page::showEvent(event);
     // The USB password the module gave after an unlock arrives without a page refresh.
     if (const Configuration* cfg = configuration()) {
-        const QString password = QString::fromStdString(cfg->usbPassword);
+        const QString password =
+            ModuleTextToQString(config::TextField::UsbPassword, cfg->usbPassword);
         if (EditUsbPassword->text() != password) {
             const QSignalBlocker block(EditUsbPassword);
             EditUsbPassword->setText(password);

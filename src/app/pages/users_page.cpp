@@ -231,7 +231,6 @@ UsersPage::UsersPage(Prompts* prompts, QWidget* parent) : Page(kSpec, parent), p
     LabelMagellanPassword->setObjectName(QStringLiteral("LabelMagellanPassword"));
     EditMagellanPassword = new QLineEdit(PanelMagellanPassword);
     EditMagellanPassword->setObjectName(QStringLiteral("EditMagellanPassword"));
-    EditMagellanPassword->setMaxLength(static_cast<int>(config::kMagellanPasswordLength));
     EditMagellanPassword->setEchoMode(QLineEdit::Password);
     EditMagellanPassword->setFixedWidth(70);
     magRow->addWidget(LabelMagellanPassword);
@@ -239,13 +238,11 @@ UsersPage::UsersPage(Prompts* prompts, QWidget* parent) : Page(kSpec, parent), p
     magRow->addStretch(1);
     PanelMagellanPassword->hide();
     left->addWidget(PanelMagellanPassword);
-    bindings().LineEdit(
-        EditMagellanPassword,
-        [](const Configuration& c) { return QString::fromStdString(c.magellanPassword); },
-        [this](Configuration& c, const QString& typed) {
-            c.magellanPassword = config::MagellanPasswordText(typed.toStdString());
-            ShowFiltered(EditMagellanPassword, c.magellanPassword);
-        });
+    bindings().ModuleText(
+        EditMagellanPassword, config::TextField::MagellanPassword,
+        [](const Configuration& c) -> const std::string& { return c.magellanPassword; },
+        [](Configuration& c, std::string bytes) { c.magellanPassword = std::move(bytes); },
+        [this] { return LabelMagellanPassword->text(); });
 
     CheckBoxRegisteredOnly =
         new QCheckBox(QStringLiteral("Answer only registered numbers"), body());

@@ -31,7 +31,6 @@ namespace {
 
 const QString kSaveQuestion =
     QStringLiteral("Language file has been changed. Do you wish to save changes?");
-const QString kCorrupt = QStringLiteral("comps.txt file is corrupt");
 const QString kStoreFailed =
     QStringLiteral("Error occured while saving a phrase. Please restart the program.");
 
@@ -58,7 +57,6 @@ void EditorWindow::BuildWindow() {
 
     sourceModel_ = new RowsModel(db_, false, this);
     destinationModel_ = new RowsModel(db_, true, this);
-    destinationModel_->SetSource(sourceModel_);
     destinationModel_->SetEditedRows(&edited_);
     destinationModel_->SetEditHandler(
         [this](int row, const QString& text) { return StoreEdit(row, text); });
@@ -254,8 +252,11 @@ void EditorWindow::Start() {
 
     const int last = static_cast<int>(db_.languages.size()) - 1;
     FillLanguageLists(0, last);
-    sourceModel_->SetRows(BuildRows(db_.languages.front()));
-    destinationModel_->SetRows(BuildRows(db_.languages.back()));
+    // One list of rows for both sides and every language, so that each row pairs the texts of
+    // one address whichever languages are shown.
+    const std::vector<Row> rows = BuildRows(db_.languages);
+    sourceModel_->SetRows(rows);
+    destinationModel_->SetRows(rows);
     SelectSourceLanguage(0);
     SelectDestinationLanguage(last);
 }
@@ -286,7 +287,6 @@ void EditorWindow::SelectSourceLanguage(int language) {
     }
     sourceModel_->SetLanguage(language);
     destinationModel_->RefreshAll();
-    CheckRowsFit(sourceModel_);
 }
 
 void EditorWindow::SelectDestinationLanguage(int language) {
@@ -296,32 +296,7 @@ void EditorWindow::SelectDestinationLanguage(int language) {
         destinationList_->setCurrentIndex(language);
     }
     destinationModel_->SetLanguage(language);
-    if (CheckRowsFit(destinationModel_)) ApplyUntranslatedFilter();
-}
-
-bool EditorWindow::CheckRowsFit(RowsModel* model) {
-    const int row = model->FirstRowNotFitting();
-    if (row < 0) return true;
-    const int language = model->Language();
-    QTimer::singleShot(0, this, [this, row, language] { Corrupt(row, language); });
-    return false;
-}
-
-void EditorWindow::Corrupt(int row, int language) {
-    if (ending_) return;
-    ending_ = true;
-    ShowError(kCorrupt,
-              QStringLiteral("Row %1 has no text in the language \"%2\": the languages of the file "
-                             "differ in their windows, controls or phrases. The editor closes now.")
-                  .arg(row)
-                  .arg(LanguageName(language)));
-    // The texts in memory are whole; what was edited is not lost with the window.
-    if (db_.Modified && prompts_.Message(this, MessageKind::Confirmation, kSaveQuestion, {},
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        Result r = db_.WriteLanguageFile(filePath_);
-        if (!r.ok) ShowError(QStringLiteral("The language file was not saved."), FromUtf8(r.error));
-    }
-    close();
+    ApplyUntranslatedFilter();
 }
 
 void EditorWindow::FilterRows(bool byDestination, const QString& filter) {
@@ -346,12 +321,9 @@ void EditorWindow::FilterRows(bool byDestination, const QString& filter) {
 
 void EditorWindow::ApplyUntranslatedFilter() {
     const bool only = untranslated_->isChecked();
-    const auto& destinationRows = destinationModel_->Rows();
-    const auto& sourceRows = sourceModel_->Rows();
-    const std::size_t count = std::min(destinationRows.size(), sourceRows.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool visible = !only || IsUntranslated(db_, destinationRows[i],
-                                                     destinationModel_->Language(), sourceRows[i]);
+    const auto& rows = destinationModel_->Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool visible = !only || IsUntranslated(db_, rows[i], destinationModel_->Language());
         destinationTree_->setRowHidden(static_cast<int>(i), {}, !visible);
         sourceTree_->setRowHidden(static_cast<int>(i), {}, !visible);
     }
@@ -361,6 +333,16 @@ bool EditorWindow::StoreEdit(int row, const QString& text) {
     const int language = destinationModel_->Language();
     const tkalba* lang = db_.Language(language);
     if (lang == nullptr || row < 0 || row >= destinationModel_->rowCount()) return false;
+    const EntryAddress& address = destinationModel_->Rows()[static_cast<std::size_t>(row)].address;
+    if (!LanguageDatabase::MayBeEmpty(address.kind) && FieldText(ToU16(text), false).empty()) {
+        QTimer::singleShot(0, this, [this, row] {
+            ShowError(
+                QStringLiteral("A phrase cannot be empty: the configurator refuses a language "
+                               "file with an empty phrase, and every language with it."),
+                QStringLiteral("Row %1 keeps its previous text.").arg(row));
+        });
+        return false;
+    }
     const std::u16string missing = UnmappableCharacters(FieldText(ToU16(text), false), lang->table);
     if (!missing.empty()) {
         const QString name = LanguageName(language);
@@ -373,9 +355,7 @@ bool EditorWindow::StoreEdit(int row, const QString& text) {
         });
         return false;
     }
-    if (!db_.SetEntryText(language,
-                          destinationModel_->Rows()[static_cast<std::size_t>(row)].address,
-                          ToU16(text))) {
+    if (!db_.SetEntryText(language, address, ToU16(text))) {
         QTimer::singleShot(0, this, [this] { ShowError(kStoreFailed); });
         return false;
     }
@@ -440,13 +420,64 @@ void EditorWindow::ShowNewLanguageDialog() {
     dialog->open();
 }
 
-bool EditorWindow::Save() {
-    if (!loaded_) return false;
+bool EditorWindow::WriteFile(const QString& notSaved) {
     Result r = db_.WriteLanguageFile(filePath_);
-    if (!r.ok) {
-        ShowError(QStringLiteral("The language file was not saved."), FromUtf8(r.error));
+    if (r.ok) return true;
+    if (!r.refusal) {
+        ShowError(notSaved, FromUtf8(r.error));
         return false;
     }
+    // The configurator would lose every language with this file: say where the bad text is.
+    const Refusal& refusal = *r.refusal;
+    const QString language = LanguageName(refusal.origin.language);
+    const int row = RowOf(refusal.origin);
+    QString where;
+    if (refusal.origin.what == LineOrigin::What::Phrase && row >= 0)
+        where = QStringLiteral(
+                    "Row %1 of \"%2\" is empty (phrase %3); the configurator refuses "
+                    "a language file with an empty phrase.")
+                    .arg(row)
+                    .arg(language)
+                    .arg(refusal.origin.index + 1);
+    else if (row >= 0)
+        where =
+            QStringLiteral("The configurator cannot read row %1 of \"%2\".").arg(row).arg(language);
+    else
+        where = QStringLiteral("The configurator cannot read line %1 of the file, in \"%2\".")
+                    .arg(refusal.line)
+                    .arg(language);
+    if (row >= 0) {
+        destinationTree_->setCurrentIndex(destinationModel_->index(row, kColumnText));
+        destinationTree_->scrollTo(destinationModel_->index(row, kColumnText));
+    }
+    ShowError(
+        notSaved + QLatin1Char(' ') + where,
+        QStringLiteral("Nothing was written: comps.txt is as it was. Type a text in that row, "
+                       "then save again. The configurator would say: %1")
+            .arg(FromUtf8(refusal.readerError)));
+    return false;
+}
+
+int EditorWindow::RowOf(const LineOrigin& origin) const {
+    using What = LineOrigin::What;
+    const auto& rows = destinationModel_->Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const EntryAddress& a = rows[i].address;
+        const bool same = (origin.what == What::Phrase && a.kind == EntryKind::Phrase &&
+                           a.index == origin.index) ||
+                          (origin.what == What::Window && a.kind == EntryKind::Caption &&
+                           a.window == origin.window) ||
+                          (origin.what == What::Control &&
+                           (a.kind == EntryKind::ControlText || a.kind == EntryKind::ListItem) &&
+                           a.window == origin.window && a.index == origin.index);
+        if (same) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool EditorWindow::Save() {
+    if (!loaded_) return false;
+    if (!WriteFile(QStringLiteral("The language file was not saved."))) return false;
     edited_.clear();
     destinationModel_->RefreshAll();
     return true;
@@ -461,23 +492,20 @@ void EditorWindow::ShowError(const QString& text, const QString& details) {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
-    if (ending_ || !db_.Modified) {
+    if (!db_.Modified) {
         event->accept();
         return;
     }
     switch (prompts_.Message(this, MessageKind::Confirmation, kSaveQuestion, {},
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes: {
-            Result r = db_.WriteLanguageFile(filePath_);
-            if (!r.ok) {
-                ShowError(QStringLiteral("The language file was not saved; the editor stays open."),
-                          FromUtf8(r.error));
+        case QMessageBox::Yes:
+            if (!WriteFile(
+                    QStringLiteral("The language file was not saved; the editor stays open."))) {
                 event->ignore();
                 return;
             }
             event->accept();
             return;
-        }
         case QMessageBox::No:
             event->accept();
             return;

@@ -58,8 +58,10 @@ class EditorWindow : public QMainWindow {
     bool StoreEdit(int row, const QString& text);
     void BeginRowEdit(int row);
     void EndRowEdit(int row);
-    bool CheckRowsFit(RowsModel* model);
-    void Corrupt(int row, int language);
+    // Writes the file; on a failure says why, beginning with notSaved.
+    bool WriteFile(const QString& notSaved);
+    // The row of a line of the file; -1 when no row shows it.
+    int RowOf(const LineOrigin& origin) const;
     void SetDialogOpen(bool open);
     void ShowError(const QString& text, const QString& details = {});
     QString LanguageName(int language) const;
@@ -68,7 +70,6 @@ class EditorWindow : public QMainWindow {
     EditorPrompts& prompts_;
     LanguageDatabase db_;
     bool loaded_ = false;
-    bool ending_ = false;
     std::vector<int> edited_;
 
     QSplitter* splitter_ = nullptr;

@@ -97,8 +97,10 @@ bool HintDialog::Fill(int destinationLanguage, int sourceLanguage, const EntryAd
     const tkalba* source = db_.Language(sourceLanguage);
     if (destination == nullptr || source == nullptr) return false;
     auto destinationHint = db_.HintText(destinationLanguage, address);
-    auto sourceHint = db_.HintText(sourceLanguage, address);
-    if (!destinationHint || !sourceHint) return false;
+    if (!destinationHint) return false;
+    // A source language without the entry (a shorter language) shows no source hint.
+    const std::optional<std::string> sourceHint =
+        db_.HintText(sourceLanguage, address).value_or(std::string());
 
     destination_ = destinationLanguage;
     address_ = address;

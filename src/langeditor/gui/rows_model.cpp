@@ -29,10 +29,9 @@ QString RowsModel::Text(int row) const {
     return text ? ToQString(*text) : QString();
 }
 
-int RowsModel::FirstRowNotFitting() const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (!RowText(db_, rows_[i], language_)) return static_cast<int>(i);
-    return -1;
+bool RowsModel::Fits(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() &&
+           RowFits(db_, rows_[static_cast<std::size_t>(row)], language_);
 }
 
 void RowsModel::SetRowHeight(int row, int height) {
@@ -68,9 +67,7 @@ QVariant RowsModel::Background(int row) const {
     if (db_.Modified && edited_ != nullptr &&
         std::find(edited_->begin(), edited_->end(), row) != edited_->end())
         return kEditedColour;
-    if (source_ != nullptr && row < source_->rowCount() &&
-        IsUntranslated(db_, rows_[static_cast<std::size_t>(row)], language_,
-                       source_->rows_[static_cast<std::size_t>(row)]))
+    if (IsUntranslated(db_, rows_[static_cast<std::size_t>(row)], language_))
         return kUntranslatedColour;
     return {};
 }
@@ -89,7 +86,12 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
             return Text(row);
         case Qt::ToolTipRole:
             // A long text is cut in its row; the whole of it shows on hovering.
-            return index.column() == kColumnText ? Text(row) : QVariant();
+            if (index.column() != kColumnText) return {};
+            if (!Fits(row) && language_ >= 0)
+                return QStringLiteral(
+                    "This language has no text at this row: only other "
+                    "languages of the file have it.");
+            return Text(row);
         case kStepMarkRole:
             return static_cast<int>(StepMarkOf(db_, r, language_));
         case Qt::BackgroundRole:
@@ -121,7 +123,8 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags RowsModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (destination_ && index.column() == kColumnText) f |= Qt::ItemIsEditable;
+    // A row the language lacks cannot be typed into: the file holds no place for its text.
+    if (destination_ && index.column() == kColumnText && Fits(index.row())) f |= Qt::ItemIsEditable;
     return f;
 }
 

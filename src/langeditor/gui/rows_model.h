@@ -1,7 +1,7 @@
 #pragma once
 // The rows of one side of the editor as a table of three columns: the row number, the hint mark
-// and the text of the side's language. The destination side also paints edited and untranslated
-// rows and stores edits.
+// and the text of the side's language. Both sides hold the same rows. The destination side also
+// paints edited and untranslated rows and stores edits.
 
 #include "langeditor/model/rows.h"
 
@@ -34,19 +34,17 @@ class RowsModel : public QAbstractTableModel {
     void SetLanguage(int language);
     int Language() const { return language_; }
 
-    // The destination side compares its rows with the source side's in the first language and
-    // marks the rows it was told are edited.
-    void SetSource(const RowsModel* source) { source_ = source; }
+    // The destination side marks the rows it was told are edited.
     void SetEditedRows(const std::vector<int>* edited) { edited_ = edited; }
     // Stores an edit of the text column; returns whether the text was stored.
     void SetEditHandler(std::function<bool(int row, const QString& text)> handler) {
         editHandler_ = std::move(handler);
     }
 
-    // The text a row shows; empty for a row whose address does not fit the language.
+    // The text a row shows; empty for a row whose address the language lacks.
     QString Text(int row) const;
-    // The first row whose address does not fit the side's language; -1 when every row fits.
-    int FirstRowNotFitting() const;
+    // Whether the side's language holds the row's address (a shorter language does not).
+    bool Fits(int row) const;
 
     void SetRowHeight(int row, int height);
     void ResetRowHeights();
@@ -67,7 +65,6 @@ class RowsModel : public QAbstractTableModel {
     const bool destination_;
     std::vector<Row> rows_;
     int language_ = -1;
-    const RowsModel* source_ = nullptr;
     const std::vector<int>* edited_ = nullptr;
     std::function<bool(int, const QString&)> editHandler_;
     std::map<int, int> heights_;

@@ -5,9 +5,6 @@
 #include "link/codecs.h"
 #include "link/files.h"
 
-#include <fstream>
-#include <system_error>
-
 namespace krd5::lexitor {
 namespace {
 
@@ -328,6 +325,7 @@ bool LanguageDatabase::SetEntryText(int language, const EntryAddress& address,
     std::string* slot = EntrySlot(lang, address);
     if (slot == nullptr) return false;
     std::string bytes = WideToAnsiByTable(FieldText(text, false), lang.table);
+    if (bytes.empty() && !MayBeEmpty(address.kind)) return false;
     if (address.kind == EntryKind::ListItem)
         *slot = ReplaceListItem(*slot, address.item, bytes);
     else
@@ -375,53 +373,84 @@ bool LanguageDatabase::SetHint(int language, const EntryAddress& address,
     return true;
 }
 
-std::string LanguageDatabase::LanguageFileBytes() const {
+std::string LanguageDatabase::LanguageFileBytes(std::vector<LineOrigin>* origins) const {
+    using What = LineOrigin::What;
+    auto from = [origins](What what, int language, int window = -1, int index = -1) {
+        if (origins != nullptr) origins->push_back({what, language, window, index});
+    };
+    if (origins != nullptr) origins->clear();
     std::string out = "@FileVersion\t";
     out += fileVersion == FileVersion::KRD3 ? "3.00" : "2.00";
     out += "\r\n";
-    for (const tkalba& lang : languages) {
+    from(What::Version, -1);
+    for (std::size_t l = 0; l < languages.size(); ++l) {
+        const tkalba& lang = languages[l];
+        const int language = static_cast<int>(l);
         out += "%" + lang.name + "\t" + NumberText(lang.charset) + "\t" +
                NumberText(lang.modulecodepage) + "\r\n";
-        for (const tforma& form : lang.forms) {
+        from(What::Language, language);
+        for (std::size_t w = 0; w < lang.forms.size(); ++w) {
+            const tforma& form = lang.forms[w];
             out += "=" + form.name + "\t" + form.caption + "\r\n";
-            for (const tkomponentas& comp : form.components) {
+            from(What::Window, language, static_cast<int>(w));
+            for (std::size_t c = 0; c < form.components.size(); ++c) {
+                const tkomponentas& comp = form.components[c];
                 out += "&" + comp.name + "\t" + comp.classname + "\t" + comp.text;
                 if (!IsComboBoxClass(comp.classname)) out += "\t" + comp.hint;
                 out += "\r\n";
+                from(What::Control, language, static_cast<int>(w), static_cast<int>(c));
             }
         }
-        for (const tsoobshenije& phrase : lang.phrases) out += "$" + phrase + "\r\n";
+        for (std::size_t p = 0; p < lang.phrases.size(); ++p) {
+            out += "$" + lang.phrases[p] + "\r\n";
+            from(What::Phrase, language, -1, static_cast<int>(p));
+        }
     }
     return out;
 }
 
+namespace {
+
+// The configurator's verdict on bytes whose lines came from origins.
+std::optional<Refusal> RefusalOf(std::string_view bytes, const std::vector<LineOrigin>& origins) {
+    TKalbos table;
+    const LanguageFileResult read = krd5::ReadLanguageFile(bytes, table);
+    if (read.ok) return std::nullopt;
+    // The reader's error text begins with the number of the bad line.
+    Refusal refusal;
+    refusal.readerError = read.error;
+    for (char c : read.error) {
+        if (c < '0' || c > '9') break;
+        refusal.line = refusal.line * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (refusal.line >= 1 && refusal.line <= origins.size())
+        refusal.origin = origins[refusal.line - 1];
+    return refusal;
+}
+
+}  // namespace
+
+std::optional<Refusal> LanguageDatabase::ConfiguratorRefusal() const {
+    std::vector<LineOrigin> origins;
+    const std::string bytes = LanguageFileBytes(&origins);
+    return RefusalOf(bytes, origins);
+}
+
 Result LanguageDatabase::WriteLanguageFile(const std::filesystem::path& file) {
-    const std::string bytes = LanguageFileBytes();
-    // Written beside the file first and then put in its place, so that a failed write never
-    // leaves a half-written language file behind.
-    std::filesystem::path temp = file;
-    temp += ".new";
+    std::vector<LineOrigin> origins;
+    const std::string bytes = LanguageFileBytes(&origins);
+    // A file the configurator refuses loses it every language: such a file is never written.
+    if (auto refusal = RefusalOf(bytes, origins)) {
+        std::string error = "The configurator would refuse the file at line " +
+                            std::to_string(refusal->line) + " (" + refusal->readerError +
+                            "); nothing was written.";
+        return {false, std::move(error), std::move(refusal)};
+    }
     // The whole path: in an installed, read-only program folder the user learns where.
-    const std::string fileName = file.string();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return {false, "Could not write " + fileName +
-                               ". Check that the folder is writable and the disk is not full, "
-                               "then save again."};
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return {false, "Could not replace " + fileName +
-                           ". Check that the file is not read-only, then save again."};
-    }
+    if (!ReplaceFileBytes(file, bytes, NewFileAccess::Shared))
+        return {false, "Could not write " + file.string() +
+                           ". Check that the folder is writable and the disk is not full, then "
+                           "save again; the file on disk is as it was."};
     Modified = false;
     return {};
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace krd5::lexitor {
@@ -46,9 +47,31 @@ struct EntryAddress {
     bool operator==(const EntryAddress&) const = default;
 };
 
+// Where a line of the written file comes from.
+struct LineOrigin {
+    enum class What { Version, Language, Window, Control, Phrase };
+    What what = What::Version;
+    int language = -1;
+    int window = -1;
+    int index = -1;  // control (Control) or phrase (Phrase) position
+};
+
+// A file the configurator would refuse: its first bad line, where that line comes from and the
+// configurator's own error text.
+struct Refusal {
+    std::size_t line = 0;  // 1-based
+    LineOrigin origin;
+    std::string readerError;
+};
+
 struct Result {
+    Result() = default;
+    Result(bool ok_, std::string error_, std::optional<Refusal> refusal_ = std::nullopt)
+        : ok(ok_), error(std::move(error_)), refusal(std::move(refusal_)) {}
+
     bool ok = true;
-    std::string error;  // empty when ok
+    std::string error;               // empty when ok
+    std::optional<Refusal> refusal;  // set when a write was refused for the configurator's sake
 };
 
 // Error texts of adding a language.
@@ -107,8 +130,11 @@ class LanguageDatabase {
     // The 8-bit text at an address; nullopt when the address does not fit the language.
     std::optional<std::string> EntryText(int language, const EntryAddress& address) const;
     // Stores an edited text in the language's code page; false and nothing changed when the
-    // address does not fit the language.
+    // address does not fit the language, or when the text would leave a phrase empty.
     bool SetEntryText(int language, const EntryAddress& address, std::u16string_view text);
+    // Whether a text of this kind may be empty: the configurator refuses the whole file at an
+    // empty phrase; captions, control texts and list items may be empty.
+    static bool MayBeEmpty(EntryKind kind) { return kind != EntryKind::Phrase; }
 
     // The hint of a phrase (after its first backslash) or of a control; nullopt when the address
     // does not fit or is of another kind.
@@ -117,10 +143,15 @@ class LanguageDatabase {
     // control gets the hint.
     bool SetHint(int language, const EntryAddress& address, std::u16string_view hint);
 
-    // The whole file: the version line and every language, CR LF after each line.
-    std::string LanguageFileBytes() const;
-    // Writes the file (replacing it whole) and clears Modified; on failure Modified stays set and
-    // the error says what went wrong.
+    // The whole file: the version line and every language, CR LF after each line. origins, when
+    // given, gets where each line comes from, line by line.
+    std::string LanguageFileBytes(std::vector<LineOrigin>* origins = nullptr) const;
+    // What the configurator's reader says of the file the table would be written as: nullopt
+    // when it reads the whole file.
+    std::optional<Refusal> ConfiguratorRefusal() const;
+    // Writes the file (replacing it whole, through the programs' one file layer) and clears
+    // Modified. Nothing is written when the configurator would refuse the file (refusal is set
+    // then) or when the file cannot be replaced; Modified stays set and the error says why.
     Result WriteLanguageFile(const std::filesystem::path& file);
 
     const tkalba* Language(int language) const;

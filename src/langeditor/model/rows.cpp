@@ -3,6 +3,7 @@
 #include "lang/codepages.h"
 #include "lang/text_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace krd5::lexitor {
@@ -18,35 +19,76 @@ bool IsTabSheetClass(std::string_view classname) {
 
 }  // namespace
 
-std::vector<Row> BuildRows(const tkalba& language) {
+std::vector<Row> BuildRows(const std::vector<tkalba>& languages) {
+    // The largest count of an entry over the languages that have its parent.
+    auto largest = [&languages](auto count) {
+        std::size_t n = 0;
+        for (const tkalba& lang : languages) n = std::max(n, count(lang));
+        return n;
+    };
+    // Whether any language that holds the entry has a text there.
+    auto anyLanguage = [&languages](auto holds) {
+        return std::any_of(languages.begin(), languages.end(), holds);
+    };
+    auto control = [](const tkalba& lang, std::size_t w, std::size_t c) -> const tkomponentas* {
+        if (w >= lang.forms.size() || c >= lang.forms[w].components.size()) return nullptr;
+        return &lang.forms[w].components[c];
+    };
+
     std::vector<Row> rows;
-    for (std::size_t w = 0; w < language.forms.size(); ++w) {
-        const tforma& form = language.forms[w];
+    const std::size_t windows = largest([](const tkalba& l) { return l.forms.size(); });
+    for (std::size_t w = 0; w < windows; ++w) {
         const int window = static_cast<int>(w);
-        if (!form.caption.empty()) rows.push_back({{EntryKind::Caption, window, 0, 0}, false});
-        for (std::size_t c = 0; c < form.components.size(); ++c) {
-            const tkomponentas& comp = form.components[c];
+        if (anyLanguage(
+                [w](const tkalba& l) { return w < l.forms.size() && !l.forms[w].caption.empty(); }))
+            rows.push_back({{EntryKind::Caption, window, 0, 0}, false});
+        const std::size_t controls = largest([w](const tkalba& l) {
+            return w < l.forms.size() ? l.forms[w].components.size() : std::size_t{0};
+        });
+        for (std::size_t c = 0; c < controls; ++c) {
             const int index = static_cast<int>(c);
-            if (IsComboBoxClass(comp.classname)) {
-                const auto items = ListItems(comp.text);
-                for (std::size_t i = 0; i < items.size(); ++i)
-                    if (!items[i].empty())
+            // The class of the first language that has the control decides the row's kind.
+            const tkomponentas* first = nullptr;
+            for (const tkalba& lang : languages)
+                if ((first = control(lang, w, c)) != nullptr) break;
+            if (first == nullptr) continue;
+            if (IsComboBoxClass(first->classname)) {
+                // Item i has a row when any language holds a text at item i.
+                std::vector<bool> held;
+                for (const tkalba& lang : languages) {
+                    const tkomponentas* comp = control(lang, w, c);
+                    if (comp == nullptr) continue;
+                    const auto items = ListItems(comp->text);
+                    if (held.size() < items.size()) held.resize(items.size(), false);
+                    for (std::size_t i = 0; i < items.size(); ++i)
+                        if (!items[i].empty()) held[i] = true;
+                }
+                for (std::size_t i = 0; i < held.size(); ++i)
+                    if (held[i])
                         rows.push_back(
                             {{EntryKind::ListItem, window, index, static_cast<int>(i)}, false});
                 continue;
             }
-            const bool hashint = !IsTabSheetClass(comp.classname);
-            if (!comp.text.empty() || (hashint && !comp.hint.empty()))
+            const bool hashint = !IsTabSheetClass(first->classname);
+            if (anyLanguage([&](const tkalba& l) {
+                    const tkomponentas* comp = control(l, w, c);
+                    return comp != nullptr &&
+                           (!comp->text.empty() || (hashint && !comp->hint.empty()));
+                }))
                 rows.push_back({{EntryKind::ControlText, window, index, 0}, hashint});
         }
     }
-    for (std::size_t p = 0; p < language.phrases.size(); ++p) {
-        if (language.phrases[p].empty()) continue;
+    const std::size_t phrases = largest([](const tkalba& l) { return l.phrases.size(); });
+    for (std::size_t p = 0; p < phrases; ++p) {
         const int index = static_cast<int>(p);
         rows.push_back({{EntryKind::Phrase, 0, index, 0},
                         index >= kFirstHintPhrase && index <= kLastHintPhrase});
     }
     return rows;
+}
+
+bool RowFits(const LanguageDatabase& db, const Row& row, int language) {
+    return db.EntryText(language, row.address).has_value();
 }
 
 std::optional<std::u16string> RowText(const LanguageDatabase& db, const Row& row, int language) {
@@ -58,6 +100,7 @@ std::optional<std::u16string> RowText(const LanguageDatabase& db, const Row& row
 }
 
 StepMark StepMarkOf(const LanguageDatabase& db, const Row& row, int language) {
+    if (!RowFits(db, row, language)) return StepMark::None;
     const bool phrase = row.address.kind == EntryKind::Phrase;
     const bool phraseMarks = db.fileVersion == FileVersion::KRD3;
     if (phrase && !phraseMarks) return StepMark::None;
@@ -75,10 +118,9 @@ std::vector<bool> FilterVisibility(const std::vector<std::u16string>& texts,
     return visible;
 }
 
-bool IsUntranslated(const LanguageDatabase& db, const Row& destinationRow, int destinationLanguage,
-                    const Row& sourceRow) {
-    auto destination = RowText(db, destinationRow, destinationLanguage);
-    auto first = RowText(db, sourceRow, 0);
+bool IsUntranslated(const LanguageDatabase& db, const Row& row, int destinationLanguage) {
+    auto destination = RowText(db, row, destinationLanguage);
+    auto first = RowText(db, row, 0);
     return destination && first && *destination == *first;
 }
 

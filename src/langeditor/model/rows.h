@@ -1,7 +1,7 @@
 #pragma once
-// The rows the editor's two lists show: one per non-empty text of a language, each an address
-// into a language, so that the same rows show any language of the same structure. Also the
-// rules the lists apply to them: texts, hint marks, filters and the untranslated test.
+// The rows the editor's two lists show, each an address into a language, so that the same rows
+// show any language of the file side by side. Also the rules the lists apply to them: texts,
+// hint marks, filters and the untranslated test.
 
 #include "langeditor/model/language_database.h"
 
@@ -23,10 +23,17 @@ struct Row {
 inline constexpr int kFirstHintPhrase = 109;
 inline constexpr int kLastHintPhrase = 138;
 
-// Window captions, then each window's controls (a combo box gives one row per non-empty item),
-// window after window, then the phrases; empty texts get no row, except that a control whose
-// text is empty but whose hint is not gets a row of its own so the hint can be edited.
-std::vector<Row> BuildRows(const tkalba& language);
+// The rows both sides show, one list for every language of the table: window captions, then
+// each window's controls (a combo box gives one row per item), window after window, then the
+// phrases. A row stands for one address, so row n of one language translates row n of any other.
+// A caption, control text or list item has a row when any language holds a text there (a control
+// whose text is empty but whose hint is not counts, so the hint can be edited); every phrase
+// position has a row, as a phrase must never stay empty. A language that lacks a text or holds
+// an empty one shows an empty cell in that row.
+std::vector<Row> BuildRows(const std::vector<tkalba>& languages);
+
+// Whether the language holds the row's address at all (a language may be shorter than others).
+bool RowFits(const LanguageDatabase& db, const Row& row, int language);
 
 // The Unicode text of a row in a language: empty when the language index is -1 or beyond the
 // table; nullopt when the address does not fit the language.
@@ -45,10 +52,9 @@ StepMark StepMarkOf(const LanguageDatabase& db, const Row& row, int language);
 std::vector<bool> FilterVisibility(const std::vector<std::u16string>& texts,
                                    std::u16string_view filter);
 
-// A destination row still reads as the first language does at the source row of the same
-// number (marked yellow; what "Only show untranslated" keeps).
-bool IsUntranslated(const LanguageDatabase& db, const Row& destinationRow, int destinationLanguage,
-                    const Row& sourceRow);
+// The row in the destination language still reads as the first language does at the same
+// address (marked yellow; what "Only show untranslated" keeps).
+bool IsUntranslated(const LanguageDatabase& db, const Row& row, int destinationLanguage);
 
 // The height of a row while it is edited, from the height of its text in the text column.
 int EditedRowHeight(int textHeight);
