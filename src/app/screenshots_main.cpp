@@ -24,8 +24,8 @@
 #include "app/main_window.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
-#include "app/sample_module.h"
 #include "app/prompts.h"
+#include "app/sample_module.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
 

@@ -14,11 +14,11 @@
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "app/pages/module_text_edit.h"
-#include "type_text.h"
 #include "app/pages/security_page.h"
 #include "config/write_plan.h"
 #include "langqt/apply_language.h"
 #include "page_harness.h"
+#include "type_text.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {

@@ -231,8 +231,8 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     // Every cell of the grid lies inside it, the last arrow too.
     QTableWidget* grid = In(0).grid;
     for (int column = 0; column < grid->columnCount(); ++column)
-        EXPECT_TRUE(grid->viewport()->rect().contains(
-            grid->visualRect(grid->model()->index(0, column))))
+        EXPECT_TRUE(
+            grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(0, column))))
             << "column " << column;
     // A click on the arrow opens the menu; choosing zone 3 shows it.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},

@@ -7,22 +7,22 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
-#include <QTableWidget>
-#include <functional>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
+#include <functional>
 
 #include "app/logs/log_window.h"
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "app/program_info.h"
 #include "app/prompts.h"
+#include "app/sample_module.h"
 #include "app/service_page.h"
 #include "app/update_window.h"
-#include "app/sample_module.h"
 #include "support/layout_check.h"
 #include "window_fixture.h"
 
@@ -40,7 +40,8 @@ class LayoutTest : public WindowTest, public ::testing::WithParamInterface<int> 
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt", "APN.txt"}) {
+        for (const char* name :
+             {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt", "APN.txt"}) {
             QFile::remove(folder.filePath(name));
             ASSERT_TRUE(
                 QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name, folder.filePath(name)));
@@ -56,7 +57,8 @@ class LayoutTest : public WindowTest, public ::testing::WithParamInterface<int> 
     void ApplyLanguage() {
         Run(200);
         const auto& lang = Languages().kalbos.at(static_cast<std::size_t>(GetParam()));
-        window->ChooseLanguage(QString::fromStdU16String(LanguageTextToWide(lang.name, GetParam())));
+        window->ChooseLanguage(
+            QString::fromStdU16String(LanguageTextToWide(lang.name, GetParam())));
         Run(10);
         ASSERT_EQ(Languages().CurrentLanguage, GetParam());
     }
@@ -216,11 +218,21 @@ TEST_P(LayoutTest, TheCheckNamesAFaultPutBack) {
         std::function<void()> put, undo;
         const char* named;
     } faults[] = {
-        {"grid", [&] { grid->setColumnWidth(2, 26); grid->setColumnWidth(6, 26); },
-         [&] { grid->setColumnWidth(2, arrow); grid->setColumnWidth(6, arrow); },
+        {"grid",
+         [&] {
+             grid->setColumnWidth(2, 26);
+             grid->setColumnWidth(6, 26);
+         },
+         [&] {
+             grid->setColumnWidth(2, arrow);
+             grid->setColumnWidth(6, arrow);
+         },
          "GridParameters: column 6 ends"},
-        {"cut", [&] { ms->setFixedWidth(4); }, [&] { ms->setMinimumWidth(0);
-                                                    ms->setMaximumWidth(QWIDGETSIZE_MAX); },
+        {"cut", [&] { ms->setFixedWidth(4); },
+         [&] {
+             ms->setMinimumWidth(0);
+             ms->setMaximumWidth(QWIDGETSIZE_MAX);
+         },
          "LabelMs: \"ms\" needs"},
         {"overlap",
          [&] {
@@ -237,8 +249,8 @@ TEST_P(LayoutTest, TheCheckNamesAFaultPutBack) {
         QStringList found;
         f.put();
         Check(QStringLiteral("fault"), found);
-        EXPECT_TRUE(Lines(found).find(f.named) != std::string::npos)
-            << f.fault << ":\n" << Lines(found);
+        EXPECT_TRUE(Lines(found).find(f.named) != std::string::npos) << f.fault << ":\n"
+                                                                     << Lines(found);
         f.undo();
     }
 }

@@ -166,10 +166,10 @@ TEST_F(LogWindowTest, EveryRowColourReadsAtFourAndAHalfToOne) {
     EXPECT_DOUBLE_EQ(ContrastRatio(Qt::white, Qt::white), 1.0);
     EXPECT_NEAR(ContrastRatio(Qt::black, QColor(0xDF, 0x20, 0x00)), 4.34, 0.01);
 
-    const std::uint32_t colours[] = {
-        0x008000, 0x910091, 0x800080, 0xF200F2, 0xD900D9, 0xFF8040, 0xFF7040, 0x0097DF,
-        0x0087DF, 0x20B7FF, 0xB74B00, 0xB75B00, 0x008080, 0x007080, 0xDF2000, 0x97874F,
-        0x857845, 0x808080, 0x757575, 0xFF1080, 0xC0C0C0};
+    const std::uint32_t colours[] = {0x008000, 0x910091, 0x800080, 0xF200F2, 0xD900D9, 0xFF8040,
+                                     0xFF7040, 0x0097DF, 0x0087DF, 0x20B7FF, 0xB74B00, 0xB75B00,
+                                     0x008080, 0x007080, 0xDF2000, 0x97874F, 0x857845, 0x808080,
+                                     0x757575, 0xFF1080, 0xC0C0C0};
     auto w = MakeWindow(false);
     std::vector<logs::LogRow> rows;
     for (std::uint32_t c : colours) rows.push_back({"2026-01-05 07:04:09", u"ROW", u"data", 3, c});

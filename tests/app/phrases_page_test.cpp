@@ -343,8 +343,7 @@ TEST_F(PhrasesWindowTest, ANameTypedLongerThanTheModuleKeepsIsRefusedAtItsSevent
     QCoreApplication::processEvents();  // the list commits the editor's text queued
     EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pant");
     // The zone voice list shows the new name at once.
-    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(1)->text(0),
-              "2: Kitchen and pant");
+    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(1)->text(0), "2: Kitchen and pant");
     SendAndReadBack();
     const auto stored = module.storedRecord(0x10, 1, 1);
     ASSERT_TRUE(stored);

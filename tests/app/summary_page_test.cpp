@@ -164,8 +164,8 @@ TEST_F(SummaryPageTest, EveryValueStandsInItsColumnInBothLanguages) {
             }
         }
         EXPECT_GT(tabsSeen, 50);
-        EXPECT_TRUE(Plain().contains(
-            language == 0 ? QStringLiteral("Use password on USB connect") : QStringLiteral("USB")));
+        EXPECT_TRUE(Plain().contains(language == 0 ? QStringLiteral("Use password on USB connect")
+                                                   : QStringLiteral("USB")));
     }
     Languages().SelectLanguageIndex(0);
 }

@@ -704,14 +704,17 @@ TEST_F(EditorTest, WindowAndDialogsAreReadableWithTheShippedFile) {
                   tree->fontMetrics().horizontalAdvance(largest) + 6);
     }
     Settle();
-    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Lexitor"), window.get()).join('\n').toStdString(),
+    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Lexitor"), window.get())
+                  .join('\n')
+                  .toStdString(),
               "");
 
     QTest::mouseClick(Find<QPushButton>("NewButton"), Qt::LeftButton);
     auto* added = window->findChild<NewLanguageDialog*>();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("New language section"), added)
-                  .join('\n').toStdString(),
+                  .join('\n')
+                  .toStdString(),
               "");
     added->reject();
     Settle();
@@ -729,7 +732,8 @@ TEST_F(EditorTest, WindowAndDialogsAreReadableWithTheShippedFile) {
     QTest::keyClick(tree, Qt::Key_F1);
     auto* hint = window->findChild<HintDialog*>();
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Hint"), hint).join('\n').toStdString(), "");
+    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Hint"), hint).join('\n').toStdString(),
+              "");
     hint->reject();
 }
 

@@ -31,9 +31,9 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTableView>
 #include <QTreeView>
 #include <algorithm>
 #include <set>
@@ -259,8 +259,7 @@ class Checker {
         }
         int widest = 0;  // what the columns need, to tell whether a horizontal bar is needed
         std::vector<int> needs(static_cast<std::size_t>(model->columnCount(v->rootIndex())), 0);
-        for (QModelIndex row = v->indexAt(QPoint(1, 1)); row.isValid();
-             row = NextRow(v, row)) {
+        for (QModelIndex row = v->indexAt(QPoint(1, 1)); row.isValid(); row = NextRow(v, row)) {
             const QRect rowRect = v->visualRect(row);
             if (rowRect.top() >= port->height()) break;
             for (int c = 0; c < model->columnCount(row.parent()); ++c) {
@@ -298,7 +297,8 @@ class Checker {
                                     header->fontMetrics().horizontalAdvance(title) + 2 * margin);
                 // A column the list keeps at a fixed width needs that width.
                 if (header->sectionResizeMode(s) == QHeaderView::Fixed ||
-                    (s + 1 < header->count() && header->sectionResizeMode(s) != QHeaderView::Stretch))
+                    (s + 1 < header->count() &&
+                     header->sectionResizeMode(s) != QHeaderView::Stretch))
                     need = std::max(need, header->sectionSize(s));
                 widest += need;
             }
@@ -337,9 +337,9 @@ class Checker {
     // Inside the parent, and no sibling on top of it.
     void Place(const QWidget* parent, const QList<const QWidget*>& children) {
         // A scroll area's content may be larger than its view: its bars are checked instead.
-        const bool scrolled = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) &&
-                              static_cast<const QAbstractScrollArea*>(parent->parentWidget())
-                                      ->viewport() == parent;
+        const bool scrolled =
+            qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) &&
+            static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent;
         for (const QWidget* c : children) {
             if (IsPartOfOwner(c) || scrolled) continue;
             const QRect g = c->geometry();

@@ -277,9 +277,9 @@ void GsmModemPage::ShowSimPinState(const Configuration& cfg) {
     // other group has.
     const bool refused = cfg.control.SimPinRefused();
     QPalette p = GroupSimPin->palette();
-    p.setColor(QPalette::Window, refused ? QColor(255, 0, 0)
-                                         : GroupSimPin->parentWidget()->palette().color(
-                                               QPalette::Window));
+    p.setColor(QPalette::Window,
+               refused ? QColor(255, 0, 0)
+                       : GroupSimPin->parentWidget()->palette().color(QPalette::Window));
     GroupSimPin->setPalette(p);
     GroupSimPin->setAutoFillBackground(refused);
     LabelIncorrectSimPin->setVisible(refused);

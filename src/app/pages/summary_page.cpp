@@ -86,8 +86,10 @@ void SummaryBox::FitTabStops(const std::vector<config::SummaryLine>& lines) {
     for (qsizetype k = 0; k < stops_.size(); ++k) {
         const qreal start = k == 0 ? 0 : stops_[k - 1];
         const std::size_t i = static_cast<std::size_t>(k);
-        if (widest[i] > 0) stops_[k] = std::max(stops_[k], start + widest[i] + gap);
-        else if (k > 0) stops_[k] = std::max(stops_[k], stops_[k - 1]);
+        if (widest[i] > 0)
+            stops_[k] = std::max(stops_[k], start + widest[i] + gap);
+        else if (k > 0)
+            stops_[k] = std::max(stops_[k], stops_[k - 1]);
     }
 }
 
