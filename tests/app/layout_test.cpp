@@ -107,6 +107,17 @@ TEST_P(LayoutTest, EveryScreenOfTheConfiguratorIsReadable) {
     Check(QStringLiteral("main screen"), found);
     CheckWizard(found);
     Check(QStringLiteral("main screen after the wizard"), found);
+    // The other work modes show controls of their own (the Magellan PC password, the alarm
+    // server's control group, fewer inputs).
+    for (WorkModeValue mode : {WorkModeValue::Advanced, WorkModeValue::Magellan}) {
+        window->ApplyWorkMode(mode);
+        Run(10);
+        const QStringList before = found;
+        CheckWizard(found);
+        for (qsizetype i = before.size(); i < found.size(); ++i)
+            found[i] += QStringLiteral(" (work mode %1)").arg(static_cast<int>(mode));
+    }
+    window->ApplyWorkMode(WorkModeValue::Communicator);
 
     // The APN finder open on the GPRS page at a location with its operators and APNs.
     window->gprsPage().userNation = [] { return 141; };
