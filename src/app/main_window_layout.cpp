@@ -63,17 +63,7 @@ void TForm1::BuildWindow() {
     ImageBackground->setScaledContents(true);
     ImageBackground->setMinimumSize(1, 1);
     grid->addWidget(ImageBackground, 0, 0, 2, 1);
-    LabelPleaseConnect = new QLabel(QStringLiteral("Please connect KRD module..."), ClientArea);
-    LabelPleaseConnect->setObjectName(QStringLiteral("LabelPleaseConnect"));
-    LabelPleaseConnect->setAlignment(Qt::AlignCenter);
-    {
-        QFont f = LabelPleaseConnect->font();
-        f.setPointSize(20);
-        f.setBold(true);
-        LabelPleaseConnect->setFont(f);
-        LabelPleaseConnect->setStyleSheet(
-            QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
-    }
+    LabelPleaseConnect = WaitingText(ClientArea);
     grid->addWidget(LabelPleaseConnect, 0, 0);  // above "Load Template"
     AddRefusalTextCarriers(this);
     AddActionTexts(this);
