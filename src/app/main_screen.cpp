@@ -85,6 +85,10 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     GroupBoxModule->setObjectName(QStringLiteral("GroupBoxModule"));
     auto* card = new QGridLayout(GroupBoxModule);
     card->setColumnStretch(1, 1);
+    LabelCardFromTemplate = Named<QLabel>(
+        GroupBoxModule, "LabelCardFromTemplate",
+        QStringLiteral("No module is connected: these are the opened template's settings."));
+    LabelCardFromTemplate->setWordWrap(true);
     LabelCardType = Named<QLabel>(GroupBoxModule, "LabelCardType", QStringLiteral("Type:"));
     LabelCardSerial =
         Named<QLabel>(GroupBoxModule, "LabelCardSerial", QStringLiteral("Serial number:"));
@@ -110,6 +114,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     for (QLabel* v : {ValueCardType, ValueCardSerial, ValueCardFirmware, LabelCardPasswordOn,
                       LabelCardPasswordOff, LabelCardLocked, LabelCardUnlocked})
         v->setFont(bold);
+    card->addWidget(LabelCardFromTemplate, 5, 0, 1, 2);
     card->addWidget(LabelCardType, 0, 0);
     card->addWidget(ValueCardType, 0, 1);
     card->addWidget(LabelCardSerial, 1, 0);
@@ -260,10 +265,15 @@ void MainScreen::LanguageApplied() {
     ShowOpenedFile(openedFile_);
 }
 
-void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
-                            bool settingsRead) {
-    GroupBoxModule->setVisible(known);
-    if (!known) return;
+void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked,
+                            CardSource source, bool settingsRead) {
+    GroupBoxModule->setVisible(source != CardSource::None);
+    if (source == CardSource::None) return;
+    const bool module = source == CardSource::Module;
+    LabelCardFromTemplate->setVisible(!module);
+    for (QLabel* l : {LabelCardType, ValueCardType, LabelCardSerial, ValueCardSerial,
+                      LabelCardFirmware, ValueCardFirmware})
+        l->setVisible(module);
     // The USB password and the lock are told by the read of the settings, not by the plug.
     for (QLabel* l : {LabelCardUsbPassword, LabelCardGprsLock}) l->setVisible(settingsRead);
     const config::ModuleIdentity& id = cfg.identity;

@@ -31,10 +31,14 @@ class MainScreen : public QWidget {
     QRadioButton* WorkModeButton(config::WorkMode mode) const;
     // The template's file name, or the language's "None" when none is open.
     void ShowOpenedFile(const QString& fileName);
+    // Where the module card's values come from: nothing (the card is hidden), the connected
+    // module, or a template opened without a module.
+    enum class CardSource { None, Module, Template };
     // The module card: type, serial number, firmware, and once the settings were read (or a
-    // template opened) the USB password and the GPRS lock; hidden while no module or template
-    // told them.
-    void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
+    // template opened) the USB password and the GPRS lock. From a template it says so and
+    // shows only what a template holds: no type, serial number or firmware (a recorded
+    // template's header names a stand-in module).
+    void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, CardSource source,
                     bool settingsRead);
     // "Manual" and each manual button show when programFolder's "Manuals" holds that manual
     // in the chosen language (or in English).
@@ -67,6 +71,7 @@ class MainScreen : public QWidget {
     QLabel* LabelOpenedFile = nullptr;
     // The module card; the captions and the words of its values come from the language file.
     QGroupBox* GroupBoxModule = nullptr;
+    QLabel* LabelCardFromTemplate = nullptr;  // "No module is connected: ..."
     QLabel* LabelCardType = nullptr;
     QLabel* LabelCardSerial = nullptr;
     QLabel* LabelCardFirmware = nullptr;

@@ -369,7 +369,7 @@ void TForm1::Connected() {
     ApplyModuleKind();
     for (Page* page : *pages_) page->ModuleConnected(cfg_);
     settingsShown_ = false;
-    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), true, false);
+    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), MainScreen::CardSource::Module, false);
     ButtonShowLogWindow->setVisible(link_->FirmwareVersion() >= 150);
     logs_->ModuleConnected(true);
 }
@@ -380,7 +380,7 @@ void TForm1::Disconnected() {
     openedFile_.clear();
     mainScreen_->ShowOpenedFile(QString());
     settingsShown_ = false;
-    mainScreen_->ShowModule(cfg_, false, false, false);
+    mainScreen_->ShowModule(cfg_, false, MainScreen::CardSource::None, false);
     StatusPanels[3]->clear();
     ShowPages(start_.showPagesWithoutModule);
     ShowModuleLabel();
@@ -458,8 +458,7 @@ void TForm1::RefreshPages() {
         if (fromModule) page->ModuleSettingsShown(cfg_);
     }
     settingsShown_ = true;
-    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), link_->Connected() || templateLoaded_,
-                            true);
+    mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), CardSourceNow(), true);
 }
 
 void TForm1::LampTimerTimer() {

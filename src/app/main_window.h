@@ -19,6 +19,7 @@
 #include "app/blinker.h"
 #include "app/local_settings.h"
 #include "app/logs/window_logs.h"
+#include "app/main_screen.h"
 #include "app/pages/wizard_pages.h"
 #include "app/status_bar.h"
 #include "app/step_column.h"
@@ -242,6 +243,11 @@ class TForm1 : public QMainWindow {
     WindowLogs* logs_ = nullptr;
 
     bool templateLoaded_ = false;
+    MainScreen::CardSource CardSourceNow() const {
+        return link_->Connected() ? MainScreen::CardSource::Module
+               : templateLoaded_  ? MainScreen::CardSource::Template
+                                  : MainScreen::CardSource::None;
+    }
     bool inWizard_ = false;
     bool workModeConfirmed_ = false;
     bool languagesTried_ = false;

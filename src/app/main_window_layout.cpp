@@ -190,8 +190,7 @@ void TForm1::BuildWizard() {
     }
     connect(pages_, &WizardPages::gprsLockShownChanged, this, [this] {
         UpdateTemplateButtons();
-        mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(),
-                                link_->Connected() || templateLoaded_, settingsShown_);
+        mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(), CardSourceNow(), settingsShown_);
     });
     ReStackSteps();
 }

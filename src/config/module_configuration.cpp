@@ -87,7 +87,8 @@ ModuleKind ModuleKind::From(const std::string& typeText, int version) {
     k.basic = has("krd3m") || (has("krd4m") && version < 3000);
     k.krd3 = has("krd3");
     k.noRelays = (has("krd4m") && version >= 3000) || has("krd5");
-    k.advanced = (has("krd4m") && version >= 4000) || has("krd5");
+    // Without a known module (a configuration template opened offline) every mode is offered.
+    k.advanced = (has("krd4m") && version >= 4000) || has("krd5") || typeText.empty();
     return k;
 }
 

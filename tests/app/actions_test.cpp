@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -258,6 +260,44 @@ TEST_F(WindowTest, WithoutAModuleSendAndFactoryDefaultSaySoAndChangeNothing) {
     config::ConfigContext ctx;
     ASSERT_TRUE(config::LoadTemplateFile(again.toStdString(), saved, ctx, names).ok);
     EXPECT_EQ(saved.ownerName, "Owner Ann");
+}
+
+// Offline, the module card says its values are the opened template's and shows only what a
+// template holds; every work mode stays offered; the status bar names no voice language.
+TEST_F(WindowTest, OfflineTheModuleCardTellsItShowsTheTemplate) {
+    StartAndRead();
+    const QString mpf = folder.filePath("site.mpf");
+    const QString tpl = folder.filePath("site.tpl");
+    prompts.fileAnswers = {mpf, tpl};
+    window->EnterWizard();
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    window->LeaveWizard();
+    const MainScreen& m = window->mainScreen();
+    EXPECT_FALSE(m.LabelCardFromTemplate->isVisibleTo(m.GroupBoxModule));
+    EXPECT_TRUE(m.ValueCardSerial->isVisibleTo(m.GroupBoxModule));
+
+    for (const QString& file : {tpl, mpf}) {
+        SCOPED_TRACE(file.toStdString());
+        window.reset();
+        Languages().Clear();
+        module.unplug();
+        Start(false);
+        Run(100);
+        prompts.asked.clear();
+        prompts.fileAnswers = {file};
+        QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+        Run(100);
+        const MainScreen& card = window->mainScreen();
+        ASSERT_TRUE(card.GroupBoxModule->isVisible());
+        EXPECT_TRUE(card.LabelCardFromTemplate->isVisible());
+        for (const QLabel* l : {card.LabelCardType, card.ValueCardType, card.LabelCardSerial,
+                                card.ValueCardSerial, card.LabelCardFirmware, card.ValueCardFirmware})
+            EXPECT_FALSE(l->isVisible()) << l->objectName().toStdString();
+        EXPECT_TRUE(card.LabelCardUsbPassword->isVisible());
+        EXPECT_TRUE(card.RadioAdvanced->isVisible());
+        EXPECT_TRUE(window->StatusPanels[1]->text().isEmpty()) << window->StatusPanels[1]->text().toStdString();
+    }
 }
 
 TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {

@@ -174,8 +174,11 @@ void ZoneVoicePage::ShowVoiceLanguage(const std::string& name) {
     voiceLanguage_ = name;
     const QString text = CurrentLanguageText(name);
     LabelVoiceLanguageName->setText(text);
+    // The status bar names the module's voice language; with none known (no module, a
+    // template) it says nothing rather than a caption with no name after it.
     if (services().showStatusText)
-        services().showStatusText(LabelUploadedVoiceLanguage->text() + QLatin1Char(' ') + text);
+        services().showStatusText(
+            name.empty() ? QString() : LabelUploadedVoiceLanguage->text() + QLatin1Char(' ') + text);
 }
 
 void ZoneVoicePage::LinkBound() {
@@ -204,7 +207,7 @@ bool ZoneVoicePage::Retranslate() {
     // A language without a file of its own uses the English one; without either the menu stays.
     BuildMenu();
     RefreshNames();
-    if (!voiceLanguage_.empty()) ShowVoiceLanguage(voiceLanguage_);
+    ShowVoiceLanguage(voiceLanguage_);
     VTZoneVoice->viewport()->update();
     return titled;
 }
