@@ -1,17 +1,27 @@
 #pragma once
-// The resident memory of this process in KiB (VmRSS of /proc/self/status), -1 when unknown.
+// The resident memory of this process in KiB (/proc/self/status), -1 when unknown.
 
 #include <fstream>
 #include <string>
 
 namespace krd5::bench {
 
-inline long ResidentKiB() {
+inline long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string name = std::string(field) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
     return -1;
+}
+
+inline long ResidentKiB() {
+    return StatusKiB("VmRSS");
+}
+
+// The highest resident memory of this process so far (VmHWM).
+inline long PeakResidentKiB() {
+    return StatusKiB("VmHWM");
 }
 
 }  // namespace krd5::bench

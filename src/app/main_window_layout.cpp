@@ -406,7 +406,13 @@ void TForm1::BuildLogs() {
         services_.prompts->Message(text, DialogKind::Error, kButtonOk);
     };
     logForm_ = new TLogF(s, this);
-    connect(logDispatcher_, &LiveLogDispatcher::rowsDecoded, logForm_, &TLogF::AddLogRows);
+    connect(logDispatcher_, &LiveLogDispatcher::recordDecoded, logForm_, &TLogF::AddRecord);
+    // The alarm-server box bears the service's name, as the alarm server's step does.
+    const auto nameAlarmServerBox = [this] {
+        logForm_->SetAlarmServerCaption(StepButton(kPageAlarmServer)->text());
+    };
+    nameAlarmServerBox();
+    connect(this, &TForm1::languageApplied, logForm_, nameAlarmServerBox);
     connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
             &LiveLogPanel::ShowStatus);
     connect(logDispatcher_, &LiveLogDispatcher::statusArrived, gsmModemPage_,

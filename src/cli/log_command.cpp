@@ -2,11 +2,16 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "cli/session.h"
+#include "cli/terminal.h"
 #include "lang/language.h"
+#include "link/files.h"
 #include "link/secrets.h"
 #include "link/tkrd2.h"
 #include "logs/live_logs.h"
@@ -16,67 +21,122 @@ namespace krd5::cli {
 
 namespace fs = std::filesystem;
 
-const char* const kLogSynopsis = "krd5 log decode FILE... | krd5 log fetch [--save] [options]";
+const char* const kLogSynopsis =
+    "krd5 log decode FILE... [--mask] | krd5 log fetch [--save] [options]";
 const char* const kLogHelp =
     "krd5 log decode FILE...\n"
     "  Prints the rows of saved record logs (the \"_comm.gsl\" files of the log folder), the "
     "files\n"
-    "  in the order given: one row a line, date-time, entry name and data text separated by tabs.\n"
+    "  in the order given: one row a line, date-time, entry name and data text separated by tabs,\n"
+    "  each row as soon as its line is decoded.\n"
+    "  Records from a file are shown unmasked, as the log window shows an opened file: the\n"
+    "  access code at the start of a received SMS text, register dumps and Keybus packets in\n"
+    "  hex. Before sharing the output, add --mask.\n"
     "  A line of a file that is not a record in hexadecimal ends that file: the rows before it\n"
-    "  are printed and the line's error goes to standard error. A file that cannot be read is\n"
-    "  one line on standard error. Either gives exit code 1 after the other files.\n"
+    "  are printed and the line's error goes to standard error. A file that is missing, cannot\n"
+    "  be read or is larger than 256 MiB is one line on standard error. Either gives exit code 1\n"
+    "  after the other files.\n"
     "krd5 log fetch\n"
     "  Connects to the module, asks it for its event log and prints the rows as the records\n"
     "  arrive. The module sends no end mark: fetch ends when no record has come for 3 seconds.\n"
+    "  The access code at the start of a received SMS text is shown as **** unless --full.\n"
     "  --save   also saves the records as a record log in the log folder (the per-user data\n"
     "           folder + \"KRD5 Loader/Logs\", as the configurator saves its logs), named from\n"
     "           the start and end of the fetch; krd5 log decode and the log window open it\n"
+    "           (the saved records are never masked)\n"
     "Options of both:\n"
     "  --kinds LIST   only the rows the viewer's boxes in LIST show (rows no box names, such as\n"
     "                 \"SMS IN TEXT\", always): comma-separated names of sms, gprs1, gprs2,\n"
     "                 alarm-server, keybus, tech, call, pstn, io, serial, raw, or all. Without\n"
     "                 --kinds, the boxes checked when the log window opens: sms, gprs1, gprs2,\n"
     "                 tech, call, pstn, io\n"
-    "  --full         full log details (as LOGFULL=1 in Settings.ini): alarm-server packet\n"
-    "                 details, register dumps, and the access code at the start of a received\n"
-    "                 SMS text, which is otherwise shown as ****\n";
+    "  --full         full log details (as LOGFULL=1 in Settings.ini): the serial number, data\n"
+    "                 length and data of alarm-server packets; with fetch also register dumps,\n"
+    "                 Keybus packets in hex and the access code of a received SMS text\n"
+    "  --mask         the access code at the start of a received SMS text as ****, also in\n"
+    "                 decode and with --full; the record's DATA row (--kinds raw) then shows\n"
+    "                 only its type\n";
 
 namespace {
 
-// A row's text on one line: control characters (tabs and line breaks among them) as \xNN.
-std::string Field(const std::u16string& s) {
-    std::u16string out;
-    for (const char16_t c : s) {
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
-            out.append(buf, buf + 4);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return QString::fromStdU16String(out).toStdString();
+void AppendEscape(std::string& out, unsigned c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
 }
 
-// A message read from a file may hold any byte: control bytes are shown as \xNN.
+// A row's text on one line, in UTF-8: control characters (tabs and line breaks among them) as
+// \xNN, a lone surrogate as U+FFFD.
+void AppendField(std::string& out, std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                AppendEscape(out, static_cast<unsigned>(c));
+            else
+                out += static_cast<char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A date-time read from a file may hold any byte: control bytes as \xNN, the others as Latin-1.
+void AppendShown(std::string& out, std::string_view text) {
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 || u == 0x7F) {
+            AppendEscape(out, u);
+        } else if (u < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | u >> 6);
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
 std::string Shown(const std::string& text) {
     std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size())).toStdString();
+    AppendShown(out, text);
+    return out;
 }
 
+void AppendRowLine(std::string& out, const logs::LogRow& row) {
+    AppendShown(out, row.dateTime);
+    out += '\t';
+    AppendField(out, row.entry);
+    out += '\t';
+    AppendField(out, row.data);
+}
+
+// The phrases of the language chosen, each converted once: a decode asks for the same few
+// phrases again and again.
 logs::LogTexts LanguageTexts() {
+    auto cache = std::make_shared<std::vector<std::optional<std::u16string>>>();
     logs::LogTexts t;
-    t.phrase = [](int n) { return GetPhraseWide(n); };
+    t.phrase = [cache](int n) {
+        if (n < 0) return GetPhraseWide(n);
+        const auto i = static_cast<std::size_t>(n);
+        if (i >= cache->size()) cache->resize(i + 1);
+        if (!(*cache)[i]) (*cache)[i] = GetPhraseWide(n);
+        return *(*cache)[i];
+    };
     t.toWide = [](std::string_view s) { return LanguageTextToWide(s); };
     return t;
 }
@@ -87,35 +147,90 @@ logs::LogFilter FilterOf(const Options& o) {
     return ParseLogKinds(*o.logKinds, error).value_or(logs::LogFilter::AtStart());
 }
 
+// Standard output, row by row. A failed write ends the command: one line on standard error.
+class RowPrinter {
+  public:
+    explicit RowPrinter(const logs::LogFilter& filter) : filter_(filter) {}
+    void Print(const std::vector<logs::LogRow>& rows) {
+        for (const logs::LogRow& row : rows) {
+            if (!filter_.Shows(row.kind)) continue;
+            line_.clear();
+            AppendRowLine(line_, row);
+            line_ += '\n';
+            if (std::fwrite(line_.data(), 1, line_.size(), stdout) != line_.size()) Failed();
+        }
+    }
+    void Flush() {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Failed();
+    }
+
+  private:
+    [[noreturn]] void Failed() {
+        const int why = errno;
+        throw CliError(std::string("standard output: cannot be written (") +
+                       (why != 0 ? std::strerror(why) : "write error") + ")");
+    }
+    const logs::LogFilter& filter_;
+    std::string line_;
+};
+
 void Print(const std::vector<logs::LogRow>& rows, const logs::LogFilter& filter) {
-    for (const logs::LogRow& row : rows)
-        if (filter.Shows(row.kind)) std::fputs((LogRowLine(row) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    RowPrinter printer(filter);
+    printer.Print(rows);
+    printer.Flush();
+}
+
+// One file of a decode: every line is decoded and its rows printed before the next is read.
+// The error line of the file, empty when it was read to its end.
+std::string DecodeFile(const std::string& file, logs::EventLogDecoder& decoder, bool fullLog,
+                       RowPrinter& printer) {
+    const std::string name = PrintableUtf8(file);
+    logs::SavedLogReader reader(file, Secrets().logPassPhrase);
+    if (reader.OpenError() != FileError::None) {
+        const FileError e = reader.OpenError();
+        return name + ": " +
+               (e == FileError::NotRegular ? std::string("a folder or device, not a log file")
+                                           : FileErrorText(e, kSavedLogFileLimit));
+    }
+    logs::SavedLogLine line;
+    const std::string notSaved =
+        ": not a saved record (a damaged file, or one saved with another log pass phrase); "
+        "the rest of the file is skipped";
+    while (true) {
+        switch (reader.Read(line)) {
+            case logs::SavedLogReader::Next::Line:
+                printer.Print(decoder.Decode(line.record, false, fullLog, line.timeText).rows);
+                if (InterruptRequested()) throw Interrupted{};
+                continue;
+            case logs::SavedLogReader::Next::End:
+                return {};
+            case logs::SavedLogReader::Next::NotHex:
+                return name + ": line " + std::to_string(reader.LineNumber()) + ": " +
+                       Shown(reader.Error()) + notSaved;
+            case logs::SavedLogReader::Next::TooLong:
+                return name + ": line " + std::to_string(reader.LineNumber()) + ": longer than " +
+                       std::to_string(logs::kLongestSavedLogLine / 1024) + " KiB" + notSaved;
+            case logs::SavedLogReader::Next::ReadFailed:
+                return name + ": " + FileErrorText(reader.ReadError(), kSavedLogFileLimit) +
+                       " (stopped after line " + std::to_string(reader.LineNumber()) + ")";
+        }
+    }
 }
 
 int Decode(const Options& o) {
     const logs::LogFilter filter = FilterOf(o);
     logs::EventLogDecoder decoder(LanguageTexts());
+    decoder.MaskAccessCodes(o.maskCodes);
+    decoder.ShowOnly(filter);
+    RowPrinter printer(filter);
     int exitCode = kExitOk;
     for (std::size_t i = 1; i < o.files.size(); ++i) {
-        const std::string& file = o.files[i];
-        const logs::SavedLogResult r =
-            logs::OpenSavedLog(file, Secrets().logPassPhrase, decoder, o.fullLog);
-        Print(r.rows, filter);
-        std::error_code ec;
-        if (r.status == logs::SavedLogResult::Status::NotReadable) {
-            exitCode = kExitFailure;
-            const char* why = !fs::exists(file, ec)        ? "no such file"
-                              : fs::is_directory(file, ec) ? "a folder, not a log file"
-                                                           : "cannot be read";
-            std::fprintf(stderr, "krd5: %s: %s\n", file.c_str(), why);
-        } else if (r.status == logs::SavedLogResult::Status::NotHex) {
-            exitCode = kExitFailure;
-            std::fprintf(stderr,
-                         "krd5: %s: line %zu: %s: not a saved record (a damaged file, or one "
-                         "saved with another log pass phrase); the rest of the file is skipped\n",
-                         file.c_str(), r.badLine, Shown(r.error).c_str());
-        }
+        const std::string error = DecodeFile(o.files[i], decoder, o.fullLog, printer);
+        printer.Flush();
+        if (error.empty()) continue;
+        exitCode = kExitFailure;
+        std::fprintf(stderr, "krd5: %s\n", error.c_str());
+        std::fflush(stderr);
     }
     return exitCode;
 }
@@ -126,6 +241,7 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     session.Connect(false, false);
     TKRD2& link = session.Link();
     logs::EventLogDecoder decoder(LanguageTexts());
+    decoder.MaskAccessCodes(o.maskCodes);
     logs::LiveLogs saved;  // named from the start of the fetch
     int records = 0;
     TimerService& timers = session.Clock().Timers();
@@ -224,7 +340,9 @@ std::optional<logs::LogFilter> ParseLogKinds(const std::string& list, std::strin
 }
 
 std::string LogRowLine(const logs::LogRow& row) {
-    return Shown(row.dateTime) + "\t" + Field(row.entry) + "\t" + Field(row.data);
+    std::string line;
+    AppendRowLine(line, row);
+    return line;
 }
 
 int LogCommand(const Options& o, config::ConfigContext& ctx, Progress& progress) {

@@ -202,6 +202,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.logKinds = *value;
         else if (a == "--full")
             o.fullLog = true;
+        else if (a == "--mask")
+            o.maskCodes = true;
         else if (a == "--save")
             o.saveLog = true;
         else if (a == "--simulator-state")
@@ -263,10 +265,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (c == "log")
         r.error = CheckLogArguments(o);
     if (!r.error.empty()) return r;
-    if ((o.logKinds || o.fullLog || o.saveLog) && c != "log") {
-        r.error = std::string(o.logKinds  ? "--kinds"
-                              : o.fullLog ? "--full"
-                                          : "--save") +
+    if ((o.logKinds || o.fullLog || o.saveLog || o.maskCodes) && c != "log") {
+        r.error = std::string(o.logKinds    ? "--kinds"
+                              : o.fullLog   ? "--full"
+                              : o.maskCodes ? "--mask"
+                                            : "--save") +
                   " is an option of log";
         return r;
     }

@@ -38,6 +38,7 @@ struct Options {
     std::string language;
     std::optional<std::string> logKinds;    // log --kinds
     bool fullLog = false;                   // log --full
+    bool maskCodes = false;                 // log --mask
     bool saveLog = false;                   // log fetch --save
     std::optional<std::string> updateHost;  // update-check: HOST[:PORT] of the update server
     std::optional<std::string> pingHost;    // update-check: the host that must answer an echo

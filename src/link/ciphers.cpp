@@ -108,6 +108,38 @@ std::optional<tduomenys> Rc4WithKey(const tduomenys& data, const tduomenys& key)
     return out;
 }
 
+Rc4Stream::Rc4Stream(std::string_view passPhrase) {
+    const EVP_CIPHER* rc4 = Rc4Cipher();
+    const tduomenys key = Sha1(passPhrase);
+    if (rc4 == nullptr) return;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    if (ctx == nullptr) return;
+    if (EVP_CipherInit_ex2(ctx, rc4, nullptr, nullptr, 1, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) != 1 ||
+        EVP_CipherInit_ex2(ctx, nullptr, key.data(), nullptr, 1, nullptr) != 1) {
+        EVP_CIPHER_CTX_free(ctx);
+        return;
+    }
+    ctx_ = ctx;
+}
+
+Rc4Stream::~Rc4Stream() {
+    EVP_CIPHER_CTX_free(ctx_);
+}
+
+bool Rc4Stream::Apply(std::uint8_t* data, std::size_t n) {
+    if (ctx_ == nullptr) return false;
+    // EVP_CipherUpdate takes an int length: large buffers go in pieces.
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t pos = 0; pos < n; pos += kPiece) {
+        const int len = static_cast<int>(std::min(kPiece, n - pos));
+        int outLen = 0;
+        if (EVP_CipherUpdate(ctx_, data + pos, &outLen, data + pos, len) != 1 || outLen != len)
+            return false;
+    }
+    return true;
+}
+
 bool Rc4EncryptStream(std::istream& source, std::ostream& destination,
                       std::string_view passPhrase) {
     source.clear();

@@ -12,6 +12,8 @@
 
 #include "link/codecs.h"
 
+struct evp_cipher_ctx_st;  // OpenSSL's EVP_CIPHER_CTX
+
 namespace krd5 {
 
 // SHA-1 digest (20 bytes) of the bytes of a text.
@@ -23,6 +25,23 @@ std::optional<tduomenys> Rc4WithKey(const tduomenys& data, const tduomenys& key)
 // RC4 keyed with the 20-byte SHA-1 digest of the pass phrase, keystream started fresh.
 // Encrypting and decrypting are the same operation. Empty optional on a library failure.
 std::optional<tduomenys> Rc4Transform(const tduomenys& data, std::string_view passPhrase);
+
+// RC4 keyed with the 20-byte SHA-1 digest of the pass phrase, over data given in pieces: the
+// keystream goes on from one piece to the next, so a file is deciphered as it is read.
+class Rc4Stream {
+  public:
+    explicit Rc4Stream(std::string_view passPhrase);
+    ~Rc4Stream();
+    Rc4Stream(const Rc4Stream&) = delete;
+    Rc4Stream& operator=(const Rc4Stream&) = delete;
+    // False when the cipher could not be set up.
+    bool Ok() const { return ctx_ != nullptr; }
+    // Enciphers or deciphers the bytes in place; false on a library failure.
+    bool Apply(std::uint8_t* data, std::size_t n);
+
+  private:
+    ::evp_cipher_ctx_st* ctx_ = nullptr;
+};
 
 // RC4 over the whole source from its start into the destination; false when anything fails.
 bool Rc4EncryptStream(std::istream& source, std::ostream& destination, std::string_view passPhrase);

@@ -157,8 +157,11 @@ std::uint32_t HexToInt(std::string_view text) {
 
 tduomenys HexToBytes(std::string_view text) {
     tduomenys out(text.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(HexToInt(text.substr(2 * i, 2)));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) throw HexError(std::string(text.substr(2 * i, 2)));
+        out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
     return out;
 }
 
@@ -168,9 +171,11 @@ std::string BytesToHex(const tduomenys& buf) {
 
 std::string BytesToHex(const tduomenys& buf, std::size_t start, std::size_t count) {
     if (!RangeFits(buf, start, count)) return {};
-    std::string out;
-    out.reserve(2 * count);
-    for (std::size_t i = start; i < start + count; ++i) out += Hex(buf[i], 2);
+    std::string out(2 * count, '0');
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = kHexDigits[buf[start + i] >> 4];
+        out[2 * i + 1] = kHexDigits[buf[start + i] & 0xF];
+    }
     return out;
 }
 

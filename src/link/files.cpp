@@ -22,6 +22,11 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; false when the close reports a write error.
     bool close() {
         const int fd = fd_;
@@ -138,6 +143,53 @@ FileBytes ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes)
     }
     result.bytes.resize(used);
     return result;
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileError FileReader::Open(const std::filesystem::path& file, std::size_t maxBytes) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = read_ = 0;
+    maxBytes_ = maxBytes;
+    error_ = FileError::None;
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0)
+        error_ = (errno == ENOENT || errno == ENOTDIR) ? FileError::Missing
+                 : errno == ENXIO                      ? FileError::NotRegular
+                                                       : FileError::CannotRead;
+    else if (::fstat(fd.get(), &info) != 0)
+        error_ = FileError::CannotRead;
+    else if (!S_ISREG(info.st_mode))
+        error_ = FileError::NotRegular;
+    else if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        error_ = FileError::TooLarge;
+    if (error_ != FileError::None) return error_;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    fd_ = fd.release();
+    return error_;
+}
+
+std::size_t FileReader::Read(std::uint8_t* data, std::size_t n) {
+    if (fd_ < 0 || n == 0) return 0;
+    while (true) {
+        const ssize_t got = ::read(fd_, data, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error_ = FileError::CannotRead;
+        if (got > 0) {
+            read_ += static_cast<std::uint64_t>(got);
+            if (read_ > maxBytes_) error_ = FileError::TooLarge;  // it grew while read
+        }
+        if (got <= 0 || error_ != FileError::None) {
+            ::close(fd_);
+            fd_ = -1;
+            return 0;
+        }
+        return static_cast<std::size_t>(got);
+    }
 }
 
 std::string FileErrorText(FileError error, std::size_t maxBytes) {

@@ -4,6 +4,7 @@
 // the old one and renamed over it, so that a failed save leaves the old file as it was).
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,31 @@ struct FileBytes {
 FileBytes ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes);
 // What went wrong, for a message: "not a regular file", "larger than 1 MiB"...
 std::string FileErrorText(FileError error, std::size_t maxBytes);
+
+// A file read from its start in pieces, under the same rules as ReadFileBytes: only a regular
+// file of at most maxBytes bytes, never blocking on a pipe.
+class FileReader {
+  public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    FileError Open(const std::filesystem::path& file, std::size_t maxBytes);
+    // The size when opened.
+    std::uint64_t Size() const { return size_; }
+    // Up to n bytes into data; 0 at the end. A read error (CannotRead) or a file that grew past
+    // the limit (TooLarge) ends the reading: 0, and Error() tells which.
+    std::size_t Read(std::uint8_t* data, std::size_t n);
+    FileError Error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::uint64_t read_ = 0;
+    std::size_t maxBytes_ = 0;
+    FileError error_ = FileError::None;
+};
 
 // The whole file, or nothing when it cannot be read (see ReadFileBytes). LoadFileBytes(file)
 // reads with kDefaultFileLimit.

@@ -242,11 +242,15 @@ struct EventLogDecoder::Context {
     bool fullLog;
     std::string dateTime;
     std::vector<LogRow>& rows;
+    bool masked = false;  // an access code was masked
+    const std::optional<LogFilter>& only;
 
     std::uint8_t type() const { return At(rec, 0); }
     // Details shown with full log and for records read from a file.
     bool details() const { return fullLog || !live; }
+    bool Wanted(std::uint8_t kind) const { return !only || only->Shows(kind); }
     void Add(std::string_view entry, std::u16string data, std::uint8_t kind, std::uint32_t rgb) {
+        if (!Wanted(kind)) return;
         rows.push_back(LogRow{dateTime, Ascii(entry), std::move(data), kind, rgb});
     }
 };
@@ -255,77 +259,116 @@ EventLogDecoder::EventLogDecoder(LogTexts texts, LogClock clock)
     : texts_(std::move(texts)), clock_(std::move(clock)) {}
 
 void EventLogDecoder::Reset() {
-    smsIn_ = {};
-    smsOut_ = {};
-    previousWasSmsInText_ = false;
+    state_ = {};
 }
 
 DecodedRecord EventLogDecoder::Decode(const tduomenys& bytes, bool live, bool fullLog,
                                       const std::optional<std::string>& timeText) {
-    DecodedRecord out;
-    out.record = bytes;
+    tduomenys record = bytes;
     if (live && bytes.size() >= kEncipheredHeadLength) {
         const tduomenys head(bytes.begin(),
                              bytes.begin() + static_cast<std::ptrdiff_t>(kEncipheredHeadLength));
         const tduomenys plain =
             AesDecryptBlocks(head, recordKey_ ? *recordKey_ : Secrets().logRecordKey);
-        std::copy(plain.begin(), plain.end(), out.record.begin());
+        std::copy(plain.begin(), plain.end(), record.begin());
     }
+    return DecodeDeciphered(std::move(record), live, fullLog, timeText);
+}
+
+DecodedRecord EventLogDecoder::DecodeDeciphered(tduomenys record, bool live, bool fullLog,
+                                                const std::optional<std::string>& timeText) {
+    DecodedRecord out;
+    out.record = std::move(record);
+    out.before = state_;
+    out.live = live;
+    out.fullLog = fullLog;
     if (out.record.empty()) return out;  // no type, no record
 
-    Context c{out.record, live, fullLog,
-              timeText && !timeText->empty() ? *timeText : clock_.NowText(), out.rows};
+    out.dateTime = timeText && !timeText->empty() ? *timeText : clock_.NowText();
+    Context c{out.record, live, fullLog, out.dateTime, out.rows, false, only_};
     DecodeRules(c);
-    previousWasSmsInText_ = c.type() == rt::kSmsInText;
+    state_.previousWasSmsInText = c.type() == rt::kSmsInText;
 
-    if (!live)
+    if (!live && !c.Wanted(kRawDataKind))
+        ;  // not made
+    else if (!live && c.masked)
+        c.Add("DATA",
+              Ascii(HexOf(out.record, 0, 1) + std::string(2 * (out.record.size() - 1), '*')),
+              kRawDataKind, colour::kRawData);
+    else if (!live)
         c.Add("DATA", Ascii(BytesToHex(out.record)), kRawDataKind, colour::kRawData);
     else
         out.rawLine = c.dateTime + "\t" + BytesToHex(out.record);
     return out;
 }
 
-std::u16string EventLogDecoder::UserDataText(const tduomenys& rec, const SmsHeader& header) const {
+// The text records after an SMS header hold its user data in order, as many octets each as
+// the record's body has. The user data begins with the user-data header when the header said
+// so (its first octet gives its length); septets of 7-bit text follow the header from the next
+// septet boundary. The text ends where the user-data length says, not at a zero: septet 0 is
+// the letter "@".
+std::u16string EventLogDecoder::UserDataText(const tduomenys& rec, SmsStream& sms) const {
     constexpr std::uint8_t kCodingGroupBit = 0x80;
     constexpr unsigned kAlphabetShift = 2;
     constexpr unsigned kSeptets = 0, kOctets = 1, kUtf16 = 2;
     constexpr std::size_t kBody = 1;
-    const std::size_t available = rec.size() > kBody ? rec.size() - kBody : 0;
+    const unsigned alphabet = sms.codingScheme >> kAlphabetShift & 3;
+    const std::size_t udl = sms.userDataLength;
+    const std::size_t total = alphabet == kSeptets ? (udl * 7 + 7) / 8 : udl;
+    const std::size_t start = sms.consumed;
+    const std::size_t body = rec.size() > kBody ? rec.size() - kBody : 0;
+    const std::size_t take = start < total ? std::min(body, total - start) : 0;
+    // The octet at position p of the user data, for p from start - 1 on.
+    const auto octet = [&](std::size_t p) -> unsigned {
+        return p >= start ? rec[kBody + p - start] : sms.carry;
+    };
+    if (start == 0 && take > 0 && sms.userDataHeader)
+        sms.headerOctets = static_cast<std::uint8_t>(std::min<std::size_t>(rec[kBody] + 1u, total));
+    const std::size_t header = sms.userDataHeader ? sms.headerOctets : 0;
+    const std::size_t end = start + take;
+
     std::u16string text;
-    if ((header.codingScheme & kCodingGroupBit) == 0) {
-        switch (header.codingScheme >> kAlphabetShift & 3) {
+    if ((sms.codingScheme & kCodingGroupBit) == 0 && take > 0) {
+        switch (alphabet) {
             case kSeptets: {
-                const std::size_t count =
-                    std::min<std::size_t>(header.userDataLength * 8 / 7, available * 8 / 7);
-                for (std::size_t k = 0; k < count; ++k) {
-                    const std::size_t bit = 7 * k, byte = kBody + bit / 8, shift = bit % 8;
-                    const unsigned v =
-                        (At(rec, byte) >> shift | At(rec, byte + 1) << (8 - shift)) & 0x7F;
-                    text.push_back(static_cast<char16_t>(v));
+                // Septet k is bits 7k..7k+6, bit b being bit b % 8 of octet b / 8; the record
+                // that holds its last bit shows it.
+                const std::size_t first = (header * 8 + 6) / 7;
+                for (std::size_t k = first; k < udl; ++k) {
+                    const std::size_t bit = 7 * k, last = (bit + 6) / 8;
+                    if (last < start) continue;
+                    if (last >= end) break;
+                    const std::size_t byte = bit / 8, shift = bit % 8;
+                    unsigned v = octet(byte) >> shift;
+                    if (byte + 1 <= last) v |= octet(byte + 1) << (8 - shift);
+                    v &= 0x7F;
+                    text.push_back(v == 0 ? u'@' : static_cast<char16_t>(v));
                 }
                 break;
             }
             case kOctets: {
                 std::string bytes;
-                const std::size_t count = std::min<std::size_t>(header.userDataLength, available);
-                for (std::size_t i = 0; i < count; ++i)
-                    bytes.push_back(static_cast<char>(rec[kBody + i]));
+                for (std::size_t p = std::max(start, header); p < end; ++p)
+                    bytes.push_back(static_cast<char>(octet(p)));
                 text = texts_.Wide(bytes);
                 break;
             }
             case kUtf16: {
-                const std::size_t count = std::min<std::size_t>(header.userDataLength, available);
-                text = BytesToWideBE(rec, kBody, count);
+                // A character is the octets at p and p + 1 (high first), p an even step past
+                // the header; the record that holds its second octet shows it.
+                for (std::size_t p = header; p + 1 < end; p += 2)
+                    if (p + 1 >= start)
+                        text.push_back(static_cast<char16_t>(octet(p) << 8 | octet(p + 1)));
                 break;
             }
             default:
                 break;
         }
     }
-    // The module fills the record after the text with zero bytes.
-    if (auto end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
-    constexpr std::size_t kHeaderCharacters = 3;
-    if (header.userDataHeader && text.size() > kHeaderCharacters) text.erase(0, kHeaderCharacters);
+    if (take > 0) {
+        sms.consumed = static_cast<std::uint8_t>(end);
+        sms.carry = rec[kBody + take - 1];
+    }
     return text;
 }
 
@@ -453,9 +496,10 @@ void EventLogDecoder::DecodeRules(Context& c) {
                 number += HexDigit(i % 2 == 0 ? At(r, digits + i / 2) : At(r, digits + i / 2) >> 4);
             const std::size_t pid = digits + (n + 1) / 2;
             constexpr std::size_t kTimeStampLength = 7;
-            smsIn_.userDataHeader = (At(r, firstOctet) & 0x40) != 0;
-            smsIn_.codingScheme = At(r, pid + 1);
-            smsIn_.userDataLength = At(r, pid + 2 + kTimeStampLength);
+            state_.in = SmsStream{};
+            state_.in.userDataHeader = (At(r, firstOctet) & 0x40) != 0;
+            state_.in.codingScheme = At(r, pid + 1);
+            state_.in.userDataLength = At(r, pid + 2 + kTimeStampLength);
             c.Add("SMS IN NR", A(number), type, colour::kSmsIn);
             return;
         }
@@ -471,27 +515,31 @@ void EventLogDecoder::DecodeRules(Context& c) {
                 number += HexDigit(i % 2 == 0 ? At(r, digits + i / 2) : At(r, digits + i / 2) >> 4);
             const std::size_t pid = digits + (n + 1) / 2;
             constexpr std::size_t kValidityLength = 1;
-            smsOut_.userDataHeader = (At(r, firstOctet) & 0x40) != 0;
-            smsOut_.codingScheme = At(r, pid + 1);
-            smsOut_.userDataLength = At(r, pid + 2 + kValidityLength);
+            state_.out = SmsStream{};
+            state_.out.userDataHeader = (At(r, firstOctet) & 0x40) != 0;
+            state_.out.codingScheme = At(r, pid + 1);
+            state_.out.userDataLength = At(r, pid + 2 + kValidityLength);
             c.Add("SMS OUT NR", A(number), type, colour::kSmsOut);
             return;
         }
 
         case rt::kSmsInText: {
-            std::u16string text = UserDataText(r, smsIn_);
+            std::u16string text = UserDataText(r, state_.in);
             // The first text of an incoming SMS may begin with the access code of a command.
             constexpr std::size_t kMasked = 4;
-            if (c.live && !c.fullLog && !previousWasSmsInText_ && text.size() >= kMasked)
+            const bool mask = (c.live && !c.fullLog) || maskAlways_;
+            if (mask && !state_.previousWasSmsInText && text.size() >= kMasked) {
                 text.replace(0, kMasked, u"****");
+                c.masked = true;
+            }
             c.Add("SMS IN TEXT", std::move(text), type, colour::kSmsIn);
             return;
         }
         case rt::kSmsOutForward:
-            c.Add("SMS OUT FORWARD", UserDataText(r, smsOut_), type, colour::kSmsOut);
+            c.Add("SMS OUT FORWARD", UserDataText(r, state_.out), type, colour::kSmsOut);
             return;
         case rt::kSmsOutText:
-            c.Add("SMS OUT TEXT", UserDataText(r, smsOut_), type, colour::kSmsOut);
+            c.Add("SMS OUT TEXT", UserDataText(r, state_.out), type, colour::kSmsOut);
             return;
         case rt::kSmsCommand:
             c.Add("SMS CMD", W(Chars(r, 1)), rt::kSmsInNumber, colour::kSmsCommand);

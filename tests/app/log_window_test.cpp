@@ -19,6 +19,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "app/logs/live_log_dispatcher.h"
 #include "app/logs/live_log_panel.h"
@@ -86,8 +88,11 @@ class LogWindowTest : public ::testing::Test {
         s.chooseLogFiles = [this] { return chosen; };
         s.saveLogs = [this] { saver.Save(true); };
         s.tell = [this](const QString& text) { told.append(text); };
+        s.timers = &clock;
+        s.loadOnThread = false;  // a batch at each pace of the virtual clock
         auto w = std::make_unique<TLogF>(s);
-        QObject::connect(&dispatcher, &LiveLogDispatcher::rowsDecoded, w.get(), &TLogF::AddLogRows);
+        QObject::connect(&dispatcher, &LiveLogDispatcher::recordDecoded, w.get(),
+                         &TLogF::AddRecord);
         return w;
     }
     void Connect() {
@@ -98,6 +103,11 @@ class LogWindowTest : public ::testing::Test {
         dispatcher.Bind(link);
     }
     fs::path Folder() const { return saver.Folder(); }
+    // Lets the opening of files run to its end on the virtual clock.
+    void Opened(TLogF& w) {
+        for (int i = 0; i < 100000 && w.Loading(); ++i) clock.advance(milliseconds(20));
+        ASSERT_FALSE(w.Loading());
+    }
 
     QApplication& app = App();
     QTemporaryDir tmp;
@@ -285,6 +295,7 @@ TEST_F(LogWindowTest, OpenedFilesAppendInOrderAndABadFileIsTold) {
         write("b_comm.gsl", {Bytes{38, 1, 0}.Padded().b, Bytes{55}.Text("second").Padded().b});
     chosen = {first, second};
     QTest::mouseClick(w->ButtonOpenLog, Qt::LeftButton);
+    Opened(*w);
     std::vector<std::string> shortNames;
     const QAbstractItemModel* m = w->List()->model();
     w->FilterBox(LogBox::RawData)->setChecked(true);
@@ -307,6 +318,7 @@ TEST_F(LogWindowTest, OpenedFilesAppendInOrderAndABadFileIsTold) {
     chosen = {QString::fromStdString(bad.string()),
               QString::fromStdString((folder / "none").string())};
     w->ButtonOpenLog->click();
+    Opened(*w);
     EXPECT_EQ(w->RowCount(), 8);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith("Ne HEX ")) << told[0].toStdString();
@@ -315,6 +327,104 @@ TEST_F(LogWindowTest, OpenedFilesAppendInOrderAndABadFileIsTold) {
     chosen = {};  // cancelled
     w->ButtonOpenLog->click();
     EXPECT_EQ(w->RowCount(), 8);
+}
+
+// A saved log of `records` records cycling through input event (kind 38), PSTN (3), tech info
+// (55) and Keybus (8) records: each gives its row and a DATA row.
+QString WriteCycle(const fs::path& file, int records) {
+    const std::vector<tduomenys> cycle{
+        Bytes{38, 1, 0}.Padded().b, Bytes{3, 7, 0, 0, 0x13, 0x00, 0x10, 0x05}.Padded().b,
+        Bytes{55}.Text("note").Padded().b, Bytes{8, 0xA5, 0x0C}.Padded().b};
+    std::vector<std::string> lines;
+    for (int i = 0; i < records; ++i)
+        lines.push_back(logs::RawRecordLine("R" + std::to_string(i), cycle[i % 4]));
+    EXPECT_TRUE(SaveEncryptedTextFile(file, Secrets().logPassPhrase, lines));
+    return QString::fromStdString(file.string());
+}
+
+TEST_F(LogWindowTest, ALargeFileLoadsInBatchesWhileTheFiltersChange) {
+    auto w = MakeWindow(true);
+    w->show();
+    fs::create_directories(Folder());
+    const QString file = WriteCycle(Folder() / "year_comm.gsl", 100000);  // 200,000 rows
+    QSignalSpy opened(w.get(), &TLogF::logFilesOpened);
+    w->OpenLogFiles({file});
+    EXPECT_TRUE(w->Loading());
+    EXPECT_TRUE(w->ProgressOpenLog->isVisible());
+    EXPECT_TRUE(w->ButtonStopOpenLog->isVisible());
+    EXPECT_EQ(w->RowCount(), 0) << "nothing is read on the window's thread at the click";
+
+    clock.advance(milliseconds(20));
+    const int firstRows = w->RowCount();
+    EXPECT_GT(firstRows, 0);
+    EXPECT_LT(firstRows, 200000);
+    EXPECT_GT(w->ProgressOpenLog->value(), 0);
+    EXPECT_LT(w->ProgressOpenLog->value(), w->ProgressOpenLog->maximum());
+
+    // Unchecked while loading: no input event row is listed, of the rows there or to come.
+    w->FilterBox(LogBox::InputOutput)->setChecked(false);
+    const QAbstractItemModel* m = w->List()->model();
+    const auto listedEntries = [&] {
+        std::set<std::string> entries;
+        for (int i = 0; i < m->rowCount(); ++i)
+            entries.insert(m->index(i, 1).data().toString().toStdString());
+        return entries;
+    };
+    EXPECT_EQ(listedEntries(), (std::set<std::string>{"PSTN IN", "TECH INFO"}));
+    clock.advance(milliseconds(20));
+    EXPECT_GT(w->RowCount(), firstRows);
+    EXPECT_EQ(listedEntries(), (std::set<std::string>{"PSTN IN", "TECH INFO"}));
+    w->FilterBox(LogBox::Keybus)->setChecked(true);
+
+    Opened(*w);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_FALSE(w->ProgressOpenLog->isVisible());
+    EXPECT_EQ(w->RowCount(), 200000);
+    EXPECT_EQ(w->VisibleRowCount(), 75000);  // PSTN, tech info and Keybus rows
+    EXPECT_EQ(m->index(m->rowCount() - 1, 0).data().toString(), "R99999");
+    EXPECT_EQ(m->index(m->rowCount() - 1, 1).data().toString(), "KEYBUS EVENT");
+    w->FilterBox(LogBox::RawData)->setChecked(true);
+    w->FilterBox(LogBox::InputOutput)->setChecked(true);
+    EXPECT_EQ(w->VisibleRowCount(), 200000);
+    EXPECT_EQ(m->index(0, 2).data().toString(), "P393 1");
+    EXPECT_EQ(m->index(1, 2).data().toString(), "2601" + QString(118, QLatin1Char('0')));
+
+    // Stopped: the rows that came stay, no more come.
+    w->ClearLog();
+    w->OpenLogFiles({file, file});
+    clock.advance(milliseconds(20));
+    const int stoppedAt = w->RowCount();
+    EXPECT_GT(stoppedAt, 0);
+    w->ButtonStopOpenLog->click();
+    EXPECT_FALSE(w->Loading());
+    EXPECT_FALSE(w->ButtonStopOpenLog->isVisible());
+    clock.advance(milliseconds(200));
+    EXPECT_EQ(w->RowCount(), stoppedAt);
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(LogWindowTest, OpenedFilesAreDecodedOnAThreadOfTheirOwn) {
+    LogWindowServices s;
+    s.fullLog = true;
+    s.decoder = &decoder;
+    s.passPhrase = Secrets().logPassPhrase;
+    s.timers = &clock;  // the hand-over is paced by the virtual clock, the decoding is not
+    TLogF w(s);
+    fs::create_directories(Folder());
+    const QString file = WriteCycle(Folder() / "a_comm.gsl", 20000);
+    w.OpenLogFiles({file, file});
+    for (int i = 0; i < 10000000 && w.Loading(); ++i) {
+        clock.advance(milliseconds(20));
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(w.Loading());
+    EXPECT_EQ(w.RowCount(), 80000);
+    w.FilterBox(LogBox::RawData)->setChecked(true);
+    w.FilterBox(LogBox::Keybus)->setChecked(true);
+    const QAbstractItemModel* m = w.List()->model();
+    EXPECT_EQ(m->index(40000, 0).data().toString(), "R0") << "the second file after the first";
+    EXPECT_EQ(m->index(79998, 1).data().toString(), "KEYBUS EVENT");
 }
 
 TEST_F(LogWindowTest, ModuleConnectedLampAndDataColumnWidth) {
@@ -350,7 +460,7 @@ TEST_F(LogWindowTest, ShippedLanguagesNameOnlyControlsThatExist) {
         for (const tforma& form : language.forms) {
             if (form.name != "LogF") continue;
             ++found;
-            EXPECT_EQ(form.components.size(), 16u) << language.name;
+            EXPECT_EQ(form.components.size(), 17u) << language.name;
             for (const tkomponentas& c : form.components)
                 EXPECT_NE(FindComponent(w.get(), QString::fromLatin1(c.name.c_str())), nullptr)
                     << language.name << " " << c.name;
@@ -467,6 +577,7 @@ TEST_F(LogWindowTest, SavesWriteTheListsThatHoldLinesAndOpenAgain) {
     // The saved record log opens again in the window.
     w->ClearLog();
     w->OpenLogFiles({QString::fromStdString((Folder() / (base + "_comm.gsl")).string())});
+    Opened(*w);
     ASSERT_EQ(w->RowCount(), 2);  // the row and its DATA row
     EXPECT_EQ(w->List()->model()->index(0, 1).data().toString(), "INPUT EVENT");
 }

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,12 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     EXPECT_EQ(window->StatusPanels[1]->width(), 230);
     EXPECT_EQ(window->StatusPanels[2]->width(), 40);
     EXPECT_EQ(window->StatusPanels[3]->width(), 50);
+
+    // The log window's alarm-server box bears the service's name, as its step does, in every
+    // language.
+    window->StepButton(kPageAlarmServer)->setText("Protegus");
+    window->mainScreen().ComboBoxLanguage->setCurrentIndex(1);
+    EXPECT_EQ(window->logWindow().FilterBox(logs::LogBox::AlarmServer)->text(), "Protegus");
 }
 
 TEST_F(WindowTest, SmallScreensGetScrollBars) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 
 #include "cli/log_command.h"
 #include "krd5_run.h"
+#include "link/ciphers.h"
+#include "link/files.h"
+#include "link/secrets.h"
 
 namespace {
 
@@ -84,6 +88,70 @@ TEST(LogCommand, AFileOfAnotherPassPhraseGivesNoRows) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("line 1: Ne HEX "), std::string::npos) << r.err;
+}
+
+// A saved log written here: the deciphered text as given, enciphered with the log pass phrase.
+QString WriteLog(const QTemporaryDir& folder, const QString& name, const std::string& text) {
+    const QString path = folder.filePath(name);
+    const auto cipher = krd5::Rc4Transform(krd5::TextToBytes(text), krd5::Secrets().logPassPhrase);
+    EXPECT_TRUE(cipher &&
+                krd5::SaveFileBytes(path.toStdString(), *cipher, krd5::NewFileAccess::Shared));
+    return path;
+}
+
+TEST(LogCommand, FilesCutInTheMiddleOfALine) {
+    QTemporaryDir folder;
+    const std::string first = "2026-01-05 07:04:09\t260100\r\n";
+    // Cut in the record's hex: the whole bytes decode (an odd last digit is ignored).
+    const QString inHex =
+        WriteLog(folder, QStringLiteral("hex_comm.gsl"), first + "2026-01-05 07:04:10\t26020");
+    // Cut in the date-time: no tab, so the line is taken as hex and is not.
+    const QString inTime =
+        WriteLog(folder, QStringLiteral("time_comm.gsl"), first + "2026-01-05 07:0");
+    const Outcome r = Krd5({"log", "decode", inHex, inTime});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "2026-01-05 07:04:09\tINPUT EVENT\tInput violated 1\n"
+              "2026-01-05 07:04:10\tINPUT EVENT\tInput restored 1\n"
+              "2026-01-05 07:04:09\tINPUT EVENT\tInput violated 1\n");
+    EXPECT_EQ(r.err, "krd5: " + inTime.toStdString() +
+                         ": line 2: Ne HEX -0: not a saved record (a damaged file, or one saved "
+                         "with another log pass phrase); the rest of the file is skipped\n");
+}
+
+TEST(LogCommand, MaskHidesTheAccessCodeOfASharedDecode) {
+    const Outcome plain = Krd5({"log", "decode", Fixture("records_comm.gsl"), "--kinds", "all"});
+    const Outcome masked =
+        Krd5({"log", "decode", Fixture("records_comm.gsl"), "--kinds", "all", "--mask"});
+    ASSERT_EQ(masked.exitCode, 0) << masked.err;
+    EXPECT_NE(plain.out.find("\tSMS IN TEXT\t1234 STATUS\n"), std::string::npos) << plain.out;
+    EXPECT_NE(masked.out.find("\tSMS IN TEXT\t**** STATUS\n"), std::string::npos) << masked.out;
+    EXPECT_EQ(masked.out.find("31323334"), std::string::npos)
+        << "nor is the code in the record's hex\n"
+        << masked.out;
+    EXPECT_NE(masked.out.find("\tDATA\t25**"), std::string::npos) << masked.out;
+
+    const Outcome help = Krd5({"log", "--help"});
+    for (const char* text : {"shown unmasked", "add --mask", "larger than 256 MiB"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+}
+
+TEST(LogCommand, ErrorLinesNameTheFileSafelyAndTheLimit) {
+    QTemporaryDir folder;
+    const QString escape = folder.filePath(QStringLiteral("\x1b[2Jlog\n_comm.gsl"));
+    const QString large = folder.filePath(QStringLiteral("large_comm.gsl"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{256} * 1024 * 1024 + 1));  // sparse: nothing is written
+    }
+    const Outcome r = Krd5({"log", "decode", escape, large});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    const std::string shown = folder.path().toStdString() + "/\\x1B[2Jlog\\n_comm.gsl";
+    EXPECT_NE(r.err.find("krd5: " + shown + ": no such file\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("large_comm.gsl: larger than 256 MiB"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
 std::vector<std::string> WithoutDateTime(const std::string& out) {

@@ -48,6 +48,22 @@ TEST(Rc4, PassPhraseKeyIsTheSha1Digest) {
     EXPECT_EQ(Rc4Transform({}, "x"), tduomenys{});
 }
 
+TEST(Rc4, AKeystreamGoesOnAcrossPieces) {
+    tduomenys data(3000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13);
+    const auto whole = Rc4Transform(data, "Hv3nQx7Lm");
+    ASSERT_TRUE(whole);
+    Rc4Stream stream("Hv3nQx7Lm");
+    ASSERT_TRUE(stream.Ok());
+    tduomenys pieces = data;
+    std::size_t at = 0;
+    for (const std::size_t n : {0u, 1u, 15u, 16u, 1000u, 1968u}) {  // 3000 in all
+        ASSERT_TRUE(stream.Apply(pieces.data() + at, n));
+        at += n;
+    }
+    EXPECT_EQ(pieces, *whole);
+}
+
 TEST(Rc4, StreamsRoundTripFromTheStart) {
     std::string original(100000, '\0');
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>(i * 7);

@@ -549,6 +549,9 @@ TEST(EventLogDecoder, AlarmServerCommandNames) {
 
 // "Hello 123" in 7-bit septets.
 constexpr const char* kHello123 = "C8 32 9B FD 06 C5 64 33";
+// A concatenated-SMS user-data header: length 5, element 00 (8-bit reference) of 3 octets,
+// reference 0x0A, part 1 of 2.
+constexpr const char* kConcatHeader = "05 00 03 0A 02 01";
 
 TEST(EventLogDecoder, SmsTextsFollowTheirHeader) {
     struct Sms {
@@ -565,8 +568,17 @@ TEST(EventLogDecoder, SmsTextsFollowTheirHeader) {
          "SMS IN TEXT", "Hello 123"},
         {"7-bit cut at the length", SmsDeliver(0x04, 0x00, 5), Bytes{37}.Hex(kHello123).Padded(),
          "SMS IN TEXT", "Hello"},
-        {"7-bit with a header drops three characters", SmsDeliver(0x44, 0x00, 8),
-         Bytes{37}.Hex("61 F1 18 59 66 B3 DF").Padded(), "SMS IN TEXT", "Hello"},
+        {"7-bit, the classic example", SmsDeliver(0x04, 0x00, 10),
+         Bytes{37}.Hex("E8 32 9B FD 46 97 D9 EC 37").Padded(), "SMS IN TEXT", "hellohello"},
+        {"7-bit, septet 0 is @", SmsDeliver(0x04, 0x00, 11),
+         Bytes{37}.Hex("CD 70 9A 0D 0A 03 C4 2E 36 1D").Padded(), "SMS IN TEXT", "Mail a@b.lt"},
+        {"7-bit, concatenated: header of 6 octets, one fill bit", SmsDeliver(0x44, 0x00, 15),
+         Bytes{37}.Hex(kConcatHeader).Hex("A0 61 39 1D F4 76 97 01").Padded(), "SMS IN TEXT",
+         "Part one"},
+        {"8-bit, concatenated", SmsDeliver(0x44, 0x04, 14),
+         Bytes{37}.Hex(kConcatHeader).Text("Part one").Padded(), "SMS IN TEXT", "Part one"},
+        {"8-bit ends by the length, not at a zero", SmsDeliver(0x04, 0x04, 5),
+         Bytes{37}.Hex("61 00 62 63 64").Padded(), "SMS IN TEXT", std::string("a\0bcd", 5)},
         {"8-bit", SmsDeliver(0x04, 0x04, 7), Bytes{37}.Text("Hi 8bit").Padded(), "SMS IN TEXT",
          "Hi 8bit"},
         {"UTF-16", SmsDeliver(0x04, 0x08, 8), Bytes{37}.Hex("00 5A 01 05 00 20 00 31").Padded(),
@@ -574,8 +586,8 @@ TEST(EventLogDecoder, SmsTextsFollowTheirHeader) {
         {"UTF-16 with a concatenation header", SmsDeliver(0x44, 0x08, 10),
          Bytes{37}.Hex("05 00 03 2A 02 01 01 05 01 19").Padded(), "SMS IN TEXT",
          "\xC4\x85\xC4\x99"},
-        {"header bit keeps texts of three characters", SmsDeliver(0x44, 0x04, 3),
-         Bytes{37}.Text("abc").Padded(), "SMS IN TEXT", "abc"},
+        {"a header longer than the data leaves no text", SmsDeliver(0x44, 0x04, 3),
+         Bytes{37}.Text("abc").Padded(), "SMS IN TEXT", ""},
         {"coding group bit 7", SmsDeliver(0x04, 0xF4, 7), Bytes{37}.Text("Hi 8bit").Padded(),
          "SMS IN TEXT", ""},
         {"reserved alphabet", SmsDeliver(0x04, 0x0C, 7), Bytes{37}.Text("Hi 8bit").Padded(),
@@ -584,8 +596,10 @@ TEST(EventLogDecoder, SmsTextsFollowTheirHeader) {
          "SMS OUT TEXT", "Hello 123"},
         {"outgoing forward", SmsSubmit(0x11, 0x08, 8),
          Bytes{16}.Hex("00 5A 01 05 00 20 00 31").Padded(), "SMS OUT FORWARD", "Z\xC4\x85 1"},
-        {"outgoing with a header", SmsSubmit(0x51, 0x04, 9), Bytes{17}.Text("123Hello!").Padded(),
-         "SMS OUT TEXT", "Hello!"},
+        {"outgoing forward, concatenated UTF-16", SmsSubmit(0x51, 0x08, 10),
+         Bytes{16}.Hex(kConcatHeader).Hex("00 4F 00 4B").Padded(), "SMS OUT FORWARD", "OK"},
+        {"outgoing, concatenated 8-bit", SmsSubmit(0x51, 0x04, 9),
+         Bytes{17}.Hex(kConcatHeader).Text("Hey").Padded(), "SMS OUT TEXT", "Hey"},
     };
     for (const Sms& s : cases) {
         SCOPED_TRACE(s.name);
@@ -596,6 +610,47 @@ TEST(EventLogDecoder, SmsTextsFollowTheirHeader) {
         EXPECT_EQ(test::Utf8(rows[0].entry), s.entry);
         EXPECT_EQ(test::Utf8(rows[0].data), s.data);
         EXPECT_EQ(rows[0].kind, s.text[0]);
+    }
+}
+
+TEST(EventLogDecoder, UserDataGoesOnInTheNextTextRecords) {
+    // Longer user data than one record's body (60 octets) goes on in the text records after.
+    // 7-bit: "Long text " ten times after a concatenation header, 107 septets in 94 octets.
+    const std::string septets =
+        "0500030A0201986FF719442FE3E920E6DB7D06D1CB783A88F9769F41F4329E0E62BEDD6710BD8CA78398"
+        "6FF719442FE3E920E6DB7D06D1CB783A88F9769F41F4329E0E62BEDD6710BD8CA783986FF719442FE3E9"
+        "20E6DB7D06D1CB783A08";
+    // UTF-16: a header with a 16-bit reference (7 octets), then "0123456789" three times: the
+    // 27th character has one octet in each record.
+    const std::string wide =
+        "060804000A02010030003100320033003400350036003700380039003000310032003300340035003600370038"
+        "00390030003100320033003400350036003700380039";
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "Long text ";
+    struct Split {
+        const char* name;
+        tduomenys header;
+        std::string hex;  // the user data, 60 octets a record
+        std::string text;
+    };
+    const std::vector<Split> cases{
+        {"7-bit", SmsDeliver(0x44, 0x00, 107), septets, ten},
+        {"8-bit, the length ends the second", SmsDeliver(0x04, 0x04, 64),
+         std::string(120, '3') + "3132333435", std::string(60, '3') + "1234"},
+        {"UTF-16", SmsDeliver(0x44, 0x08, 67), wide, "012345678901234567890123456789"},
+    };
+    for (const Split& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLogDecoder d(NumberedPhrases(), test::FixedClock());
+        d.Decode(c.header, false, false);
+        std::string text;
+        for (std::size_t at = 0; at < c.hex.size(); at += 120)
+            text += test::Utf8(
+                d.Decode(Bytes{37}.Hex(c.hex.substr(at, 120)).Padded(), false, false).rows[0].data);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(test::Utf8(d.Decode(Bytes{37}.Text("more").Padded(), false, false).rows[0].data),
+                  "")
+            << "past the user-data length";
     }
 }
 
@@ -614,20 +669,35 @@ TEST(EventLogDecoder, EachDirectionKeepsItsOwnHeader) {
 
 TEST(EventLogDecoder, FirstLiveSmsTextAfterAnotherRecordIsMasked) {
     EventLogDecoder d(NumberedPhrases(), test::FixedClock());
-    const tduomenys text = Bytes{37}.Text("1234 STATUS").Padded();
+    // Short records, each holding 11 octets of the user data (44 octets in four records).
+    const tduomenys text = Bytes{37}.Text("1234 STATUS").b;
     const auto data = [&d](const tduomenys& rec, bool live, bool full = false) {
         const auto rows = d.Decode(live ? test::Enciphered(rec) : rec, live, full).rows;
         return rows.empty() ? std::string("<none>") : test::Utf8(rows[0].data);
     };
-    EXPECT_EQ(data(SmsDeliver(0x04, 0x04, 11), true), "37060012345");
+    EXPECT_EQ(data(SmsDeliver(0x04, 0x04, 44), true), "37060012345");
     EXPECT_EQ(data(text, true), "**** STATUS");
     EXPECT_EQ(data(text, true), "1234 STATUS") << "right after an SMS IN TEXT";
     EXPECT_EQ(data(Bytes{38, 1, 0}, true), "P393 1");
     EXPECT_EQ(data(text, true), "**** STATUS") << "the second text after another record";
     EXPECT_EQ(data(Bytes{70}, true), "<none>") << "a record without a row is another record";
     EXPECT_EQ(data(text, true, true), "1234 STATUS") << "full log shows the access code";
+    EXPECT_EQ(data(SmsDeliver(0x04, 0x04, 11), false), "37060012345");
     EXPECT_EQ(data(Bytes{38, 1, 0}, false), "P393 1");
     EXPECT_EQ(data(text, false), "1234 STATUS") << "records from a file are not masked";
+
+    // Asked to, records from a file are masked too, even with full log; the DATA row keeps
+    // only the type.
+    EventLogDecoder sharing(NumberedPhrases(), test::FixedClock());
+    sharing.MaskAccessCodes(true);
+    sharing.Decode(SmsDeliver(0x04, 0x04, 22), false, true);
+    auto rows = sharing.Decode(text, false, true).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(test::Utf8(rows[0].data), "**** STATUS");
+    EXPECT_EQ(test::Utf8(rows[1].data), "25" + std::string(22, '*'));
+    rows = sharing.Decode(text, false, true).rows;
+    EXPECT_EQ(test::Utf8(rows[0].data), "1234 STATUS") << "right after an SMS IN TEXT";
+    EXPECT_EQ(test::Utf8(rows[1].data), "253132333420535441545553");
 
     EventLogDecoder fresh(NumberedPhrases(), test::FixedClock());
     fresh.Decode(SmsDeliver(0x04, 0x04, 3), false, false);

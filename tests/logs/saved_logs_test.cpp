@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "link/ciphers.h"
+#include "link/files.h"
 #include "link/secrets.h"
 #include "logs/saved_logs.h"
 #include "logs_test_support.h"
@@ -152,6 +154,76 @@ TEST(SavedLogs, FilesThatCannotBeReadOrDecipheredGiveNoRows) {
     EXPECT_EQ(wrong.status, SavedLogResult::Status::NotHex);
     EXPECT_TRUE(wrong.rows.empty());
     EXPECT_EQ(OpenSavedLog(file, Secrets().logPassPhrase, d, false).rows.size(), 4u);
+}
+
+// The reader gives the lines of the text as it was split whole, wherever the pieces it reads
+// end: a line end across two pieces, a last line without its end, empty lines.
+TEST(SavedLogs, TheReaderSplitsLinesAcrossItsPieces) {
+    TempFolder folder;
+    constexpr std::size_t kPiece = 256 * 1024;  // what the reader reads at a time
+    // Record lines up to a last one whose "\r" ends the first piece, its "\n" begins the next.
+    std::string filler;
+    while (filler.size() + 200 < kPiece) filler += "t\t" + std::string(120, '2') + "\r\n";
+    filler += "t\t";
+    while (filler.size() < kPiece - 1) filler += '2';
+    const std::vector<std::pair<const char*, std::string>> texts{
+        {"empty", ""},
+        {"one line without its end", "t1\t2601"},
+        {"both line ends and an empty line", "t1\t2601\r\n\nt2\t2602\n"},
+        {"cut in the middle of a line", "t1\t2601\r\nt2\t26"},
+        {"CR LF across two pieces", filler + "\r\nt2\t2602\r\n" + filler + "\r\nt3\t29"},
+        {"LF across two pieces", filler + "0\nt2\t2602"},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const auto file = folder.path() / "split_comm.gsl";
+        const std::optional<tduomenys> cipher =
+            Rc4Transform(TextToBytes(text), Secrets().logPassPhrase);
+        ASSERT_TRUE(cipher && SaveFileBytes(file, *cipher, NewFileAccess::Shared));
+        SavedLogReader reader(file, Secrets().logPassPhrase);
+        ASSERT_EQ(reader.OpenError(), FileError::None);
+        std::vector<SavedLogLine> read;
+        SavedLogLine line;
+        while (reader.Read(line) == SavedLogReader::Next::Line) read.push_back(line);
+        const std::vector<std::string> whole = SplitTextLines(text);
+        ASSERT_EQ(read.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const SavedLogLine expected = ParseSavedLogLine(whole[i]);
+            EXPECT_EQ(read[i].timeText, expected.timeText) << i;
+            EXPECT_EQ(read[i].record, expected.record) << i;
+        }
+        EXPECT_EQ(reader.Read(line), SavedLogReader::Next::End);
+        EXPECT_EQ(reader.BytesRead(), text.size());
+    }
+}
+
+TEST(SavedLogs, FilesTheReaderRefuses) {
+    TempFolder folder;
+    // A line longer than any record's, with no line end: refused without reading the rest.
+    const auto longLine = folder.path() / "long_comm.gsl";
+    const std::string text = "t1\t2601\r\n" + std::string(kLongestSavedLogLine + 1, '2') + "\r\n";
+    ASSERT_TRUE(SaveEncryptedTextFile(longLine, Secrets().logPassPhrase, {"t1\t2601", text}));
+    EventLogDecoder d(test::NumberedPhrases(), test::FixedClock());
+    SavedLogResult r = OpenSavedLog(longLine, Secrets().logPassPhrase, d, false);
+    EXPECT_EQ(r.status, SavedLogResult::Status::LineTooLong);
+    EXPECT_EQ(r.badLine, 3u);
+    EXPECT_EQ(r.rows.size(), 4u) << "the rows of the lines before it stay";
+
+    // Larger than a saved log can be (a sparse file: nothing is read), a folder, missing.
+    const auto large = folder.path() / "large_comm.gsl";
+    { std::ofstream(large) << "x"; }
+    std::filesystem::resize_file(large, kSavedLogFileLimit + 1);
+    const std::vector<std::pair<std::filesystem::path, FileError>> refused{
+        {large, FileError::TooLarge},
+        {folder.path(), FileError::NotRegular},
+        {folder.path() / "none_comm.gsl", FileError::Missing}};
+    for (const auto& [file, error] : refused) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(SavedLogReader(file, Secrets().logPassPhrase).OpenError(), error);
+        r = OpenSavedLog(file, Secrets().logPassPhrase, d, false);
+        EXPECT_EQ(r.status, SavedLogResult::Status::NotReadable);
+        EXPECT_EQ(r.fileError, error);
+    }
 }
 
 // The fixture written by an RC4 of its own (tests/fixtures/logs/make_record_logs.py).

@@ -38,7 +38,7 @@ void LiveLogDispatcher::UsartArrived(const tduomenys& data) {
 void LiveLogDispatcher::RecordArrived(const tduomenys& data) {
     logs::DecodedRecord decoded = decoder_.Decode(data, true, fullLog_);
     if (decoded.rawLine) lists_.AddRawLine(std::move(*decoded.rawLine));
-    if (!decoded.rows.empty()) Q_EMIT rowsDecoded(decoded.rows);
+    if (!decoded.rows.empty()) Q_EMIT recordDecoded(decoded);
 }
 
 }  // namespace krd5::app

@@ -47,7 +47,8 @@ class LiveLogDispatcher : public QObject {
     void statusArrived(const krd5::logs::StatusBlock& status);
     void gprsLineAdded(const QString& line);
     void gprsLogSaved();
-    void rowsDecoded(const std::vector<krd5::logs::LogRow>& rows);
+    // A live record that gives rows, decoded (the rows with their texts).
+    void recordDecoded(const krd5::logs::DecodedRecord& record);
 
   private:
     logs::LiveLogs& lists_;

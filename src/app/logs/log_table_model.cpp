@@ -4,17 +4,27 @@
 
 namespace krd5::app {
 
+LogTableModel::LogTableModel(logs::LogTexts texts, QObject* parent)
+    : QAbstractTableModel(parent), store_(std::move(texts)) {}
+
 int LogTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(store_.VisibleCount());
 }
 
 int LogTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
+logs::LogRow LogTableModel::Row(int i) const {
+    return store_.Row(store_.VisibleRow(static_cast<std::size_t>(i)));
+}
+
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const logs::LogRow& row = Row(index.row());
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::BackgroundRole &&
+        role != Qt::ForegroundRole)
+        return {};
+    const logs::LogRow row = Row(index.row());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
@@ -49,29 +59,44 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LogTableModel::Append(const std::vector<logs::LogRow>& rows) {
-    if (rows.empty()) return;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.insert(rows_.end(), rows.begin(), rows.end());
-    endInsertRows();
+    for (const logs::LogRow& row : rows) {
+        const bool shown = store_.Filter().Shows(row.kind);
+        const int at = rowCount();
+        if (shown) beginInsertRows({}, at, at);
+        store_.AppendRow(row);
+        if (shown) endInsertRows();
+    }
+}
+
+void LogTableModel::Append(const logs::DecodedRecord& record) {
+    const auto shown = static_cast<int>(store_.VisibleIn(record));
+    const int at = rowCount();
+    if (shown > 0) beginInsertRows({}, at, at + shown - 1);
+    store_.Append(record);
+    if (shown > 0) endInsertRows();
+}
+
+void LogTableModel::Append(logs::LogRecordBatch&& batch) {
+    const auto shown = static_cast<int>(store_.VisibleIn(batch));
+    const int at = rowCount();
+    if (shown > 0) beginInsertRows({}, at, at + shown - 1);
+    store_.Append(std::move(batch));
+    if (shown > 0) endInsertRows();
 }
 
 void LogTableModel::Clear() {
     beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    store_.Clear();
     endResetModel();
 }
 
-void LogFilterProxy::SetChecked(logs::LogBox box, bool on) {
-    if (filter_.Checked(box) == on) return;
-    filter_.SetChecked(box, on);
-    invalidateFilter();
-}
-
-bool LogFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    const auto* model = static_cast<const LogTableModel*>(sourceModel());
-    return filter_.Shows(model->Row(sourceRow).kind);
+void LogTableModel::SetChecked(logs::LogBox box, bool on) {
+    if (store_.Filter().Checked(box) == on) return;
+    logs::LogFilter filter = store_.Filter();
+    filter.SetChecked(box, on);
+    beginResetModel();
+    store_.SetFilter(filter);
+    endResetModel();
 }
 
 }  // namespace krd5::app

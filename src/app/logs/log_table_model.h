@@ -1,14 +1,15 @@
 #pragma once
-// The rows of the log window: a table model over the decoded event-log rows (date-time, entry
-// name, data, each cell painted with the row's colour) and a filter proxy that shows a row when
-// the filter box of its kind is checked (kinds no box names always show).
+// The rows of the log window: a table model over the compact record store (date-time, entry
+// name, data, each cell painted with the row's colour) that lists the rows the filter boxes
+// show. A row's texts are made when the view asks for them; a filter change is one pass over
+// the row kinds and a reset of the list.
 
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 #include <vector>
 
 #include "logs/event_log_decoder.h"
 #include "logs/log_filters.h"
+#include "logs/log_record_store.h"
 
 namespace krd5::app {
 
@@ -16,7 +17,8 @@ class LogTableModel : public QAbstractTableModel {
   public:
     enum Column { kColumnDateTime = 0, kColumnShort, kColumnData, kColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    // Row texts are made with these phrases.
+    explicit LogTableModel(logs::LogTexts texts, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,24 +27,21 @@ class LogTableModel : public QAbstractTableModel {
 
     // Rows are only appended, never edited.
     void Append(const std::vector<logs::LogRow>& rows);
+    void Append(const logs::DecodedRecord& record);
+    void Append(logs::LogRecordBatch&& batch);
     void Clear();
-    const logs::LogRow& Row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
 
-  private:
-    std::vector<logs::LogRow> rows_;
-};
+    // The texts of the i-th listed row.
+    logs::LogRow Row(int i) const;
+    int AllRowCount() const { return static_cast<int>(store_.RowCount()); }
 
-class LogFilterProxy : public QSortFilterProxyModel {
-  public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    const logs::LogFilter& Filter() const { return filter_; }
+    const logs::LogFilter& Filter() const { return store_.Filter(); }
     void SetChecked(logs::LogBox box, bool on);
 
-  protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    std::size_t MemoryBytes() const { return store_.MemoryBytes(); }
 
   private:
-    logs::LogFilter filter_ = logs::LogFilter::AtStart();
+    mutable logs::LogRecordStore store_;  // makes row texts when they are asked for
 };
 
 }  // namespace krd5::app

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -16,7 +17,9 @@
 #include <algorithm>
 
 #include "app/logs/log_table_model.h"
+#include "logs/saved_log_loader.h"
 #include "logs/saved_logs.h"
+#include "qtlink/qt_timer_service.h"
 
 namespace krd5::app {
 
@@ -32,6 +35,11 @@ constexpr int kFilterPanelWidth = 170;
 constexpr int kDateTimeWidth = 140;
 constexpr int kShortWidth = 170;
 constexpr int kDataColumnSlack = 40;
+// Opened files: their rows are handed to the list every 20 ms, at most so many a time, which
+// keeps each hand-over far below a tenth of a second.
+constexpr std::chrono::milliseconds kLoadPace{20};
+constexpr std::size_t kLoadRowsPerPace = 4 * logs::SavedLogLoader::kBatchRows;
+constexpr int kProgressSteps = 1000;
 
 QPixmap LampPixmap(bool on) {
     QPixmap p(16, 16);
@@ -63,9 +71,12 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Log"));
     resize(900, 500);
 
-    model_ = new LogTableModel(this);
-    proxy_ = new LogFilterProxy(this);
-    proxy_->setSourceModel(model_);
+    if (!services_.timers) {
+        ownTimers_ = std::make_unique<qtlink::QtTimerService>();
+        services_.timers = ownTimers_.get();
+    }
+    model_ =
+        new LogTableModel(services_.decoder ? services_.decoder->Texts() : logs::LogTexts{}, this);
 
     PanelFilters = new QWidget(this);
     PanelFilters->setObjectName(QStringLiteral("PanelFilters"));
@@ -82,7 +93,7 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
         auto* box = new QCheckBox(caption, PanelFilters);
         box->setObjectName(QString::fromLatin1(kFilterBoxNames[i]));
         box->setChecked(info.checkedAtStart);
-        proxy_->SetChecked(info.box, info.checkedAtStart);
+        model_->SetChecked(info.box, info.checkedAtStart);
         connect(box, &QCheckBox::toggled, this,
                 [this, b = info.box](bool on) { FilterChanged(b, on); });
         filters->addWidget(box);
@@ -97,7 +108,7 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
 
     LogList = new QTableView(this);
     LogList->setObjectName(QStringLiteral("LogList"));
-    LogList->setModel(proxy_);
+    LogList->setModel(model_);
     LogList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LogList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LogList->setShowGrid(false);
@@ -125,14 +136,23 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
     ButtonOpenLog = NewButton(PanelBottom, "ButtonOpenLog", QStringLiteral("Open log file"));
     ButtonSaveLog = NewButton(PanelBottom, "ButtonSaveLog", QStringLiteral("Save log"));
     ButtonOpenLog->setVisible(services_.fullLog);
+    ProgressOpenLog = new QProgressBar(PanelBottom);
+    ProgressOpenLog->setObjectName(QStringLiteral("ProgressOpenLog"));
+    ProgressOpenLog->setRange(0, kProgressSteps);
+    ProgressOpenLog->setMaximumWidth(220);
+    ButtonStopOpenLog = NewButton(PanelBottom, "ButtonStopOpenLog", QStringLiteral("Stop"));
     bottom->addWidget(LabelModuleConnected);
     bottom->addWidget(LedModuleConnected);
     bottom->addStretch(1);
+    bottom->addWidget(ProgressOpenLog);
+    bottom->addWidget(ButtonStopOpenLog);
+    ShowLoading(false);
     bottom->addWidget(ButtonClearLog);
     bottom->addWidget(ButtonOpenLog);
     bottom->addWidget(ButtonSaveLog);
     connect(ButtonClearLog, &QPushButton::clicked, this, &TLogF::ClearLog);
     connect(ButtonOpenLog, &QPushButton::clicked, this, &TLogF::OpenLogFileClick);
+    connect(ButtonStopOpenLog, &QPushButton::clicked, this, &TLogF::StopLoading);
     connect(ButtonSaveLog, &QPushButton::clicked, this, [this] {
         if (services_.saveLogs) services_.saveLogs();
     });
@@ -150,11 +170,24 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
     FitDataColumn();
 }
 
-TLogF::~TLogF() = default;
+TLogF::~TLogF() {
+    if (loadTimer_ != 0) services_.timers->stopTimer(loadTimer_);
+    loader_.reset();  // the loading thread ends before the window goes
+}
 
 void TLogF::AddLogRows(const std::vector<logs::LogRow>& rows) {
     if (rows.empty()) return;
     model_->Append(rows);
+    ScrollToNewRows();
+}
+
+void TLogF::AddRecord(const logs::DecodedRecord& record) {
+    if (record.rows.empty()) return;
+    model_->Append(record);
+    ScrollToNewRows();
+}
+
+void TLogF::ScrollToNewRows() {
     if (CheckBoxPause->isChecked() || scrollPending_) return;
     // The list lays the new rows out when control returns to the event loop; the scroll waits
     // for that, once for any number of rows added meanwhile.
@@ -169,23 +202,90 @@ void TLogF::AddLogRows(const std::vector<logs::LogRow>& rows) {
 }
 
 void TLogF::ClearLog() {
+    StopLoading();
     model_->Clear();
 }
 
 void TLogF::OpenLogFiles(const QStringList& files) {
-    logs::EventLogDecoder& decoder = services_.decoder ? *services_.decoder : ownDecoder_;
-    for (const QString& file : files) {
-        const logs::SavedLogResult r =
-            logs::OpenSavedLog(std::filesystem::path(file.toStdString()), services_.passPhrase,
-                               decoder, services_.fullLog);
-        AddLogRows(r.rows);
-        if (r.status == logs::SavedLogResult::Status::NotHex && services_.tell)
+    pendingFiles_ += files;
+    if (!Loading()) StartLoading();
+}
+
+void TLogF::StartLoading() {
+    if (pendingFiles_.isEmpty()) return;
+    loadingFiles_ = pendingFiles_;
+    pendingFiles_.clear();
+    std::vector<std::filesystem::path> paths;
+    for (const QString& f : loadingFiles_) paths.emplace_back(f.toStdString());
+    // Saved records decode from the state the live records left (an SMS header before the
+    // file's first text, say); the live decoder goes on untouched by the file.
+    const logs::EventLogDecoder& decoder = services_.decoder ? *services_.decoder : ownDecoder_;
+    loader_ = std::make_unique<logs::SavedLogLoader>(
+        std::move(paths), services_.passPhrase, services_.fullLog, decoder.State(), decoder.Clock(),
+        services_.loadOnThread ? logs::SavedLogLoader::Mode::Thread
+                               : logs::SavedLogLoader::Mode::Steps);
+    ShowLoading(true);
+    loadTimer_ = services_.timers->startTimer(kLoadPace, [this] { LoadTick(); });
+}
+
+void TLogF::LoadTick() {
+    loadTimer_ = 0;
+    if (!loader_) return;
+    std::vector<logs::LogRecordBatch> batches = loader_->Take(kLoadRowsPerPace);
+    for (logs::LogRecordBatch& batch : batches) model_->Append(std::move(batch));
+    if (!batches.empty()) ScrollToNewRows();
+    const logs::SavedLogLoader::Progress p = loader_->CurrentProgress();
+    if (p.bytesTotal > 0)
+        ProgressOpenLog->setValue(static_cast<int>(p.bytesRead * kProgressSteps / p.bytesTotal));
+    if (loader_->Done()) {
+        FinishLoading();
+        return;
+    }
+    loadTimer_ = services_.timers->startTimer(kLoadPace, [this] { LoadTick(); });
+}
+
+void TLogF::FinishLoading() {
+    const std::vector<logs::SavedLogLoader::FileResult> results = loader_->Results();
+    loader_.reset();
+    ShowLoading(false);
+    for (const logs::SavedLogLoader::FileResult& r : results) {
+        if (!services_.tell) break;
+        const QString file = QString::fromStdString(r.file.string());
+        if (r.status == logs::SavedLogResult::Status::NotHex)
             services_.tell(QStringLiteral("%1\n%2 (line %3): this is not a saved log of KRD5 "
                                           "Loader, or it is damaged. The rows before that line "
                                           "are shown; the rest of the file was skipped.")
                                .arg(QString::fromLatin1(r.error.c_str()), file)
                                .arg(r.badLine));
+        else if (r.status == logs::SavedLogResult::Status::LineTooLong)
+            services_.tell(QStringLiteral("%1 (line %2): the line is longer than any saved record; "
+                                          "this is not a saved log of KRD5 Loader, or it is "
+                                          "damaged. The rows before that line are shown; the "
+                                          "rest of the file was skipped.")
+                               .arg(file)
+                               .arg(r.badLine));
     }
+    if (!pendingFiles_.isEmpty()) {
+        StartLoading();
+        return;
+    }
+    Q_EMIT logFilesOpened();
+}
+
+void TLogF::StopLoading() {
+    pendingFiles_.clear();
+    if (!loader_) return;
+    if (loadTimer_ != 0) services_.timers->stopTimer(loadTimer_);
+    loadTimer_ = 0;
+    loader_.reset();
+    ShowLoading(false);
+    Q_EMIT logFilesOpened();
+}
+
+void TLogF::ShowLoading(bool on) {
+    ProgressOpenLog->setValue(0);
+    ProgressOpenLog->setVisible(on);
+    ButtonStopOpenLog->setVisible(on);
 }
 
 void TLogF::OpenLogFileClick() {
@@ -201,7 +301,7 @@ QString TLogF::CopySelection() {
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QString text;
     for (const QModelIndex& index : selected) {
-        const logs::LogRow& row = model_->Row(proxy_->mapToSource(index).row());
+        const logs::LogRow row = model_->Row(index.row());
         text +=
             QString::fromLatin1(row.dateTime.data(), static_cast<qsizetype>(row.dateTime.size())) +
             QLatin1Char('\t') + QString::fromStdU16String(row.entry) + QLatin1Char('\t') +
@@ -222,14 +322,14 @@ void TLogF::SetAlarmServerCaption(const QString& caption) {
 }
 
 int TLogF::RowCount() const {
-    return model_->rowCount();
+    return model_->AllRowCount();
 }
 int TLogF::VisibleRowCount() const {
-    return proxy_->rowCount();
+    return model_->rowCount();
 }
 
 void TLogF::FilterChanged(logs::LogBox box, bool on) {
-    proxy_->SetChecked(box, on);
+    model_->SetChecked(box, on);
     LogList->setFocus();
 }
 

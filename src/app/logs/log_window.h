@@ -9,20 +9,26 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "link/timer_service.h"
 #include "logs/event_log_decoder.h"
 #include "logs/log_filters.h"
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 
+namespace krd5::logs {
+class SavedLogLoader;
+}
+
 namespace krd5::app {
 
-class LogFilterProxy;
 class LogTableModel;
 
 struct LogWindowServices {
@@ -36,6 +42,11 @@ struct LogWindowServices {
     std::function<void()> saveLogs;
     // A file that is not a saved log of ours: told to the user.
     std::function<void(const QString&)> tell;
+    // Paces the hand-over of opened files' rows; Qt's timers when none is given.
+    TimerService* timers = nullptr;
+    // Opened files are read and decoded on a thread of their own; false: a batch at each pace
+    // (tests on a virtual clock).
+    bool loadOnThread = true;
 };
 
 class TLogF : public QWidget {
@@ -47,9 +58,18 @@ class TLogF : public QWidget {
     // Appends rows; the date-time of each is already set. Unless "PAUSE log auto scroll" is
     // checked the last new row is scrolled into view.
     void AddLogRows(const std::vector<logs::LogRow>& rows);
+    // Appends the rows of a decoded record (kept as the record; their texts are made again
+    // when shown).
+    void AddRecord(const logs::DecodedRecord& record);
+    // Stops an opening and removes every row.
     void ClearLog();
-    // The files decoded in turn, their rows appended in order.
+    // The files are read and decoded in turn off the window's thread; their rows are appended
+    // in order as they come, with a progress bar and "Stop". Files opened while others load
+    // follow them.
     void OpenLogFiles(const QStringList& files);
+    bool Loading() const { return loader_ != nullptr; }
+    // Stops the opening: the rows that came stay.
+    void StopLoading();
     // The selected rows in list order, one a line: date-time TAB entry TAB data CR LF. When a
     // row is selected the text is put on the clipboard.
     QString CopySelection();
@@ -75,6 +95,12 @@ class TLogF : public QWidget {
     QPushButton* ButtonClearLog = nullptr;
     QPushButton* ButtonOpenLog = nullptr;
     QPushButton* ButtonSaveLog = nullptr;
+    QProgressBar* ProgressOpenLog = nullptr;
+    QPushButton* ButtonStopOpenLog = nullptr;
+
+  Q_SIGNALS:
+    // The files opened are all read (or the opening was stopped).
+    void logFilesOpened();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,11 +110,20 @@ class TLogF : public QWidget {
     void FilterChanged(logs::LogBox box, bool on);
     void OpenLogFileClick();
     void FitDataColumn();
+    void ScrollToNewRows();
+    void StartLoading();
+    void LoadTick();
+    void FinishLoading();
+    void ShowLoading(bool on);
 
     LogWindowServices services_;
     logs::EventLogDecoder ownDecoder_;
+    std::unique_ptr<TimerService> ownTimers_;
     LogTableModel* model_ = nullptr;
-    LogFilterProxy* proxy_ = nullptr;
+    std::unique_ptr<logs::SavedLogLoader> loader_;
+    QStringList loadingFiles_;
+    QStringList pendingFiles_;
+    TimerService::TimerId loadTimer_ = 0;
     std::array<QCheckBox*, logs::kLogBoxCount> filterBoxes_{};
     bool moduleConnected_ = false;
     bool scrollPending_ = false;
