@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -33,14 +32,27 @@ int main(int argc, char** argv) {
     const std::optional<SimulatorOption> simulator =
         ParseSimulatorOption(QApplication::arguments(), &optionError);
     if (!optionError.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        std::fprintf(stderr, "KRD5Loader: %s\n%s\n", qPrintable(optionError),
+                     qPrintable(SimulatorUsage()));
         return 2;
+    }
+
+    krd5::qtlink::QtTimerService timers;
+    // The module outlives the window, which stops it when it closes. A state file that is not a
+    // simulator state ends the run before anything is shown, and stays as it is.
+    std::unique_ptr<krd5::sim::ModuleSimulator> module;
+    if (simulator) {
+        QString stateError;
+        module = MakeSimulatedModule(timers, *simulator, &stateError);
+        if (!module) {
+            std::fprintf(stderr, "KRD5Loader: %s\n", qPrintable(stateError));
+            return 1;
+        }
     }
 
     SingleInstance instance(QApplication::applicationFilePath());
     if (!instance.claim()) return 0;
 
-    krd5::qtlink::QtTimerService timers;
     TForm1* window = nullptr;
     QtPrompts prompts([&window]() -> QWidget* { return window; });
     MainWindowServices services;
@@ -52,8 +64,6 @@ int main(int argc, char** argv) {
     services.userSettingsPath = settings.userFile();
     services.terminate = [](int code) { QApplication::exit(code); };
 
-    // The module outlives the window, which stops it when it closes.
-    std::unique_ptr<krd5::sim::ModuleSimulator> module;
     std::unique_ptr<krd5::hid::HidTransport> usb;
     TForm1 form1(services);
     window = &form1;
@@ -78,15 +88,7 @@ int main(int argc, char** argv) {
             0, &form1, [&prompts, text] { prompts.Message(text, DialogKind::Warning, kButtonOk); });
     }
 
-    if (simulator) {
-        module = std::make_unique<krd5::sim::ModuleSimulator>(timers);
-        module->setFirmware(simulator->firmwareVersion, simulator->firmwareLetter);
-        module->setSerialNumber("000123456");
-        if (!simulator->stateFile.isEmpty() && QFileInfo::exists(simulator->stateFile)) {
-            std::string error;
-            if (!module->loadStateFile(simulator->stateFile.toStdString(), &error))
-                std::fprintf(stderr, "%s: %s\n", qPrintable(simulator->stateFile), error.c_str());
-        }
+    if (module) {
         // The simulated module is plugged in a moment after start, so the waiting screen shows
         // first and the connection runs as for a real module.
         module->unplug();
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     if (module && simulator && !simulator->stateFile.isEmpty()) {
         std::string error;
         if (!module->saveStateFile(simulator->stateFile.toStdString(), &error))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(simulator->stateFile), error.c_str());
+            std::fprintf(stderr, "KRD5Loader: simulator state: %s\n", error.c_str());
     }
     return code;
 }

@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "app/desktop_services.h"
 #include "app/hints.h"
@@ -80,6 +81,12 @@ constexpr int kPhraseDescriptionAdvanced = 142;
 constexpr int kPhraseDescriptionMagellan = 156;
 constexpr int kPhraseNoNewerVersion = 411;
 
+// "Check for updates" without an update server; %1 is the Settings.ini that is read.
+constexpr WindowText kNoUpdateServer = {
+    "LabelNoUpdateServer",
+    "No update server is set, so updates cannot be checked. Write the server's name as "
+    "UpdateHost=NAME in the [Settings] section of %1."};
+
 }  // namespace
 
 TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
@@ -129,7 +136,10 @@ TForm1::TForm1(const MainWindowServices& services, QWidget* parent)
     connect(controller_, &ModuleController::connected, this, &TForm1::Connected);
     connect(controller_, &ModuleController::disconnected, this, &TForm1::Disconnected);
     connect(controller_, &ModuleController::readEnded, this, [this](bool failed) {
-        if (!failed) refreshTimer_.start();
+        if (!failed) {
+            eventLogAfterRefresh_ = true;
+            refreshTimer_.start();
+        }
         // Done or failed, the read of a connection ends with its update check.
         updateChecks_->StartAutomaticUpdateCheck();
     });
@@ -462,7 +472,8 @@ void TForm1::LanguageChange(bool byUser) {
     ctx_.catalogueTable = Languages().TableOf(kCurrentLanguage);
     LoadQtTranslations(name.empty() ? -1 : table.CurrentCharset);
     setWindowTitle(windowTitle() + QLatin1String(kVersionText));
-    settings_.WriteSetting(settings::kSettingsSection, "Language", name);
+    // No language applied (the saved one is not in the files): the saved name stays.
+    if (!name.empty()) settings_.WriteSetting(settings::kSettingsSection, "Language", name);
     ShowModuleLabel();
     DeriveRunTimeTexts();
     UpdateManualButtons();
@@ -590,6 +601,13 @@ void TForm1::BuildUpdateCheck() {
         services_.prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information,
                                    kButtonOk);
     };
+    s.showNoUpdateHost = [this] {
+        if (closing_) return;
+        services_.prompts->Message(
+            TextOf(kNoUpdateServer).arg(QDir::toNativeSeparators(settings_.WritePath())),
+            DialogKind::Information, kButtonOk);
+    };
+    AddHiddenTextLabels(this, {&kNoUpdateServer});
     updateChecks_ = std::make_unique<update::UpdateChecker>(s, start_.autoUpdate);
     // The choice is kept for the run and written at once.
     formUpdate_->closed = [this](bool autoUpdate) {
@@ -626,6 +644,8 @@ void TForm1::RefreshPages() {
     RefreshContext();
     const PageOffers offers{&ctx_};
     for (Page* page : pages) page->Show(cfg_, offers);
+    if (std::exchange(eventLogAfterRefresh_, false))
+        advancedPage_->RequestEventLogAfterRefresh(cfg_);
     settingsShown_ = true;
     mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
                             true);

@@ -262,6 +262,8 @@ class TForm1 : public QMainWindow {
     GprsPage* gprsPage_ = nullptr;
     GsmModemPage* gsmModemPage_ = nullptr;
     AdvancedPage* advancedPage_ = nullptr;
+    // The next page refresh follows a read or a recorded template (the Magellan event log).
+    bool eventLogAfterRefresh_ = false;
     PhrasesPage* phrasesPage_ = nullptr;
     ZoneVoicePage* zoneVoicePage_ = nullptr;
     AlarmServerPage* alarmServerPage_ = nullptr;

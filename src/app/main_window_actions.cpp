@@ -236,6 +236,8 @@ void TForm1::LoadTemplate() {
     config::ApplyModuleKind(cfg_);
     ApplyModuleKind();
     gprsPage_->ShowLockState();
+    eventLogAfterRefresh_ =
+        config::KindForFileName(file.toStdString()) == config::TemplateKind::Recorded;
     refreshTimer_.start();
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
 }

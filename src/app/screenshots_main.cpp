@@ -157,7 +157,6 @@ int main(int argc, char** argv) {
     services.terminate = [](int code) { QApplication::exit(code); };
     krd5::sim::ModuleSimulator module(timers);
     module.setFirmware(150, 'm');
-    module.setSerialNumber("000123456");
     module.setPassword("1234");
     module.setPasswordOnConnect(true);
     module.setAnswerLatency(std::chrono::milliseconds(3));

@@ -250,6 +250,8 @@ struct PgmPhoneRecord {
 
 // ---------------------------------------------------------------- inputs and outputs
 
+inline constexpr std::size_t kMinAccessPinLength = 4;
+
 inline constexpr int kInputCount = 6;
 inline constexpr int kOutputCount = 4;
 inline constexpr int kSensitivityMinMs = 400;
@@ -353,6 +355,7 @@ struct NetworkEntry {
     std::string name;
     std::string code;
     int signal = 0;  // 0..63
+    int index = -1;  // the entry's number in the module's list; -1 for a selected network not in it
     bool operator==(const NetworkEntry&) const = default;
 };
 
@@ -385,7 +388,7 @@ struct ModuleConfiguration {
 
     // Users and security
     std::array<UserRecord, kUserCount> users;
-    std::string accessPin = "5820";
+    std::string accessPin = "5820";  // a send needs kMinAccessPinLength digits at least
     std::string magellanPassword = "3961";
     std::string usbPassword;
     std::string ownerName;

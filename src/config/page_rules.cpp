@@ -18,6 +18,7 @@ constexpr std::size_t kEventLength = cidevent::kLength;
 constexpr std::uint8_t kInFunctionMask = 0x07, kInContactNC = 0x08, kIn24Hour = 0x20,
                        kInRestore = 0x40;
 constexpr int kInputFunctionCount = 3;
+constexpr int kInputFunctionCid = 1;
 
 char Digit(int d) {
     return static_cast<char>('0' + d);
@@ -143,6 +144,16 @@ bool ShowInput(tInput& input, int inputIndex, const tduomenys& rec,
         input.groupIndex = d.group - c1.first;
     if (d.zone - c2.first >= 0 && d.zone - c2.first < c2.count) input.zoneIndex = d.zone - c2.first;
     return true;
+}
+
+bool InputEventUnknown(const tInput& input) {
+    if (input.function != kInputFunctionCid || input.eventIndex >= 0) return false;
+    return std::any_of(input.keptEvent.begin(), input.keptEvent.end(),
+                       [](std::uint8_t b) { return b != 0; });
+}
+
+bool AccessPinRowShown(WorkMode mode, std::string_view accessPin) {
+    return mode == WorkMode::Communicator || accessPin.size() < kMinAccessPinLength;
 }
 
 ParameterColumn InputParameterColumn(const std::vector<TCIDDescription>& catalogue, int selected,

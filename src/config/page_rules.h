@@ -49,6 +49,11 @@ InputWire BuildInput(const tInput& input, int inputIndex,
 bool ShowInput(tInput& input, int inputIndex, const tduomenys& record11,
                const std::vector<TCIDDescription>& catalogue);
 
+// Whether an input's stored event is one the catalogue should describe but does not: the input
+// sends Contact ID events, no entry has its key, and it is not the all-zero event a factory
+// default leaves behind.
+bool InputEventUnknown(const tInput& input);
+
 // The parameter column (0 first, 1 second) of the event an input has selected, from the entry
 // its controls follow; a keyword other than the five is taken as "null". Unused when the input
 // has no event selected.
@@ -65,6 +70,13 @@ std::optional<std::string> InputEventSms(std::string_view key,
                                          std::string_view n1, std::string_view n2);
 // The red "!" of an input: it sends an SMS, but no user gets alarm SMS.
 bool InputSmsWarning(const ModuleConfiguration& cfg, int inputIndex);
+
+// ---------------------------------------------------------------- users
+
+// The access PIN row of the Users page: shown in the Communicator mode, and in the other modes
+// while the PIN is too short to be sent, so that the send's refusal, which selects the Users
+// page, leads to where the PIN can be entered.
+bool AccessPinRowShown(WorkMode mode, std::string_view accessPin);
 
 // ---------------------------------------------------------------- outputs
 

@@ -225,11 +225,19 @@ void NetworkNames(ModuleConfiguration& cfg, const tduomenys& p) {
     }
     if (!page->hasNetwork()) return;
     NetworkEntry e;
+    e.index = page->page;
     e.status = page->status;
     e.name = page->name;
     e.code = page->code;
     e.signal = page->level;
-    cfg.networks.push_back(std::move(e));
+    // The refresh asks an entry again while the module scans: its answer replaces the row the
+    // entry already has, so each network shows once.
+    const auto same = std::find_if(cfg.networks.begin(), cfg.networks.end(),
+                                   [&](const NetworkEntry& n) { return n.index == e.index; });
+    if (same != cfg.networks.end())
+        *same = std::move(e);
+    else
+        cfg.networks.push_back(std::move(e));
 }
 
 void SelectedNetwork(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "config/page_rules.h"
 #include "lang/language.h"
@@ -331,12 +332,14 @@ class Builder {
     }
 
     void OutputControlSection() {
+        // Only the phones the module keeps: a template's phones above them are never written.
+        const auto kept = std::span(cfg_.pgmPhones).first(kPgmPhonesOnModule);
         bool any = false;
-        for (const PgmPhoneRecord& p : cfg_.pgmPhones) any = any || !p.phone.empty();
+        for (const PgmPhoneRecord& p : kept) any = any || !p.phone.empty();
         if (!any) return;
         Separator();
         Heading(Phrase(kPhraseSummaryOutputControl) + u":");
-        for (const PgmPhoneRecord& p : cfg_.pgmPhones) {
+        for (const PgmPhoneRecord& p : kept) {
             if (p.phone.empty()) continue;
             std::u16string outputs;
             for (int o = 0; o < kOutputCount; ++o)

@@ -34,6 +34,11 @@ int CorrectHeartbeatPeriod(std::int64_t seconds) {
         std::clamp<std::int64_t>(seconds, kHeartbeatPeriodMin, kHeartbeatPeriodMax));
 }
 
+int CorrectSensitivity(int ms) {
+    constexpr int kUnit = 100;
+    return std::clamp(ms, kSensitivityMinMs, kSensitivityMaxMs) / kUnit * kUnit;
+}
+
 double CorrectKissOff(double seconds) {
     if (!(seconds == seconds)) return kKissOffMinSeconds;  // not a number
     return std::clamp(seconds, kKissOffMinSeconds, kKissOffMaxSeconds);

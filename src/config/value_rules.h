@@ -40,6 +40,9 @@ std::uint16_t CorrectNoReaction(std::int64_t seconds);
 int CorrectHeartbeatPeriod(std::int64_t seconds);
 // The PSTN kiss-off time: 0.8 to 1.5 s.
 double CorrectKissOff(double seconds);
+// An input's sensitivity: 400 to 2500 ms, in whole hundreds (the module keeps ms / 100), so
+// 1250 is kept as 1200.
+int CorrectSensitivity(int ms);
 
 // ---------------------------------------------------------------- texts
 

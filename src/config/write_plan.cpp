@@ -15,7 +15,6 @@ constexpr int kPause20 = 20;
 constexpr int kAdditionalSmsPause = 50;
 constexpr std::uint8_t kRegisterSendData = 2;
 constexpr std::uint8_t kAlarmSettingsChanged = 3;
-constexpr int kMinPinLength = 4;
 
 struct Steps {
     std::vector<PlanStep>& v;
@@ -72,7 +71,7 @@ std::string ConnectionText(const GprsChannel& ch) {
 
 std::optional<PlanError> CheckBeforeSend(const ModuleConfiguration& cfg, const LinkFacts& link) {
     if (link.recording) return std::nullopt;
-    if (cfg.accessPin.size() < kMinPinLength)
+    if (cfg.accessPin.size() < kMinAccessPinLength)
         return PlanError{kPhrasePinTooShort, WizardPage::Users, {}};
     auto complete = [&](const GprsChannel& ch) {
         return !ch.address.empty() && !ch.port.empty() && !cfg.apn.empty();

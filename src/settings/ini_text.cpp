@@ -123,7 +123,12 @@ std::optional<std::string> ReadIniValue(std::string_view text, std::string_view 
     const std::vector<Line> lines = SplitLines(text);
     const Found found = Find(text, lines, section, key);
     if (!found.keyLine) return std::nullopt;
-    return std::string(Trim(text.substr(found.valueBegin, found.keyLine->end - found.valueBegin)));
+    std::string_view value =
+        Trim(text.substr(found.valueBegin, found.keyLine->end - found.valueBegin));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
 }
 
 std::string WriteIniValue(std::string_view text, std::string_view section, std::string_view key,

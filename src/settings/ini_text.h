@@ -10,8 +10,10 @@
 
 namespace krd5::settings {
 
-// The value of key in section, blanks around it removed; nullopt when the section or the key
-// is absent. Lines that are not "[section]" or "key=value" are skipped, whatever bytes they hold.
+// The value of key in section, blanks around it removed and, as the usual INI readers do, one
+// pair of matching quotes around it ("English" or 'English' read as English); nullopt when the
+// section or the key is absent. Lines that are not "[section]" or "key=value" are skipped,
+// whatever bytes they hold.
 std::optional<std::string> ReadIniValue(std::string_view text, std::string_view section,
                                         std::string_view key);
 

@@ -18,6 +18,10 @@ UpdateChecker::~UpdateChecker() {
 }
 
 void UpdateChecker::StartUpdateCheck() {
+    if (services_.showNoUpdateHost && !DescriptorUrl(services_.options().hosts.updateHost)) {
+        services_.showNoUpdateHost();
+        return;
+    }
     manual_ = true;
     checkStarted_ = true;
     StartWorkerSoon();

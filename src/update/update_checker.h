@@ -29,6 +29,8 @@ struct UpdateCheckerServices {
     std::function<void(const UpdateSections&)> showUpdates;
     // A manual check found nothing newer: the information box with phrase 411.
     std::function<void()> showNoUpdate;
+    // "Check for updates" without a usable update host: told at once, and no check starts.
+    std::function<void()> showNoUpdateHost;
 };
 
 class UpdateChecker : public QObject {
@@ -38,8 +40,9 @@ class UpdateChecker : public QObject {
     // Asks running workers to stop and waits a moment for them.
     ~UpdateChecker() override;
 
-    // The "Check for updates" button: always starts a check and remembers that the installer
-    // asked, so that the absence of an update is told.
+    // The "Check for updates" button: starts a check and remembers that the installer asked, so
+    // that the absence of an update is told. Without a usable update host nothing starts and
+    // showNoUpdateHost says so.
     void StartUpdateCheck();
     // The end of a read (done or failed): a check when AutoUpdate is on and none was started in
     // this connection.

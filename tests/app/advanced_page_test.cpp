@@ -2,6 +2,7 @@
 // work mode 100 ms after the pages were rebuilt.
 
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QtTest/QTest>
 
@@ -59,21 +60,38 @@ TEST_F(AdvancedPageTest, ModuleValuesAreShownAndStepsWrittenInHalfMilliseconds) 
     EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 1600);  // stops at 0.8
 }
 
-TEST_F(AdvancedPageTest, AModuleValueOutsideTheRangeIsShownAsItComes) {
+TEST_F(AdvancedPageTest, AModuleValueOutsideTheRangeIsShownAsItComesAndAStepLandsInside) {
+    // A value from the module outside 0.8..1.5 s is shown and written back as it came; the
+    // arrows never step outside the limits: the first step goes to the nearest limit.
+    const struct {
+        int wire;
+        const char* shown;
+        bool up;
+        int afterStep;
+        const char* afterShown;
+    } cases[] = {
+        {3400, "1.7 s", false, 3000, "1.5 s"},  // down from 1.7 s: 1.5 s, not 1.6 s
+        {3400, "1.7 s", true, 3400, "1.7 s"},   // up from above: no higher
+        {1200, "0.6 s", true, 1600, "0.8 s"},   // up from 0.6 s: 0.8 s, not 0.7 s
+        {1200, "0.6 s", false, 1200, "0.6 s"},  // down from below: no lower
+    };
+    for (const auto& c : cases) {
+        Report(c.wire);
+        EXPECT_EQ(Spin()->text(), c.shown) << c.wire;
+        EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), c.wire);
+        c.up ? Spin()->stepUp() : Spin()->stepDown();
+        EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), c.afterStep) << c.wire;
+        EXPECT_EQ(Spin()->text(), c.afterShown) << c.wire;
+    }
+    // Once inside, the usual range holds.
     Report(3400);
-    EXPECT_EQ(Spin()->text(), "1.7 s");
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3400);  // written back as is
-    Spin()->stepUp();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3400);  // no higher
     Spin()->stepDown();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3200);
-    Spin()->stepDown();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3000);
-    // Back inside, the usual range holds again.
+    EXPECT_DOUBLE_EQ(Spin()->minimum(), 0.8);
     EXPECT_DOUBLE_EQ(Spin()->maximum(), 1.5);
-    Report(1200);
-    EXPECT_EQ(Spin()->text(), "0.6 s");
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 1200);
+    Spin()->stepUp();
+    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3000);
+    Spin()->stepDown();
+    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 2800);
 }
 
 // ------------------------------------------------------------------ in the window
@@ -127,6 +145,32 @@ TEST_F(AdvancedWindowTest, OtherWorkModesDoNotAskForTheEventLog) {
     const std::size_t from = module.requests().size();
     Run(500);
     EXPECT_FALSE(FindRequest(0xA3, from));
+}
+
+TEST_F(AdvancedWindowTest, ARecordedTemplateAsksForTheEventLogAConfigurationTemplateDoesNot) {
+    SetWorkModeMagellan();
+    StartAndRead();
+    ASSERT_EQ(window->WorkMode(), config::WorkMode::Magellan);
+    Run(500);  // the read's own request is over
+    window->EnterWizard();
+    const QString tpl = folder.filePath("site.tpl"), mpf = folder.filePath("site.mpf");
+    for (const QString& file : {tpl, mpf}) {
+        prompts.fileAnswers = {file};
+        window->SaveTemplate();
+        ASSERT_TRUE(QFile::exists(file));
+    }
+    const struct {
+        QString file;
+        bool asks;
+    } cases[] = {{tpl, false}, {mpf, true}, {tpl, false}};
+    for (const auto& c : cases) {
+        const std::size_t from = module.requests().size();
+        prompts.fileAnswers = {c.file};
+        window->LoadTemplate();
+        ASSERT_EQ(window->Configuration().workMode, config::WorkMode::Magellan);
+        Run(300);
+        EXPECT_EQ(FindRequest(0xA3, from).has_value(), c.asks) << c.file.toStdString();
+    }
 }
 
 TEST_F(AdvancedWindowTest, AnUnplugBeforeTheRequestStopsIt) {

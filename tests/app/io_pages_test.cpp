@@ -136,6 +136,38 @@ TEST_F(InputsPageTest, AKeyTheCatalogueLacksIsToldAndLeavesTheListWithoutSelecti
               (tduomenys{0x06, 0x99, 0x90, 0x10, 0x01}));
 }
 
+TEST_F(InputsPageTest, OnlyAContactIdInputWithARealEventTheCatalogueLacksIsTold) {
+    const tduomenys unknown = {0x06, 0x99, 0x90, 0x10, 0x01};
+    const tduomenys zero = {0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, tduomenys>> inputs;  // flags and event of IN1, IN2..
+        bool told;
+    };
+    const Case cases[] = {
+        {"not used, unknown key", {{0x00, unknown}}, false},
+        {"send SMS, unknown key", {{0x02, unknown}}, false},
+        {"send CID, all-zero event", {{0x01, zero}}, false},
+        {"send CID, unknown key", {{0x01, unknown}}, true},
+        {"two inputs with unknown keys", {{0x01, unknown}, {0x01 | 0x40, unknown}}, true},
+    };
+    for (const Case& c : cases) {
+        h.cfg = config::FactoryConfiguration(nullptr);
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+            config::handlers::InputSetting(
+                h.cfg, h.ctx,
+                InputRecord(static_cast<int>(i), c.inputs[i].first, 0, c.inputs[i].second));
+        prompts.asked.clear();
+        h.Show();
+        EXPECT_EQ(prompts.asked.size(), c.told ? 1u : 0u) << c.name;
+    }
+    // A factory default reported back by the module: every input not used, every event zero.
+    h.cfg = config::FactoryConfiguration(nullptr);
+    prompts.asked.clear();
+    h.Show();
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
 TEST_F(InputsPageTest, EachFunctionShowsItsControls) {
     struct Case {
         int function;
@@ -157,6 +189,26 @@ TEST_F(InputsPageTest, EachFunctionShowsItsControls) {
     EXPECT_EQ(In(0).sensitivity->minimum(), 400);
     EXPECT_EQ(In(0).sensitivity->maximum(), 2500);
     EXPECT_EQ(In(0).sensitivity->singleStep(), 100);
+}
+
+TEST_F(InputsPageTest, TheSensitivityBoxShowsWhatIsKept) {
+    // The module keeps the sensitivity in hundreds of milliseconds, 400..2500 ms.
+    const struct {
+        const char* typed;
+        int kept;
+    } cases[] = {{"1250", 1200}, {"2500", 2500}, {"450", 400}, {"1999", 1900}, {"700", 700}};
+    QSpinBox* box = In(0).sensitivity;
+    for (const auto& c : cases) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(h.cfg.inputs[0].sensitivityMs, c.kept) << c.typed;
+        EXPECT_EQ(box->value(), c.kept) << c.typed;
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->text(), QString::number(c.kept)) << c.typed;
+        EXPECT_EQ(config::BuildInput(h.cfg.inputs[0], 0, h.ctx.catalogue).sensitivity100,
+                  c.kept / 100);
+    }
 }
 
 TEST_F(InputsPageTest, TheNoReactionPickerStopsAt181215) {

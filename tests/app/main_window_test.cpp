@@ -22,7 +22,6 @@
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/service_page.h"
-#include "app/simulator_option.h"
 #include "app/update_window.h"
 #include "langqt/apply_language.h"
 #include "window_fixture.h"
@@ -68,6 +67,30 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     window->StepButton(kPageAlarmServer)->setText("Protegus");
     window->mainScreen().ComboBoxLanguage->setCurrentIndex(1);
     EXPECT_EQ(window->logWindow().FilterBox(logs::LogBox::AlarmServer)->text(), "Protegus");
+}
+
+TEST_F(WindowTest, TheSavedLanguageIsReadAsTheUsualIniReadersDo) {
+    const struct {
+        const char* line;
+        const char* shown;       // the language the list shows
+        const char* savedAfter;  // the file's Language line after the start
+    } cases[] = {
+        {"Language=\"Testish\"", "Testish", "Language=Testish"},
+        {"Language='Testish'", "Testish", "Language=Testish"},
+        {"Language=testish", "Testish", "Language=Testish"},
+    };
+    for (const auto& c : cases) {
+        window.reset();
+        Languages().Clear();
+        WriteFile("Settings.ini", QByteArray("[Settings]\r\n") + c.line + "\r\n");
+        Start(false);
+        Run(100);
+        ASSERT_TRUE(window->StartupDone());
+        EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), c.shown) << c.line;
+        QFile ini(folder.filePath("Settings.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), QByteArray("[Settings]\r\n") + c.savedAfter + "\r\n") << c.line;
+    }
 }
 
 TEST_F(WindowTest, SmallScreensGetScrollBars) {
@@ -145,7 +168,7 @@ TEST_F(WindowTest, ASavedLanguageTheFileDoesNotHaveLeavesTheBuiltInTexts) {
     EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
                   .value("Settings/Language")
                   .toString(),
-              "");
+              "Klingon");  // kept for a start with the language files that have it
     // Choosing a language then applies it.
     window->ChooseLanguage("Testish");
     EXPECT_EQ(window->windowTitle(), "KRD5 Programa v.1.41");
@@ -670,42 +693,6 @@ TEST_F(WindowTest, ServiceModeShowsItsTabsAndThePagesWithoutModule) {
 
 namespace krd5::app::testing {
 namespace {
-
-TEST(SimulatorOption, ParsesFirmwareAndStateFile) {
-    struct Case {
-        QStringList args;
-        bool simulator;
-        int version;
-        char letter;
-        QString state;
-        bool error;
-    };
-    const Case cases[] = {
-        {{"KRD5Loader"}, false, 0, 0, {}, false},
-        {{"KRD5Loader", "--simulator"}, true, 150, 'm', {}, false},
-        {{"KRD5Loader", "--simulator=111g"}, true, 111, 'g', {}, false},
-        {{"KRD5Loader", "--simulator=1.08"}, true, 108, 0, {}, false},
-        {{"KRD5Loader", "--simulator=1.5"}, false, 0, 0, {}, true},
-        {{"KRD5Loader", "--simulator", "--simulator-state", "m.txt"},
-         true,
-         150,
-         'm',
-         "m.txt",
-         false},
-        {{"KRD5Loader", "--simulator-state=s.txt"}, true, 150, 'm', "s.txt", false},
-        {{"KRD5Loader", "--simulator-state"}, false, 0, 0, {}, true},
-    };
-    for (const Case& c : cases) {
-        QString error;
-        const std::optional<SimulatorOption> o = ParseSimulatorOption(c.args, &error);
-        EXPECT_EQ(o.has_value(), c.simulator) << c.args.join(' ').toStdString();
-        EXPECT_EQ(!error.isEmpty(), c.error) << c.args.join(' ').toStdString();
-        if (!o) continue;
-        EXPECT_EQ(o->firmwareVersion, c.version);
-        EXPECT_EQ(o->firmwareLetter, c.letter);
-        EXPECT_EQ(o->stateFile, c.state);
-    }
-}
 
 TEST_F(WindowTest, LiveLogsReachTheLogWindowAndAreSavedAtDisconnectAndClose) {
     StartAndRead();

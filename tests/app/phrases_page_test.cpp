@@ -141,6 +141,39 @@ TEST_F(PhrasesPageTest, MarksAndTheAllBoxes) {
     EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(1), Bytes({0x01, 0x80, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(PhrasesPageTest, TheAllBoxesFollowTheMarks) {
+    // Partitions: 8 rows, modules: 16.
+    QCheckBox* partitions = page.Find<QCheckBox>("CheckBoxAllPartitions");
+    QCheckBox* modules = page.Find<QCheckBox>("CheckBoxAllModules");
+    ASSERT_NE(partitions, nullptr);
+    ASSERT_NE(modules, nullptr);
+    // Shown from a read or a template: all marked, all but one, none.
+    const struct {
+        tduomenys bitmap;
+        bool all;
+    } shown[] = {{Bytes({0xFF}), true}, {Bytes({0x7F}), false}, {Bytes({0x00}), false}};
+    for (const auto& c : shown) {
+        page.cfg.panel.ApplyInUseBitmap(4, c.bitmap);
+        page.Show();
+        EXPECT_EQ(partitions->isChecked(), c.all) << int(c.bitmap[0]);
+    }
+    // Marked by hand, one row after the other: the box checks with the last and clears again
+    // when one goes.
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_FALSE(partitions->isChecked()) << row;
+        List(4)->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    }
+    EXPECT_TRUE(partitions->isChecked());
+    EXPECT_FALSE(modules->isChecked());  // the other lists keep theirs
+    List(4)->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(partitions->isChecked());
+    EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(4), Bytes({0xF7, 0, 0, 0, 0, 0, 0, 0}));
+    // The box itself still marks all or none.
+    partitions->click();
+    EXPECT_TRUE(partitions->isChecked());
+    EXPECT_EQ(page.cfg.panel.BuildInUseBitmap(4), Bytes({0xFF, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(PhrasesPageTest, PhraseRowsAndPlaceholdersFollowTheFirmware) {
     struct Case {
         int version;

@@ -2,6 +2,7 @@
 // the main screen, the update window and the phrase 411 box, against a web server the test
 // starts on 127.0.0.1 and the simulated module.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,51 @@ TEST_F(UpdateCheckWindowTest, ChecksWithoutResultAreSilent) {
     EXPECT_EQ(Checker().ChecksDone(), 2);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_FALSE(UpdateWindow().isVisible());
+}
+
+TEST_F(UpdateCheckWindowTest, WithoutAnUpdateServerTheButtonSaysWhereToSetItInTheLanguage) {
+    // The shipped language file, for the message in both of its languages.
+    for (const char* name : {"comps.txt", "CID_Descriptions.txt", "CustomCIDSMS.txt"}) {
+        QFile::remove(folder.filePath(name));
+        ASSERT_TRUE(QFile::copy(QString(KRD5_SOURCE_DATA_DIR "/") + name, folder.filePath(name)));
+    }
+    const QString ini = folder.filePath("Settings.ini");
+    const QString english = QStringLiteral(
+                                "No update server is set, so updates cannot be checked. Write the "
+                                "server's name as UpdateHost=NAME in the [Settings] section of ") +
+                            ini + QStringLiteral(".");
+    const QString lithuanian =
+        QString::fromUtf8(
+            "Atnaujinimų serveris nenurodytas, todėl atnaujinimų patikrinti negalima. "
+            "Įrašykite serverio vardą kaip UpdateHost=VARDAS į ") +
+        ini + QString::fromUtf8(" skyrių [Settings].");
+    const struct {
+        const char* hostLine;
+        int language;
+        QString told;
+    } cases[] = {
+        {"UpdateHost=", 0, english},
+        {"UpdateHost=", 1, lithuanian},
+        {"UpdateHost=updates.example/other", 0, english},  // not a host: nothing to ask either
+    };
+    for (const auto& c : cases) {
+        window.reset();
+        Languages().Clear();
+        prompts.asked.clear();
+        WriteFile("Settings.ini",
+                  QByteArray("[Settings]\r\n") + c.hostLine + "\r\nAutoUpdate=0\r\n");
+        Start(false);
+        Run(100);
+        window->mainScreen().ComboBoxLanguage->setCurrentIndex(c.language);
+        QTest::mouseClick(window->mainScreen().ButtonCheckUpdates, Qt::LeftButton);
+        Run(10);
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.hostLine;
+        EXPECT_EQ(prompts.asked[0].text, c.told) << c.hostLine;
+        EXPECT_EQ(prompts.asked[0].kind, DialogKind::Information);
+        EXPECT_EQ(Checker().WorkersStarted(), 0);
+        EXPECT_FALSE(Checker().ManualMark());
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(UpdateCheckWindowTest, OnlyWebLinksAreOpenedAndClosingWritesAutoUpdate) {

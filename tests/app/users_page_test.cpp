@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "app/pages/users_page.h"
 #include "config/page_actions.h"
@@ -284,6 +286,31 @@ TEST_F(UsersPageTest, AccessPinAndMagellanPassword) {
     EXPECT_TRUE(h.cfg.smsPstn.RegisteredOnly());
 }
 
+TEST_F(UsersPageTest, TheAccessPinRowStaysWhileThePinCannotBeSent) {
+    // The row belongs to the Communicator mode; in the other modes it stays while the PIN has
+    // fewer than the 4 digits a send needs.
+    struct Case {
+        config::WorkMode mode;
+        const char* pin;
+        bool shown;
+    };
+    const Case cases[] = {
+        {config::WorkMode::Communicator, "5820", true},
+        {config::WorkMode::Communicator, "", true},
+        {config::WorkMode::Advanced, "5820", false},
+        {config::WorkMode::Magellan, "12345678", false},
+        {config::WorkMode::Advanced, "123", true},
+        {config::WorkMode::Magellan, "", true},
+    };
+    Users h;
+    for (const Case& c : cases) {
+        h.cfg.accessPin = c.pin;
+        h.page->ShowWorkMode(c.mode);
+        EXPECT_EQ(!h.page->PanelAccessPin->isHidden(), c.shown)
+            << static_cast<int>(c.mode) << " \"" << c.pin << "\"";
+    }
+}
+
 TEST_F(UsersPageTest, ClearSelectedNumberWritesTheUserAtOnce) {
     Users h;
     std::vector<config::WritePlan> plans;
@@ -381,6 +408,30 @@ TEST_F(UsersWindowTest, AUserEditedAndSentIsWrittenAndReadBackTheSame) {
     EXPECT_EQ(users->CustomSmsRow(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(users->CustomSmsRow(0)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(window->Configuration().users[0].customSms, std::vector<int>{1});
+}
+
+TEST_F(UsersWindowTest, ASendRefusedForAShortPinInMagellanModeLeadsToThePin) {
+    ASSERT_TRUE(module.storeRecord(0x14, EncodeAccessPin("12")));
+    StartAndRead();
+    prompts.messageAnswers = {kButtonYes};
+    QTest::mouseClick(window->mainScreen().RadioMagellan, Qt::LeftButton);
+    ASSERT_EQ(window->WorkMode(), WorkModeValue::Magellan);
+    window->EnterWizard();
+    window->StepClick(kPageGprs);
+    prompts.asked.clear();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E92"});
+    EXPECT_FALSE(window->progressWindow().Showing());
+    auto* users = static_cast<UsersPage*>(window->pages[kPageUsers]);
+    EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
+    ASSERT_TRUE(users->EditAccessPin->isVisible());
+    users->EditAccessPin->selectAll();
+    QTest::keyClicks(users->EditAccessPin, "4321");
+    prompts.asked.clear();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    RunUntilRead();
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(module.storedRecord(0x14).value_or(tduomenys{}), EncodeAccessPin("4321"));
 }
 
 TEST_F(UsersWindowTest, ALanguageChangeRetranslatesTheTreeAndTheLists) {

@@ -179,6 +179,14 @@ TEST_F(HandlersTest, NetworksAndTheSelectedOne) {
     Feed(0x45, page(2, 1, "Other", "24602", 0x80 | 40));
     ASSERT_EQ(cfg.networks.size(), 2u);
     EXPECT_EQ(cfg.networks[1].signal, 40);
+    // The refresh asks an entry again while the scan runs: still one row for it, as last told.
+    Feed(0x45, page(2, 1, "Other", "24602", 0x80 | 41));
+    Feed(0x45, page(2, 3, "Other", "24602", 42));
+    ASSERT_EQ(cfg.networks.size(), 2u);
+    EXPECT_EQ(cfg.networks[1].signal, 42);
+    EXPECT_EQ(cfg.networks[1].status, 3);
+    Feed(0x45, page(2, 0, "", "", 0));  // no network: the row stays as it was
+    ASSERT_EQ(cfg.networks.size(), 2u);
     // The answer's byte 2 (the write's zero byte) is skipped: the code follows it.
     tduomenys sel(8, 0);
     Feed(0xAB, sel);

@@ -317,16 +317,23 @@ TEST_F(SummaryTest, OutputControlNumbersWithTheirOutputs) {
     ModuleConfiguration cfg = Krd5();
     cfg.pgmPhones[0] = {"37061111111", 0xF0};
     cfg.pgmPhones[31] = {"37061111131", 0x40};
-    cfg.pgmPhones[40] = {"37061111140", 0x00};
+    cfg.pgmPhones[30] = {"37061111130", 0x00};
+    // Phones 33 to 50 of a template are never written to the module: the summary leaves them.
+    cfg.pgmPhones[32] = {"37061111132", 0x80};
+    cfg.pgmPhones[49] = {"37061111149", 0x80};
     const std::vector<SummaryLine> lines = BuildSummary(cfg, ctx, {});
     const std::string expected =
         "Outputs control numbers:\n"
         "\t\t37061111111\tOC1 (1); OC2 (2); Relay 1 (3); Relay 2 (4); \n"
-        "\t\t37061111131\tOC2 (2); \n"
-        "\t\t37061111140\t\n";
+        "\t\t37061111130\t\n"
+        "\t\t37061111131\tOC2 (2); \n";
     EXPECT_NE(Text(lines).find(kSeparator + expected + kSeparator), std::string::npos)
         << Text(lines);
     EXPECT_NE(Markup(lines).find("\t\t<b>37061111131</b>\tOC2 (2); \n"), std::string::npos);
+
+    // Only such phones: no output control section at all.
+    for (int i : {0, 30, 31}) cfg.pgmPhones[i] = {};
+    EXPECT_EQ(Text(BuildSummary(cfg, ctx, {})).find("Outputs control numbers:"), std::string::npos);
 }
 
 TEST_F(SummaryTest, DurationsLeaveOutZeroHoursAndMinutes) {

@@ -36,6 +36,14 @@ TEST(IniText, ReadsKeysWithoutRegardToCaseAndValuesAsBytes) {
         {"[Settings]\nLanguageX=1\nCode=7", "Settings", "Code", "7"},
         {"[Settings]\nCode=7\nCode=8\n", "Settings", "Code", "7"},  // the first one counts
         {"[Settings]\nCode=\n", "Settings", "Code", ""},
+        // one pair of matching quotes is taken off, as the usual INI readers do
+        {"[Settings]\r\nLanguage=\"English\"\r\n", "Settings", "Language", "English"},
+        {"[Settings]\nLanguage = 'Lietuvi\xf8' \n", "Settings", "Language", "Lietuvi\xf8"},
+        {"[Settings]\nCode=\"\"\n", "Settings", "Code", ""},
+        {"[Settings]\nLanguage=\"\"English\"\"\n", "Settings", "Language", "\"English\""},
+        {"[Settings]\nLanguage=\"English'\n", "Settings", "Language", "\"English'"},
+        {"[Settings]\nLanguage=\"English\n", "Settings", "Language", "\"English"},
+        {"[Settings]\nLanguage=\"\n", "Settings", "Language", "\""},
         {"\x01\x02garbage\xff\n[Settings\nLOGFULL=1\n", "Settings", "LOGFULL", std::nullopt},
         {"\0\0garbage\0\n[Settings]\nCode=7\n"s, "Settings", "Code", "7"},
         {"", "Settings", "Code", std::nullopt},
@@ -55,6 +63,8 @@ TEST(IniText, AWriteChangesOneLineAndKeepsEveryOtherByte) {
          "; set by the installer\r\n[Settings]\r\nlanguage=Lietuviu\r\nCode=40517\r\nX=1\r\n"},
         {"[Settings]\nLanguage = English  \n", "Language", "Deutsch",
          "[Settings]\nLanguage = Deutsch\n"},
+        {"[Settings]\nLanguage=\"English\"\n", "Language", "Deutsch",
+         "[Settings]\nLanguage=Deutsch\n"},
         // a new key goes at the end of its section, before the next section and blank lines
         {"[Settings]\r\nCode=7\r\n\r\n[Other]\r\nA=1\r\n", "Language", "English",
          "[Settings]\r\nCode=7\r\nLanguage=English\r\n\r\n[Other]\r\nA=1\r\n"},

@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "config/value_rules.h"
 #include "link/tkrd2.h"
 
 namespace krd5::app {
 
 namespace {
-constexpr double kKissOffMin = 0.8;
-constexpr double kKissOffMax = 1.5;
+constexpr double kKissOffMin = config::kKissOffMinSeconds;
+constexpr double kKissOffMax = config::kKissOffMaxSeconds;
 constexpr double kKissOffStep = 0.1;
 constexpr int kEventLogDelayMs = 100;
 constexpr std::uint8_t kEventLogMode = 2;
@@ -59,13 +60,21 @@ void AdvancedPage::Show(const Configuration& cfg, const PageOffers& offers) {
                               std::max(kKissOffMax, cfg.kissOffSeconds));
         SpinKissOff->setValue(cfg.kissOffSeconds);
     }
+}
+
+void AdvancedPage::RequestEventLogAfterRefresh(const Configuration& cfg) {
     if (cfg.workMode == config::WorkMode::Magellan && eventLogTimer_) eventLogTimer_->start();
 }
 
 void AdvancedPage::KissOffChanged(double seconds) {
-    if (seconds >= kKissOffMin - 1e-9 && seconds <= kKissOffMax + 1e-9) {
+    // The box takes no typing: a change is an arrow's step. A step from a module value outside
+    // the limits lands on the nearest limit (0.6 s up gives 0.8 s, 1.7 s down 1.5 s), and the
+    // usual range holds from then on.
+    {
         const QSignalBlocker block(SpinKissOff);
+        seconds = config::CorrectKissOff(seconds);
         SpinKissOff->setRange(kKissOffMin, kKissOffMax);
+        SpinKissOff->setValue(seconds);
     }
     Configuration* cfg = configuration();
     if (!cfg) return;

@@ -1,7 +1,8 @@
 #pragma once
 // Wizard page "Advanced settings": the telephone line's kiss-off time. In the Magellan work mode
-// the page asks the module for its event log 100 ms after every rebuild of the pages (after a
-// read, after a recorded template); the log window shows the records that follow. The names and
+// the page asks the module for its event log 100 ms after the pages were rebuilt from a read or
+// a recorded template (not from a configuration template); the log window shows the records
+// that follow. The names and
 // in-use marks of the alarm panel's items are edited on the Phrases page.
 
 #include <memory>
@@ -28,6 +29,9 @@ class AdvancedPage : public Page {
                           QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
+    // The pages were rebuilt from a read or a recorded template: in the Magellan work mode the
+    // event log is asked for 100 ms later.
+    void RequestEventLogAfterRefresh(const Configuration& cfg);
     // The event-log request stops (the module went away, the program closes).
     void StopEventLogRequest();
     bool EventLogRequestPending() const;

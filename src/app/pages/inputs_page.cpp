@@ -217,7 +217,13 @@ void InputsPage::BuildInput(int i) {
     connect(c.sensitivity, &QSpinBox::valueChanged, this, [this, i](int value) {
         if (painting_) return;
         if (tInput* in = Record(i)) {
-            in->sensitivityMs = value / kSensitivityStep * kSensitivityStep;
+            in->sensitivityMs = config::CorrectSensitivity(value);
+            // The box shows what is kept: 1250 typed becomes 1200 at once.
+            if (in->sensitivityMs != value) {
+                QSpinBox* box = inputs_[static_cast<std::size_t>(i)].sensitivity;
+                const QSignalBlocker block(box);
+                box->setValue(in->sensitivityMs);
+            }
             Q_EMIT edited();
         }
     });
@@ -346,10 +352,9 @@ void InputsPage::Show(const Configuration& cfg, const PageOffers& offers) {
     bool corrupted = false;
     for (int i = 0; i < kInputCount; ++i) {
         ShowInput(i);
-        const tInput& in = cfg.inputs[static_cast<std::size_t>(i)];
-        if (in.eventIndex < 0 ||
-            in.eventIndex >= inputs_[static_cast<std::size_t>(i)].event->count())
-            corrupted = true;
+        // Only an input that sends Contact ID events needs its event in the catalogue; the
+        // all-zero event of a factory default is no event at all.
+        if (config::InputEventUnknown(cfg.inputs[static_cast<std::size_t>(i)])) corrupted = true;
         // Inputs 5 and 6 do not exist for the advanced communicator.
         inputs_[static_cast<std::size_t>(i)].group->setVisible(
             !(cfg.workMode == config::WorkMode::Advanced && i >= 4));

@@ -235,6 +235,17 @@ void PhrasesPage::FillList(int list) {
         item->setText(1, NameText(cfg->panel.Name(category, row)));
     }
     filling_ = false;
+    ShowAllBox(list);
+}
+
+void PhrasesPage::ShowAllBox(int list) {
+    // The box says whether every item of the list is marked in use.
+    const Configuration* cfg = configuration();
+    const int category = kListCategory[static_cast<std::size_t>(list)];
+    bool all = cfg != nullptr;
+    for (int row = 0; cfg && row < config::ItemCount(category); ++row)
+        all = all && cfg->panel.inUse[category - 1][row];
+    AllBoxes[static_cast<std::size_t>(list)]->setChecked(all);
 }
 
 void PhrasesPage::RepaintNames() {
@@ -282,6 +293,7 @@ void PhrasesPage::NameEdited(int list, QTreeWidgetItem* item, int column) {
     if (row < 0 || row >= config::ItemCount(category)) return;
     if (column == 0) {
         cfg->panel.inUse[category - 1][row] = item->checkState(0) == Qt::Checked;
+        ShowAllBox(list);
     } else if (column == 1) {
         // Kept in the language's 8 bits; the editor takes only what the module's name holds.
         const config::TextEntry name = EnterModuleText(config::TextField::ItemName, item->text(1));

@@ -62,6 +62,7 @@ class PhrasesPage : public Page {
 
   private:
     void FillList(int list);
+    void ShowAllBox(int list);
     void FillPhraseRow(QTreeWidgetItem* item, int row);
     void NameEdited(int list, QTreeWidgetItem* item, int column);
     void PhraseEdited(QTreeWidgetItem* item);

@@ -497,7 +497,9 @@ void UsersPage::ApplyModuleFacts(const Configuration& cfg) {
 }
 
 void UsersPage::ShowWorkMode(config::WorkMode mode) {
-    PanelAccessPin->setVisible(mode == config::WorkMode::Communicator);
+    const Configuration* cfg = configuration();
+    PanelAccessPin->setVisible(cfg ? config::AccessPinRowShown(mode, cfg->accessPin)
+                                   : mode == config::WorkMode::Communicator);
     PanelMagellanPassword->setVisible(mode == config::WorkMode::Magellan);
     CheckBoxArmOnShortCall->setChecked(false);
     CheckBoxArmOnShortCall->hide();

@@ -38,7 +38,8 @@ class UsersPage : public Page {
     // What the module's firmware and kind change here: the custom SMS group (firmware 150),
     // the call rows (not on a basic module), the "Smartphone" box (hidden once a module is there).
     void ApplyModuleFacts(const Configuration& cfg);
-    // The rows of the work mode: the access PIN in mode 0, the Magellan password in mode 3.
+    // The rows of the work mode: the access PIN in mode 0 (and in every mode while it is too
+    // short to be sent), the Magellan password in mode 3.
     void ShowWorkMode(config::WorkMode mode);
     // The installer chose another work mode: the call rows are enabled and user 0 focused.
     void WorkModeChanged();
