@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,21 +10,22 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/desktop_services.h"
+#include "app/named_widget.h"
+#include "app/ui_language.h"
+
 namespace krd5::app {
 
 namespace {
 
+constexpr int kPhraseDescriptionCommunicator = 54;
+constexpr int kPhraseDescriptionAdvanced = 142;
+constexpr int kPhraseDescriptionMagellan = 156;
+
 constexpr int kColumnWidth = 440;
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = Named<QPushButton>(parent, name, text);
     b->setMinimumHeight(32);
     return b;
 }
@@ -61,9 +63,9 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     auto* modes = new QVBoxLayout(GroupBoxKrdType);
     modes->setSpacing(4);
     auto radio = [this, modes](const char* name, const QString& text) {
-        auto* r = new QRadioButton(text, GroupBoxKrdType);
-        r->setObjectName(QLatin1String(name));
+        auto* r = Named<QRadioButton>(GroupBoxKrdType, name, text);
         r->setFocusPolicy(Qt::NoFocus);  // the mode changes only through the question
+        r->installEventFilter(this);
         modes->addWidget(r);
         return r;
     };
@@ -73,7 +75,7 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     RadioAdvanced = radio("RadioAdvanced", QStringLiteral("Advanced communicator"));
     RadioMagellan = radio("RadioMagellan", QStringLiteral("Magellan"));
     RadioCommunicator->setChecked(true);
-    LabelDescription = NewLabel(GroupBoxKrdType, "LabelDescription", QString());
+    LabelDescription = Named<QLabel>(GroupBoxKrdType, "LabelDescription", QString());
     LabelDescription->setWordWrap(true);
     LabelDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     modes->addSpacing(8);
@@ -83,23 +85,26 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     GroupBoxModule->setObjectName(QStringLiteral("GroupBoxModule"));
     auto* card = new QGridLayout(GroupBoxModule);
     card->setColumnStretch(1, 1);
-    LabelCardType = NewLabel(GroupBoxModule, "LabelCardType", QStringLiteral("Type:"));
-    LabelCardSerial = NewLabel(GroupBoxModule, "LabelCardSerial", QStringLiteral("Serial number:"));
-    LabelCardFirmware = NewLabel(GroupBoxModule, "LabelCardFirmware", QStringLiteral("Firmware:"));
+    LabelCardType = Named<QLabel>(GroupBoxModule, "LabelCardType", QStringLiteral("Type:"));
+    LabelCardSerial =
+        Named<QLabel>(GroupBoxModule, "LabelCardSerial", QStringLiteral("Serial number:"));
+    LabelCardFirmware =
+        Named<QLabel>(GroupBoxModule, "LabelCardFirmware", QStringLiteral("Firmware:"));
     LabelCardUsbPassword =
-        NewLabel(GroupBoxModule, "LabelCardUsbPassword", QStringLiteral("USB password:"));
+        Named<QLabel>(GroupBoxModule, "LabelCardUsbPassword", QStringLiteral("USB password:"));
     LabelCardGprsLock =
-        NewLabel(GroupBoxModule, "LabelCardGprsLock", QStringLiteral("GPRS settings:"));
-    ValueCardType = NewLabel(GroupBoxModule, "ValueCardType", QString());
-    ValueCardSerial = NewLabel(GroupBoxModule, "ValueCardSerial", QString());
-    ValueCardFirmware = NewLabel(GroupBoxModule, "ValueCardFirmware", QString());
+        Named<QLabel>(GroupBoxModule, "LabelCardGprsLock", QStringLiteral("GPRS settings:"));
+    ValueCardType = Named<QLabel>(GroupBoxModule, "ValueCardType", QString());
+    ValueCardSerial = Named<QLabel>(GroupBoxModule, "ValueCardSerial", QString());
+    ValueCardFirmware = Named<QLabel>(GroupBoxModule, "ValueCardFirmware", QString());
     for (QLabel* v : {ValueCardType, ValueCardSerial, ValueCardFirmware})
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LabelCardPasswordOn = NewLabel(GroupBoxModule, "LabelCardPasswordOn", QStringLiteral("in use"));
+    LabelCardPasswordOn =
+        Named<QLabel>(GroupBoxModule, "LabelCardPasswordOn", QStringLiteral("in use"));
     LabelCardPasswordOff =
-        NewLabel(GroupBoxModule, "LabelCardPasswordOff", QStringLiteral("not used"));
-    LabelCardLocked = NewLabel(GroupBoxModule, "LabelCardLocked", QStringLiteral("locked"));
-    LabelCardUnlocked = NewLabel(GroupBoxModule, "LabelCardUnlocked", QStringLiteral("open"));
+        Named<QLabel>(GroupBoxModule, "LabelCardPasswordOff", QStringLiteral("not used"));
+    LabelCardLocked = Named<QLabel>(GroupBoxModule, "LabelCardLocked", QStringLiteral("locked"));
+    LabelCardUnlocked = Named<QLabel>(GroupBoxModule, "LabelCardUnlocked", QStringLiteral("open"));
     QFont bold = ValueCardType->font();
     bold.setBold(true);
     for (QLabel* v : {ValueCardType, ValueCardSerial, ValueCardFirmware, LabelCardPasswordOn,
@@ -128,8 +133,8 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     GroupBoxTemplates = new QGroupBox(QStringLiteral("Templates"), this);
     GroupBoxTemplates->setObjectName(QStringLiteral("GroupBoxTemplates"));
     auto* templates = new QHBoxLayout(GroupBoxTemplates);
-    LabelOpened = NewLabel(GroupBoxTemplates, "LabelOpened", QStringLiteral("Opened:"));
-    LabelOpenedFile = NewLabel(GroupBoxTemplates, "LabelOpenedFile", QStringLiteral("None"));
+    LabelOpened = Named<QLabel>(GroupBoxTemplates, "LabelOpened", QStringLiteral("Opened:"));
+    LabelOpenedFile = Named<QLabel>(GroupBoxTemplates, "LabelOpenedFile", QStringLiteral("None"));
     LabelOpenedFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     templates->addWidget(LabelOpened);
     templates->addWidget(LabelOpenedFile, 1);
@@ -142,11 +147,11 @@ MainScreen::MainScreen(QWidget* parent) : QWidget(parent) {
     left->addStretch(1);
 
     // ---- right: language, manuals, factory default, the wizard
-    LabelLanguage = NewLabel(this, "LabelLanguage", QStringLiteral("Language:"));
+    LabelLanguage = Named<QLabel>(this, "LabelLanguage", QStringLiteral("Language:"));
     ComboBoxLanguage = new QComboBox(this);
     ComboBoxLanguage->setObjectName(QStringLiteral("ComboBoxLanguage"));
     ComboBoxLanguage->setMinimumWidth(220);
-    LabelManual = NewLabel(this, "LabelManual", QStringLiteral("Manual"));
+    LabelManual = Named<QLabel>(this, "LabelManual", QStringLiteral("Manual"));
     ButtonWiringManual = NewButton(this, "ButtonWiringManual", QStringLiteral("Wiring manual"));
     ButtonUserManual = NewButton(this, "ButtonUserManual", QStringLiteral("User manual"));
     LabelManual->hide();
@@ -212,7 +217,7 @@ QRadioButton* MainScreen::WorkModeButton(config::WorkMode mode) const {
                                            : RadioCommunicator;
 }
 
-void MainScreen::ShowWorkMode(config::WorkMode mode, const QString& description) {
+void MainScreen::ShowWorkMode(config::WorkMode mode) {
     QRadioButton* selected = WorkModeButton(mode);
     selected->setChecked(true);
     for (QRadioButton* r : {RadioAlarmSystem, RadioCommunicator, RadioAdvanced, RadioMagellan}) {
@@ -222,7 +227,25 @@ void MainScreen::ShowWorkMode(config::WorkMode mode, const QString& description)
         r->style()->unpolish(r);
         r->style()->polish(r);
     }
+    QString description =
+        Phrase(mode == config::WorkMode::Magellan   ? kPhraseDescriptionMagellan
+               : mode == config::WorkMode::Advanced ? kPhraseDescriptionAdvanced
+                                                    : kPhraseDescriptionCommunicator);
+    description.replace(QLatin1Char('\\'), QLatin1Char('\n'));
     LabelDescription->setText(description);
+}
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    auto* radio = qobject_cast<QRadioButton*>(watched);
+    if (!radio || event->type() != QEvent::MouseButtonPress ||
+        radio->parentWidget() != GroupBoxKrdType)
+        return QWidget::eventFilter(watched, event);
+    if (radio->isChecked() || !radio->isEnabled()) return false;
+    if (workModeClicked)
+        workModeClicked(radio == RadioMagellan   ? config::WorkMode::Magellan
+                        : radio == RadioAdvanced ? config::WorkMode::Advanced
+                                                 : config::WorkMode::Communicator);
+    return true;  // the click itself changes nothing
 }
 
 void MainScreen::ShowOpenedFile(const QString& fileName) {
@@ -256,6 +279,20 @@ void MainScreen::ShowModule(const config::ModuleConfiguration& cfg, bool gprsLoc
     LabelCardPasswordOff->setVisible(settingsRead && !password);
     LabelCardLocked->setVisible(settingsRead && gprsLocked);
     LabelCardUnlocked->setVisible(settingsRead && !gprsLocked);
+}
+
+void MainScreen::ShowManuals(const QString& programFolder) {
+    const Manuals m = FindManuals(programFolder, ComboBoxLanguage->currentText());
+    LabelManual->setVisible(m.any());
+    ButtonWiringManual->setVisible(!m.wiringManual.isEmpty());
+    ButtonUserManual->setVisible(!m.userManual.isEmpty());
+}
+
+QString MainScreen::ManualFile(bool wiring, const QString& programFolder) {
+    const Manuals m = FindManuals(programFolder, ComboBoxLanguage->currentText());
+    const QString file = wiring ? m.wiringManual : m.userManual;
+    if (file.isEmpty()) ShowManuals(programFolder);  // it went away since the buttons were set
+    return file;
 }
 
 }  // namespace krd5::app

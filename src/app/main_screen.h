@@ -4,6 +4,7 @@
 // template last opened. The window connects its buttons; the screen only shows.
 
 #include <QWidget>
+#include <functional>
 
 #include "config/module_configuration.h"
 
@@ -20,8 +21,9 @@ class MainScreen : public QWidget {
   public:
     explicit MainScreen(QWidget* parent = nullptr);
 
-    // The selected work mode plainly marked, the others plain; the description text below.
-    void ShowWorkMode(config::WorkMode mode, const QString& description);
+    // The selected work mode plainly marked, the others plain; the mode's description below
+    // (phrase 54, 142 or 156, each backslash a line break).
+    void ShowWorkMode(config::WorkMode mode);
     QRadioButton* WorkModeButton(config::WorkMode mode) const;
     // The template's file name, or the language's "None" when none is open.
     void ShowOpenedFile(const QString& fileName);
@@ -30,8 +32,16 @@ class MainScreen : public QWidget {
     // told them.
     void ShowModule(const config::ModuleConfiguration& cfg, bool gprsLocked, bool known,
                     bool settingsRead);
+    // "Manual" and each manual button show when programFolder's "Manuals" holds that manual
+    // in the chosen language (or in English).
+    void ShowManuals(const QString& programFolder);
+    // The file of a manual, empty when it is gone (the buttons are shown again then).
+    QString ManualFile(bool wiring, const QString& programFolder);
     // After a language was applied: the texts it gave become the screen's words.
     void LanguageApplied();
+    // A press on a work-mode button that is not checked: the button does not check itself;
+    // the mode changes only when the window applies it.
+    std::function<void(config::WorkMode)> workModeClicked;
 
     QGroupBox* GroupBoxKrdType = nullptr;
     QRadioButton* RadioAlarmSystem = nullptr;
@@ -65,6 +75,9 @@ class MainScreen : public QWidget {
     QLabel* ValueCardType = nullptr;
     QLabel* ValueCardSerial = nullptr;
     QLabel* ValueCardFirmware = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QString noneText_ = QStringLiteral("None");

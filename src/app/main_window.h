@@ -1,9 +1,11 @@
 #pragma once
 // TForm1, the configurator's main window: a shell of screens (waiting, main screen, wizard),
-// the step buttons, the status bar and the language switch. The module session runs in
-// ModuleController, each wizard page is a class of its own (app/pages), the main screen is
-// MainScreen. Every timer runs on the TimerService the window is given, the one the module
-// link runs on as well; every question goes through Prompts.
+// the step buttons, the status bar and the language switch. It drives config::ModuleSession,
+// the connection sequence krd5 runs too, with its password box and progress window; the
+// wizard's pages come from their table (app/pages/wizard_pages) and hear of the module through
+// their virtual functions; the main screen is MainScreen. Every timer runs on the TimerService
+// the window is given, the one the module link runs on as well; every question goes through
+// Prompts.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,15 +16,19 @@
 #include <vector>
 
 #include "app/app_timer.h"
+#include "app/blinker.h"
 #include "app/local_settings.h"
+#include "app/logs/window_logs.h"
+#include "app/pages/wizard_pages.h"
+#include "app/status_bar.h"
+#include "app/step_column.h"
 #include "config/config_context.h"
 #include "config/module_configuration.h"
+#include "config/module_session.h"
 #include "config/write_plan.h"
 #include "lang/data_files.h"
 #include "link/link_driver.h"
 #include "link/tkrd2.h"
-#include "logs/event_log_decoder.h"
-#include "logs/live_logs.h"
 #include "qtlink/qt_link_driver.h"
 
 class QLabel;
@@ -38,26 +44,14 @@ class UpdateChecker;
 
 namespace krd5::app {
 
-class AlarmServerPage;
-class AdvancedPage;
-class GprsPage;
-class GsmModemPage;
-class LiveLogDispatcher;
 class LiveLogPanel;
-class LogSaver;
 class MainScreen;
-class ModuleController;
-class Page;
-class PhrasesPage;
 class Prompts;
 class ServicePage;
-class SummaryPage;
+class SessionView;
 class TForm5;
 class TLogF;
-class UsersPage;
-class SecurityPage;
 class TFormUpdate;
-class ZoneVoicePage;
 
 struct MainWindowServices {
     TimerService* timers = nullptr;  // the window's timers and the module link run on it
@@ -76,26 +70,6 @@ struct MainWindowServices {
     std::function<bool(const QUrl&)> openWebAddress;
 };
 
-// Wizard pages in page order.
-enum WizardPageIndex {
-    kPageUsers = 0,
-    kPageGprs,
-    kPageInputs,
-    kPageOutputs,
-    kPageOutputsControl,
-    kPageSecurity,
-    kPageGsmModem,
-    kPageAdvanced,
-    kPagePhrases,
-    kPageAlarmServer,
-    kPageZoneVoice,
-    kPageSummary,
-    kWizardPageCount
-};
-// The number in the step button's name (fstepN) for each page index.
-inline constexpr std::array<int, kWizardPageCount> kStepButtonOfPage = {0, 1,  2, 3,  4, 5,
-                                                                        6, 10, 7, 11, 9, 8};
-
 using WorkModeValue = config::WorkMode;
 
 // The hidden labels that carry the texts of the window's actions (no module to send to...).
@@ -109,16 +83,16 @@ class TForm1 : public QMainWindow {
 
     TKRD2& link() { return *link_; }
     TForm5& progressWindow() { return *form5_; }
-    TLogF& logWindow() { return *logForm_; }
-    const logs::LiveLogs& liveLogs() const { return liveLogs_; }
+    TLogF& logWindow() { return logs_->Window(); }
+    const logs::LiveLogs& liveLogs() const { return logs_->Live(); }
     MainScreen& mainScreen() const { return *mainScreen_; }
     ServicePage& servicePage() const { return *servicePage_; }
-    GprsPage& gprsPage() const { return *gprsPage_; }
-    GsmModemPage& gsmModemPage() const { return *gsmModemPage_; }
-    AdvancedPage& advancedPage() const { return *advancedPage_; }
-    PhrasesPage& phrasesPage() const { return *phrasesPage_; }
-    ZoneVoicePage& zoneVoicePage() const { return *zoneVoicePage_; }
-    SummaryPage& summaryPage() const { return *summaryPage_; }
+    // The wizard page at a page index (nullptr outside the table), and the page of a class.
+    Page* WizardPage(int index) const { return pages_->at(index); }
+    template <class P>
+    P& page() const {
+        return pages_->Get<P>();
+    }
     TFormUpdate& UpdateWindow() const { return *formUpdate_; }
     update::UpdateChecker& UpdateChecks() const { return *updateChecks_; }
     // Connects a transport and starts it. A transport that reports on the window's thread (the
@@ -139,15 +113,15 @@ class TForm1 : public QMainWindow {
     int CurrentWizardPage() const;
     QString ModuleLabel() const;
     QString StatusPanelText(int panel) const;
-    bool StatusLampOn() const { return statusLampOn_; }
-    bool GprsLockShown() const;
+    bool StatusLampOn() const { return statusBar_->LampOn(); }
+    bool GprsLockShown() const { return pages_->GprsLockShown(); }
     WorkModeValue WorkMode() const { return cfg_.workMode; }
     const config::ModuleKind& Kind() const { return cfg_.kind; }
     const config::ModuleConfiguration& Configuration() const { return cfg_; }
     const QString& OpenedTemplate() const { return openedFile_; }
     bool StartupDone() const { return languagesTried_; }
     // Reads whose watch has ended (done or failed).
-    int ReadsWatched() const;
+    int ReadsWatched() const { return readsWatched_; }
 
     // ---- Actions of the window (the buttons call these) ----
     void GoToStep(int page);
@@ -167,9 +141,6 @@ class TForm1 : public QMainWindow {
     void ReadSettings();
     // "Check for updates" on the main screen.
     void CheckForUpdates();
-    // The service page's checks of the language file: "Comps OK?" and "Add phrase to comps.txt".
-    void CompsOk();
-    void AddPhrase();
     // "Send data to Module", "Set settings to factory default", "Save New Template", "Load
     // Template", the manual buttons.
     void SendAllSettings();
@@ -178,8 +149,8 @@ class TForm1 : public QMainWindow {
     void LoadTemplate();
     void OpenManual(bool wiring);
     // The run's live logs saved into the log folder; with showResult the file manager shows them.
-    void SaveLogs(bool showResult);
-    void ShowLogWindow();
+    void SaveLogs(bool showResult) { logs_->Save(showResult); }
+    void ShowLogWindow() { logs_->ShowLogWindow(); }
 
     // ---- Controls (component names as in the language file) ----
     QScrollArea* ScrollBox = nullptr;
@@ -198,7 +169,6 @@ class TForm1 : public QMainWindow {
     // Wizard
     QWidget* StepPanel = nullptr;
     QLabel* LabelWizardTitle = nullptr;
-    std::array<QPushButton*, kWizardPageCount> fstep{};  // by the number in the name
     QLabel* StepMarker = nullptr;
     QPushButton* ButtonSendData = nullptr;
     QPushButton* ButtonSaveTemplate = nullptr;
@@ -207,12 +177,11 @@ class TForm1 : public QMainWindow {
     QPushButton* ButtonShowLogWindow2 = nullptr;  // on the service page
     LiveLogPanel* LivePanel = nullptr;            // the service page's live logs
     QStackedWidget* Wizard1 = nullptr;
-    std::array<Page*, kWizardPageCount> pages{};
     // Status bar
     std::array<QLabel*, 4> StatusPanels{};
     QLabel* StatusLed = nullptr;
 
-    QPushButton* StepButton(int page) const;
+    QPushButton* StepButton(int page) const { return steps_->StepButton(page); }
 
   Q_SIGNALS:
     void languageApplied();
@@ -224,20 +193,17 @@ class TForm1 : public QMainWindow {
   private:
     void BuildWindow();
     void BuildWizard();
-    void BuildStatusBar();
     void BuildLogs();
     void ConnectMainScreen();
     void LoadLanguages();
     void LanguageChange(bool byUser);
     void DeriveRunTimeTexts();
-    void UpdateManualButtons();
+    void BuildSession();
     void Connected();
     void Disconnected();
     void BuildUpdateCheck();
-    void BindNameReports();
     void RefreshPages();
     void LampTimerTimer();
-    void BlinkTimer();
     void ApplyModuleKind();
     void RunPlan(const config::WritePlan& plan);
     void ShowPlanError(const config::PlanError& error);
@@ -246,31 +212,23 @@ class TForm1 : public QMainWindow {
     void ShowPages(bool show);
     void ShowModuleLabel();
     void UpdateTemplateButtons();
-    void PlaceStepMarker();
     bool WorkModeChangeAllowed();
 
     MainWindowServices services_;
     LocalSettings settings_;
     StartSettings start_;
     std::unique_ptr<TKRD2> link_;
+    std::unique_ptr<config::ModuleSession> session_;
+    std::unique_ptr<SessionView> sessionView_;
     std::unique_ptr<LinkDriver> driver_;
     std::unique_ptr<qtlink::QtLinkDriver> qtDriver_;
     ModuleTransport* transport_ = nullptr;
     TForm5* form5_ = nullptr;
     MainScreen* mainScreen_ = nullptr;
     ServicePage* servicePage_ = nullptr;
-    GprsPage* gprsPage_ = nullptr;
-    GsmModemPage* gsmModemPage_ = nullptr;
-    AdvancedPage* advancedPage_ = nullptr;
-    // The next page refresh follows a read or a recorded template (the Magellan event log).
-    bool eventLogAfterRefresh_ = false;
-    PhrasesPage* phrasesPage_ = nullptr;
-    ZoneVoicePage* zoneVoicePage_ = nullptr;
-    AlarmServerPage* alarmServerPage_ = nullptr;
-    UsersPage* usersPage_ = nullptr;
-    SecurityPage* securityPage_ = nullptr;
-    SummaryPage* summaryPage_ = nullptr;
-    ModuleController* controller_ = nullptr;
+    WizardPages* pages_ = nullptr;
+    StepColumn* steps_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
     TFormUpdate* formUpdate_ = nullptr;
     std::unique_ptr<update::UpdateChecker> updateChecks_;
     std::vector<TCustomCIDSMS> customSms_;
@@ -280,26 +238,20 @@ class TForm1 : public QMainWindow {
     AppTimer languageTimer_;
     AppTimer refreshTimer_;  // ChangeSettingsTimer
     AppTimer lampTimer_;
-    AppTimer blinkTimer_;
-    logs::LiveLogs liveLogs_;  // made at start: the start time of the live logs
-    logs::EventLogDecoder logDecoder_;
-    std::unique_ptr<LogSaver> logSaver_;
-    LiveLogDispatcher* logDispatcher_ = nullptr;
-    TLogF* logForm_ = nullptr;
+    Blinker blinker_;
+    WindowLogs* logs_ = nullptr;
 
     bool templateLoaded_ = false;
     bool inWizard_ = false;
     bool workModeConfirmed_ = false;
     bool languagesTried_ = false;
     bool customSmsChecked_ = false;
-    bool statusLampOn_ = false;
     bool closing_ = false;
     bool settingsShown_ = false;  // the pages show a read (or a template) of this module
+    int readsWatched_ = 0;
+    // The next page refresh shows the module's own settings (a read or a recorded template).
+    bool moduleSettingsRefresh_ = false;  // reads whose watch ended (done or failed)
     QString openedFile_;
-    QList<QPointer<QWidget>> blinking_;
-    QList<QTreeWidgetItem*>
-        blinkingRows_;  // rows of a page's tree, which lives as long as the window
-    int blinkCount_ = 0;
 };
 
 }  // namespace krd5::app

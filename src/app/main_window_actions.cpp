@@ -1,60 +1,20 @@
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_window.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLinearGradient>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedWidget>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
-#include <QWheelEvent>
-#include <filesystem>
 
-#include "app/desktop_services.h"
-#include "app/hints.h"
 #include "app/main_screen.h"
-#include "app/module_controller.h"
-#include "app/pages/advanced_page.h"
-#include "app/pages/alarm_server_page.h"
-#include "app/pages/gprs_page.h"
-#include "app/pages/gsm_modem_page.h"
-#include "app/pages/inputs_page.h"
-#include "app/pages/outputs_control_page.h"
-#include "app/pages/outputs_page.h"
-#include "app/pages/phrases_page.h"
-#include "app/pages/security_page.h"
-#include "app/pages/summary_page.h"
-#include "app/pages/users_page.h"
-#include "app/pages/zone_voice_page.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
-#include "app/qt_translations.h"
-#include "app/service_page.h"
 #include "app/ui_language.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "config/page_rules.h"
 #include "lang/language.h"
-#include "langqt/apply_language.h"
 
 namespace krd5::app {
 
@@ -79,27 +39,6 @@ const WindowText kNoModuleToReset = {
 
 void AddActionTexts(QWidget* window) {
     AddHiddenTextLabels(window, {&kNoModuleToSend, &kNoModuleToReset});
-}
-
-void TForm1::CompsOk() {
-    // Works on the table loaded at start, not on the file as it is now.
-    for (const std::string& message : CheckLanguageCounts(Languages().kalbos))
-        services_.prompts->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom,
-                                   kButtonOk);
-}
-
-void TForm1::AddPhrase() {
-    const std::optional<QString> text = services_.prompts->InputText(
-        QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
-    if (!text) return;
-    const std::filesystem::path comps =
-        QDir(services_.programFolder).filePath("comps.txt").toStdString();
-    if (!std::filesystem::exists(comps)) return;
-    int index = 0;
-    if (!AddPhraseToFile(comps, WideToLanguageText(text->toStdU16String()), index)) return;
-    services_.prompts->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom,
-                               kButtonOk);
-    CompsOk();
 }
 
 void TForm1::RefreshContext() {
@@ -129,7 +68,7 @@ void TForm1::RunPlan(const config::WritePlan& plan) {
     config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed, [this, verify](bool written) {
         if (closing_) return;
         if (written && verify)
-            controller_->ReadSettings();
+            ReadSettings();
         else
             form5_->CloseWindow();
     });
@@ -235,20 +174,11 @@ void TForm1::LoadTemplate() {
     // A recorded template names its module: kind and lock presentation follow it.
     config::ApplyModuleKind(cfg_);
     ApplyModuleKind();
-    gprsPage_->ShowLockState();
-    eventLogAfterRefresh_ =
+    for (Page* page : *pages_) page->TemplateOpened(cfg_);
+    moduleSettingsRefresh_ =
         config::KindForFileName(file.toStdString()) == config::TemplateKind::Recorded;
     refreshTimer_.start();
     services_.prompts->Message(Phrase(outcome.finalPhrase), DialogKind::Information, kButtonOk);
-}
-
-void TForm1::SaveLogs(bool showResult) {
-    logSaver_->Save(showResult);
-}
-
-void TForm1::ShowLogWindow() {
-    logForm_->show();
-    logForm_->raise();
 }
 
 }  // namespace krd5::app

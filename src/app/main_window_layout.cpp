@@ -1,68 +1,25 @@
-#include "app/logs/live_log_dispatcher.h"
-#include "app/logs/live_log_panel.h"
-#include "app/logs/log_saver.h"
-#include "app/logs/log_window.h"
 #include "app/main_window.h"
-#include "app/window_pictures.h"
-#include "link/secrets.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <filesystem>
 
-#include "app/desktop_services.h"
 #include "app/hints.h"
+#include "app/logs/live_log_panel.h"
 #include "app/main_screen.h"
-#include "app/module_controller.h"
-#include "app/pages/advanced_page.h"
-#include "app/pages/alarm_server_page.h"
-#include "app/pages/gprs_page.h"
-#include "app/pages/gsm_modem_page.h"
-#include "app/pages/inputs_page.h"
+#include "app/named_widget.h"
 #include "app/pages/module_text_edit.h"
-#include "app/pages/outputs_control_page.h"
-#include "app/pages/outputs_page.h"
-#include "app/pages/phrases_page.h"
-#include "app/pages/security_page.h"
-#include "app/pages/summary_page.h"
-#include "app/pages/users_page.h"
-#include "app/pages/zone_voice_page.h"
-#include "app/program_info.h"
 #include "app/progress_window.h"
 #include "app/prompts.h"
-#include "app/qt_translations.h"
 #include "app/service_page.h"
-#include "app/ui_language.h"
-#include "config/config_templates.h"
-#include "config/link_binding.h"
-#include "config/notification_tree.h"
-#include "lang/language.h"
-#include "langqt/apply_language.h"
+#include "app/window_pictures.h"
 
 namespace krd5::app {
 
@@ -74,13 +31,9 @@ constexpr int kClientWidth = 1000;
 constexpr int kClientHeight = 644;
 constexpr int kStatusBarHeight = 22;
 constexpr int kPageAreaHeight = kClientHeight - kStatusBarHeight;
-constexpr int kStepHeight = 34;
-constexpr int kStepPanelWidth = 230;
-constexpr int kMarkerWidth = 16;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = Named<QPushButton>(parent, name, text);
     b->setMinimumHeight(30);
     return b;
 }
@@ -133,7 +86,7 @@ void TForm1::BuildWindow() {
         PageControl1->addTab(page, caption);
         return page;
     };
-    servicePage_ = new ServicePage;
+    servicePage_ = new ServicePage(services_.prompts, services_.programFolder);
     TabLog = addPage(servicePage_, "TabLog", QStringLiteral("Log"));
     TabReporting = addPage(new QWidget, "TabReporting", QStringLiteral("Reporting"));
     TabInputsOutputs = addPage(new QWidget, "TabInputsOutputs", QStringLiteral("Inputs / Outputs"));
@@ -151,7 +104,10 @@ void TForm1::BuildWindow() {
     mainLayout->addWidget(mainScreen_);
     ConnectMainScreen();
     BuildWizard();
-    BuildStatusBar();
+    statusBar_ = new StatusBar(this);
+    setStatusBar(statusBar_);
+    StatusPanels = statusBar_->StatusPanels;
+    StatusLed = statusBar_->StatusLed;
 
     // "Load Template" sits below the pages, on the left.
     auto* bottom = new QHBoxLayout;
@@ -169,9 +125,11 @@ void TForm1::BuildWindow() {
 
 void TForm1::ConnectMainScreen() {
     MainScreen* m = mainScreen_;
-    for (QRadioButton* r :
-         {m->RadioAlarmSystem, m->RadioCommunicator, m->RadioAdvanced, m->RadioMagellan})
-        r->installEventFilter(this);
+    m->workModeClicked = [this](WorkModeValue mode) {
+        if (!WorkModeChangeAllowed()) return;  // the old mode stays
+        ApplyWorkMode(mode);
+        for (Page* page : *pages_) page->WorkModeChosen();
+    };
     connect(m->ComboBoxLanguage, &QComboBox::currentIndexChanged, this,
             [this] { LanguageChange(true); });
     connect(m->ButtonWiringManual, &QPushButton::clicked, this, [this] { OpenManual(true); });
@@ -182,249 +140,79 @@ void TForm1::ConnectMainScreen() {
     connect(m->ButtonCheckUpdates, &QPushButton::clicked, this, &TForm1::CheckForUpdates);
     ServicePage* s = servicePage_;
     connect(s->ButtonReadSettings, &QPushButton::clicked, this, &TForm1::ReadSettings);
-    connect(s->ButtonCompsOk, &QPushButton::clicked, this, &TForm1::CompsOk);
-    connect(s->ButtonAddPhrase, &QPushButton::clicked, this, &TForm1::AddPhrase);
-    ButtonShowLogWindow2 = new QPushButton(QStringLiteral("Show log window"), s);
-    ButtonShowLogWindow2->setObjectName(QStringLiteral("ButtonShowLogWindow2"));
-    connect(ButtonShowLogWindow2, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
-    LiveLogPanelServices live;
-    live.showLogForm = [this] { ShowLogWindow(); };
-    live.saveLogs = [this] { SaveLogs(true); };
-    live.getEventLog = [this] {
-        constexpr std::uint8_t kWholeLog = 2;
-        link_->RequestEventLog(kWholeLog);
-        link_->EndOfExchange();
-    };
-    live.chooseKeybusFile = [this] {
-        return services_.prompts->SaveFileName(QStringLiteral("Save"), QString(),
-                                               QStringLiteral("Text files (*.txt)|*.txt"),
-                                               QString());
-    };
-    LivePanel = new LiveLogPanel(live, s);
-    s->AddLiveLogs(ButtonShowLogWindow2, LivePanel);
 }
 
 void TForm1::BuildWizard() {
     auto* row = new QHBoxLayout(TabWizard);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(0);
-    // The step panel with the buttons below it; the marker sits in the column's right margin.
-    auto* column = new QWidget(TabWizard);
-    column->setObjectName(QStringLiteral("StepColumn"));
-    auto* steps = new QVBoxLayout(column);
-    steps->setContentsMargins(0, 0, kMarkerWidth + 8, 0);
-    steps->setSpacing(3);
-    StepPanel = new QWidget(column);
-    StepPanel->setObjectName(QStringLiteral("StepPanel"));
-    StepPanel->setFixedWidth(kStepPanelWidth);
-    StepPanel->setAutoFillBackground(true);
-    StepPanel->installEventFilter(this);
-    {
-        QPalette p = StepPanel->palette();
-        p.setColor(QPalette::Window, QColor(70, 70, 70));
-        StepPanel->setPalette(p);
-    }
-    auto* stack = new QVBoxLayout(StepPanel);
-    stack->setContentsMargins(4, 6, 4, 4);
-    stack->setSpacing(1);  // visible steps 1 pixel apart; hidden ones leave no gap
-    LabelWizardTitle = new QLabel(QStringLiteral("Communicator"), StepPanel);
-    LabelWizardTitle->setObjectName(QStringLiteral("LabelWizardTitle"));
-    LabelWizardTitle->setAlignment(Qt::AlignCenter);
-    LabelWizardTitle->setWordWrap(true);
-    LabelWizardTitle->setMinimumHeight(28);
-    LabelWizardTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    stack->addWidget(LabelWizardTitle);
-    stack->addSpacing(5);
-    const QString panel =
-        QStringLiteral("rgb(%1, %2, %3)").arg(kPanelRgb[0]).arg(kPanelRgb[1]).arg(kPanelRgb[2]);
-    const QString stepStyle =
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; text-align: left; padding-left: 10px;"
-            " border: none; }"
-            "QPushButton:hover { background: rgb(190, 88, 0); }"
-            "QPushButton:focus { border: 2px solid rgb(255, 226, 120); padding-left: 8px; }"
-            "QPushButton[current=\"true\"] { font-weight: bold; background: rgb(110, 45, 0); }"
-            "QPushButton:disabled { background: rgb(120, 100, 90); color: rgb(235, 235, 235); }")
-            .arg(panel);
-    std::array<QPushButton*, kWizardPageCount> inPageOrder{};
-    for (int i = 0; i < kWizardPageCount; ++i) {
-        const int number = kStepButtonOfPage[static_cast<std::size_t>(i)];
-        auto* b = new QPushButton(StepPanel);
-        b->setObjectName(QStringLiteral("fstep%1").arg(number));
-        b->setProperty("Tag", i);
-        b->setFlat(true);
-        b->setFixedHeight(kStepHeight);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(stepStyle);
-        connect(b, &QPushButton::clicked, this, [this, i] { StepClick(i); });
-        fstep[static_cast<std::size_t>(number)] = b;
-        inPageOrder[static_cast<std::size_t>(i)] = b;
-    }
-    for (QPushButton* b : inPageOrder) stack->addWidget(b);
-    steps->addWidget(StepPanel);
-    StepMarker = new QLabel(QString::fromUtf8("\u25C0"), column);
-    StepMarker->setObjectName(QStringLiteral("StepMarker"));
-    StepMarker->setAlignment(Qt::AlignCenter);
-    StepMarker->resize(kMarkerWidth, kStepHeight);
-    StepMarker->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(panel));
-
-    // "Send data to Module" and "Save New Template" 10 pixels below the steps; a hidden one
-    // leaves no hole.
-    steps->addSpacing(4);
-    ButtonSendData = Button(column, "ButtonSendData", QStringLiteral("Send data to Module"));
-    ButtonSaveTemplate = Button(column, "ButtonSaveTemplate", QStringLiteral("Save New Template"));
-    ButtonCancel2 = Button(column, "ButtonCancel2", QStringLiteral("Cancel"));
-    ButtonShowLogWindow = Button(column, "ButtonShowLogWindow", QStringLiteral("Show log window"));
-    ButtonShowLogWindow->hide();
+    steps_ = new StepColumn(TabWizard);
+    StepPanel = steps_->StepPanel;
+    LabelWizardTitle = steps_->LabelWizardTitle;
+    StepMarker = steps_->StepMarker;
+    ButtonSendData = steps_->ButtonSendData;
+    ButtonSaveTemplate = steps_->ButtonSaveTemplate;
+    ButtonCancel2 = steps_->ButtonCancel2;
+    ButtonShowLogWindow = steps_->ButtonShowLogWindow;
+    connect(steps_, &StepColumn::stepClicked, this, &TForm1::StepClick);
     connect(ButtonShowLogWindow, &QPushButton::clicked, this, &TForm1::ShowLogWindow);
-    for (QPushButton* b :
-         {ButtonSendData, ButtonSaveTemplate, ButtonCancel2, ButtonShowLogWindow}) {
-        b->setFixedWidth(kStepPanelWidth);
-        b->setMinimumHeight(28);
-        steps->addWidget(b);
-    }
-    steps->addStretch(1);
     connect(ButtonCancel2, &QPushButton::clicked, this, &TForm1::LeaveWizard);
     connect(ButtonSendData, &QPushButton::clicked, this, &TForm1::SendAllSettings);
     connect(ButtonSaveTemplate, &QPushButton::clicked, this, &TForm1::SaveTemplate);
-    row->addWidget(column);
+    row->addWidget(steps_);
 
     Wizard1 = new QStackedWidget(TabWizard);
     Wizard1->setObjectName(QStringLiteral("Wizard1"));
     Wizard1->setFrameShape(QFrame::StyledPanel);
     row->addWidget(Wizard1, 1);
-    gprsPage_ = new GprsPage(*link_, *services_.timers);
-    GsmModemPageServices gsm;
-    gsm.link = link_.get();
-    gsm.timers = services_.timers;
-    gsm.prompts = services_.prompts;
-    gsm.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
-    gsm.closeProgress = [this] { form5_->CloseWindow(); };
-    gsmModemPage_ = new GsmModemPage(gsm);
-    AlarmServerPageServices alarm;
-    alarm.link = link_.get();
-    alarm.runPlan = [this](const config::WritePlan& plan) {
-        config::ExecutePlan(*link_, plan, config::PausePolicy::Fixed);
+    PageServices pageServices;
+    pageServices.link = link_.get();
+    pageServices.timers = services_.timers;
+    pageServices.prompts = services_.prompts;
+    pageServices.programFolder = services_.programFolder;
+    pageServices.runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
+    pageServices.reading = [this] { return link_->Reading(); };
+    pageServices.showProgress = [this](const QString& caption) { form5_->ShowBusy(caption); };
+    pageServices.closeProgress = [this] { form5_->CloseWindow(); };
+    pageServices.blink = [this](const QList<QWidget*>& controls,
+                                const QList<QTreeWidgetItem*>& rows) { Blink(controls, rows); };
+    pageServices.unlockGprs = [this](const std::string& password) {
+        session_->UnlockGprs(password);
     };
-    alarm.blink = [this](const QList<QWidget*>& controls) { Blink(controls); };
-    alarmServerPage_ = new AlarmServerPage(alarm);
-    advancedPage_ = new AdvancedPage(link_.get(), services_.timers);
-    phrasesPage_ = new PhrasesPage;
-    zoneVoicePage_ = new ZoneVoicePage(services_.programFolder);
-    usersPage_ = new UsersPage(services_.prompts);
-    securityPage_ = new SecurityPage;
-    usersPage_->runPlan = [this](const config::WritePlan& plan) { RunPlan(plan); };
-    usersPage_->reading = [this] { return link_->Reading(); };
-    summaryPage_ = new SummaryPage;
-    summaryPage_->SetPrompts(services_.prompts);
-    pages = {usersPage_,     gprsPage_,     new InputsPage, new OutputsPage, new OutputsControlPage,
-             securityPage_,  gsmModemPage_, advancedPage_,  phrasesPage_,    alarmServerPage_,
-             zoneVoicePage_, summaryPage_};
-    for (int i = 0; i < kWizardPageCount; ++i) {
-        Page* page = pages[static_cast<std::size_t>(i)];
-        page->Attach(&cfg_);
+    pageServices.goToPage = [this](int page) { StepClick(page); };
+    pageServices.showStatusText = [this](const QString& text) { StatusPanels[1]->setText(text); };
+    pages_ = new WizardPages(pageServices, cfg_, ctx_, this);
+    for (const WizardPageRow& row : kWizardPages) {
+        Page* page = pages_->at(row.index);
         Wizard1->addWidget(page);
-        StepButton(i)->setText(page->title()->text());
+        StepButton(row.index)->setText(page->title()->text());
     }
-    // The zone voice list shows the zone names the Phrases page edits.
-    connect(phrasesPage_, &PhrasesPage::namesChanged, zoneVoicePage_, &ZoneVoicePage::RefreshNames);
-    connect(phrasesPage_, &PhrasesPage::zoneVoiceReset, this,
-            [this] { zoneVoicePage_->Show(cfg_, PageOffers{&ctx_}); });
-    connect(zoneVoicePage_, &ZoneVoicePage::voiceLanguageShown, this,
-            [this](const QString& text) { StatusPanels[1]->setText(text); });
-    gprsPage_->SetApnList(LoadApnList(
-        QDir(services_.programFolder).filePath(QStringLiteral("APN.txt")).toStdString(), 0));
-    connect(usersPage_, &UsersPage::notificationsChanged, gprsPage_,
-            &GprsPage::ShowSmsBackupNumbers);
-    connect(gprsPage_, &GprsPage::manageSmsBackup, this, [this] { StepClick(kPageUsers); });
-    connect(gprsPage_, &GprsPage::lockShownChanged, securityPage_, &SecurityPage::ShowLocked);
-    connect(gprsPage_, &GprsPage::lockShownChanged, this, [this] {
+    connect(pages_, &WizardPages::gprsLockShownChanged, this, [this] {
         UpdateTemplateButtons();
-        mainScreen_->ShowModule(cfg_, gprsPage_->LockShown(), link_->Connected() || templateLoaded_,
-                                settingsShown_);
+        mainScreen_->ShowModule(cfg_, pages_->GprsLockShown(),
+                                link_->Connected() || templateLoaded_, settingsShown_);
     });
-    auto* inputsPage = static_cast<InputsPage*>(pages[kPageInputs]);
-    inputsPage->SetPrompts(services_.prompts);
-    // The red "!" of an SMS input: the users page and its "Alarm SMS" choice, blinking.
-    connect(inputsPage, &InputsPage::alarmSmsWanted, this, [this] {
-        StepClick(kPageUsers);
-        if (QTreeWidgetItem* row = usersPage_->NotificationRow(config::notify::kAlarmSms)) {
-            usersPage_->VSTNOT->scrollToItem(row);
-            Blink({}, {row});
-        }
-    });
-    auto* outputsPage = static_cast<OutputsPage*>(pages[kPageOutputs]);
-    outputsPage->SetPrompts(services_.prompts);
-    outputsPage->SetReadingCheck([this] { return link_->Reading(); });
     ReStackSteps();
 }
 
-void TForm1::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    bar->setFixedHeight(kStatusBarHeight);
-    const int widths[4] = {220, 230, 40, 50};
-    for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(bar);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        panel->setFixedWidth(widths[i]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panel);
-        StatusPanels[static_cast<std::size_t>(i)] = panel;
-    }
-    StatusPanels[0]->setText(QStringLiteral("No Module"));
-    StatusLed = new QLabel(bar);
-    StatusLed->setObjectName(QStringLiteral("StatusLed"));
-    StatusLed->setFixedSize(18, 18);
-    StatusLed->setPixmap(Lamp(false, QColor(0, 220, 0)));
-    bar->addWidget(StatusLed);
-}
-
 void TForm1::BuildLogs() {
-    const std::filesystem::path folder =
-        services_.logFolder.isEmpty() ? logs::DefaultLogFolder()
-                                      : std::filesystem::path(services_.logFolder.toStdString());
-    logSaver_ =
-        std::make_unique<LogSaver>(liveLogs_, folder, Secrets().logPassPhrase,
-                                   [](const QString& path) { return ShowInExplorer(path); });
-    logDispatcher_ =
-        new LiveLogDispatcher(liveLogs_, logDecoder_, *logSaver_, start_.fullLog, this);
-    LogWindowServices s;
+    WindowLogsServices s;
+    s.link = link_.get();
+    s.prompts = services_.prompts;
+    s.logFolder = services_.logFolder;
     s.fullLog = start_.fullLog;
-    s.decoder = &logDecoder_;
-    s.passPhrase = Secrets().logPassPhrase;
-    s.chooseLogFiles = [this] {
-        const QString from = QString::fromStdString(logSaver_->Folder().string());
-        if (services_.chooseLogFiles) return services_.chooseLogFiles(from);
-        return QFileDialog::getOpenFileNames(logForm_, QStringLiteral("Open log file"), from,
-                                             QStringLiteral("Log files (*.gsl);;All files (*)"));
+    s.chooseLogFiles = services_.chooseLogFiles;
+    s.gprsLogInView = [this] {
+        return start_.serviceMode && PageControl1->currentWidget() == TabLog;
     };
-    s.saveLogs = [this] { SaveLogs(true); };
-    s.tell = [this](const QString& text) {
-        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
-    };
-    logForm_ = new TLogF(s, this);
-    connect(logDispatcher_, &LiveLogDispatcher::recordDecoded, logForm_, &TLogF::AddRecord);
-    // The alarm-server box bears the service's name, as the alarm server's step does.
-    const auto nameAlarmServerBox = [this] {
-        logForm_->SetAlarmServerCaption(StepButton(kPageAlarmServer)->text());
-    };
-    nameAlarmServerBox();
-    connect(this, &TForm1::languageApplied, logForm_, nameAlarmServerBox);
-    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, LivePanel,
-            &LiveLogPanel::ShowStatus);
-    connect(logDispatcher_, &LiveLogDispatcher::statusArrived, gsmModemPage_,
-            &GsmModemPage::ShowStatus);
-    connect(logDispatcher_, &LiveLogDispatcher::gprsLineAdded, LivePanel,
-            [this](const QString& line) {
-                LivePanel->GprsLineAdded(
-                    line, start_.serviceMode && PageControl1->currentWidget() == TabLog);
-            });
-    connect(logDispatcher_, &LiveLogDispatcher::gprsLogSaved, LivePanel,
-            &LiveLogPanel::ClearGprsBox);
-    logDispatcher_->putRegisters = [this] { return LivePanel->PutRegisters(); };
+    s.alarmServerName = [this] { return StepButton(kPageAlarmServer)->text(); };
+    logs_ = new WindowLogs(s, this, *servicePage_);
+    LivePanel = logs_->Panel();
+    ButtonShowLogWindow2 = logs_->ShowButton();
+    connect(this, &TForm1::languageApplied, logs_, &WindowLogs::NameAlarmServerBox);
+    connect(logs_, &WindowLogs::statusArrived, this, [this](const logs::StatusBlock& status) {
+        for (Page* page : *pages_) page->StatusArrived(status);
+    });
 }
 
 }  // namespace krd5::app

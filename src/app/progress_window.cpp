@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/named_widget.h"
+
 namespace krd5::app {
 
 namespace {
@@ -13,8 +15,7 @@ constexpr int kClientHeight = 148;
 constexpr int kCaptionWidth = 233;
 
 QLabel* CenteredLabel(QWidget* parent, const char* name, const QString& text, int top) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    auto* label = Named<QLabel>(parent, name, text);
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry((kClientWidth - kCaptionWidth) / 2, top, kCaptionWidth, 18);
     return label;

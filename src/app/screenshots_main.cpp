@@ -33,10 +33,6 @@ using namespace krd5::app;
 
 namespace {
 
-const char* const kPageNames[kWizardPageCount] = {
-    "users",     "gprs",     "inputs",  "outputs",      "outputs-control", "security",
-    "gsm-modem", "advanced", "phrases", "alarm-server", "zone-voice",      "summary"};
-
 QString g_out, g_prefix;
 int g_saved = 0;
 
@@ -278,10 +274,9 @@ int main(int argc, char** argv) {
                                 QTimer::singleShot(800, [&] {
                                     Shot(&form1, "main-screen");
                                     form1.EnterWizard();
-                                    for (int page = 0; page < kWizardPageCount; ++page) {
-                                        form1.StepClick(page);
-                                        Shot(&form1,
-                                             (std::string("wizard-") + kPageNames[page]).c_str());
+                                    for (const WizardPageRow& row : kWizardPages) {
+                                        form1.StepClick(row.index);
+                                        Shot(&form1, (std::string("wizard-") + row.name).c_str());
                                     }
                                     // The log window with live records of every kind.
                                     TLogF& log = form1.logWindow();

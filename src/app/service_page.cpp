@@ -1,8 +1,15 @@
 #include "app/service_page.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
+
+#include "app/named_widget.h"
+#include "app/program_info.h"
+#include "app/prompts.h"
+#include "lang/language.h"
 
 namespace krd5::app {
 
@@ -10,19 +17,16 @@ namespace {
 constexpr int kRows = 7;  // six controls and the live logs' button
 }  // namespace
 
-ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
+ServicePage::ServicePage(Prompts* prompts, QString programFolder, QWidget* parent)
+    : QWidget(parent), prompts_(prompts), programFolder_(std::move(programFolder)) {
     setObjectName(QStringLiteral("TabLog"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20, 20, 20, 20);
     auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
+        return Named<QLabel>(this, name, text);
     };
     auto button = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        return b;
+        return Named<QPushButton>(this, name, text);
     };
     LedBusy = label("LedBusy", QStringLiteral("Busy"));
     LedMonitoring = label("LedMonitoring", QStringLiteral("Monitoring"));
@@ -38,6 +42,8 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
         grid->addWidget(w, row++, 0);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(kRows, 1);
+    connect(ButtonCompsOk, &QPushButton::clicked, this, &ServicePage::CompsOk);
+    connect(ButtonAddPhrase, &QPushButton::clicked, this, &ServicePage::AddPhrase);
 }
 
 void ServicePage::AddLiveLogs(QWidget* button, QWidget* panel) {
@@ -50,6 +56,24 @@ void ServicePage::ShowLamps(bool busy, bool monitoring, bool error) {
     LedBusy->setStyleSheet(busy ? QStringLiteral("color: rgb(170, 90, 0);") : QString());
     LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 120, 0);") : QString());
     LedError->setStyleSheet(error ? QStringLiteral("color: rgb(190, 0, 0);") : QString());
+}
+
+void ServicePage::CompsOk() {
+    // Works on the table loaded at start, not on the file as it is now.
+    for (const std::string& message : CheckLanguageCounts(Languages().kalbos))
+        prompts_->Message(QString::fromLatin1(message.c_str()), DialogKind::Custom, kButtonOk);
+}
+
+void ServicePage::AddPhrase() {
+    const std::optional<QString> text = prompts_->InputText(
+        QString::fromLatin1(kApplicationTitle), QStringLiteral("Phrase"), QString(), false);
+    if (!text) return;
+    const std::filesystem::path comps = QDir(programFolder_).filePath("comps.txt").toStdString();
+    if (!std::filesystem::exists(comps)) return;
+    int index = 0;
+    if (!AddPhraseToFile(comps, WideToLanguageText(text->toStdU16String()), index)) return;
+    prompts_->Message(QStringLiteral("PhraseIndex: %1").arg(index), DialogKind::Custom, kButtonOk);
+    CompsOk();
 }
 
 }  // namespace krd5::app

@@ -2,9 +2,17 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "app/local_settings.h"
+#include "app/named_widget.h"
+#include "app/program_info.h"
+#include "app/prompts.h"
+#include "app/ui_language.h"
+#include "update/update_checker.h"
 
 namespace krd5::app {
 
@@ -32,8 +40,7 @@ bool TFormUpdate::OpenInBrowser(const QUrl& url) {
 namespace {
 
 QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QLatin1String(name));
+    auto* label = Named<QLabel>(parent, name, QString::fromUtf8(text));
     label->setWordWrap(true);
     QFont bold = label->font();
     bold.setBold(true);
@@ -54,16 +61,14 @@ TFormUpdate::TFormUpdate(QWidget* mainWindow, OpenUrl openUrl)
 
     auto* layout = new QVBoxLayout(this);
     auto section = [&](const char* name, QWidget*& panel) {
-        panel = new QWidget(this);
-        panel->setObjectName(QLatin1String(name));
+        panel = Named<QWidget>(this, name);
         auto* box = new QVBoxLayout(panel);
         box->setContentsMargins(0, 0, 0, 8);
         layout->addWidget(panel);
         return box;
     };
     auto link = [&](QWidget* panel, const char* name) {
-        auto* l = new LinkLabel(panel);
-        l->setObjectName(QLatin1String(name));
+        auto* l = Named<LinkLabel>(panel, name);
         connect(l, &LinkLabel::clicked, this, [this, l] { OpenLink(l); });
         return l;
     };
@@ -147,6 +152,55 @@ bool TFormUpdate::OpenLink(const QLabel* link) {
 void TFormUpdate::done(int result) {
     QDialog::done(result);
     if (closed) closed(CheckBoxAutoUpdate->isChecked());
+}
+
+std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
+                                                         const WindowUpdateServices& services) {
+    constexpr int kPhraseNoNewerVersion = 411;
+    // "Check for updates" without an update server; %1 is the Settings.ini that is read.
+    static constexpr WindowText kNoUpdateServer = {
+        "LabelNoUpdateServer",
+        "No update server is set, so updates cannot be checked. Write the server's name as "
+        "UpdateHost=NAME in the [Settings] section of %1."};
+    if (services.window) AddHiddenTextLabels(services.window, {&kNoUpdateServer});
+    update::UpdateCheckerServices s;
+    s.timers = services.timers;
+    s.options = [settings = services.settings] {
+        update::CheckOptions o;
+        o.hosts = update::ReadUpdateHosts([settings](const QString& key, const QString& def) {
+            return settings->ReadSetting(kSettingsSection, key, def);
+        });
+        return o;
+    };
+    s.moduleFirmware = services.moduleFirmware;
+    s.ownVersionText = kVersionText;
+    // The checker's own choice is shown in the form: it is filled in once the checker exists.
+    auto checker = std::make_shared<update::UpdateChecker*>(nullptr);
+    s.showUpdates = [&form, checker,
+                     closing = services.closing](const update::UpdateSections& sections) {
+        if (closing()) return;
+        form.Prepare(sections, (*checker)->AutoUpdate());
+        form.ShowCentred();
+    };
+    s.showNoUpdate = [prompts = services.prompts, closing = services.closing] {
+        if (closing()) return;
+        prompts->Message(Phrase(kPhraseNoNewerVersion), DialogKind::Information, kButtonOk);
+    };
+    s.showNoUpdateHost = [prompts = services.prompts, closing = services.closing,
+                          settings = services.settings] {
+        if (closing()) return;
+        prompts->Message(
+            TextOf(kNoUpdateServer).arg(QDir::toNativeSeparators(settings->WritePath())),
+            DialogKind::Information, kButtonOk);
+    };
+    auto made = std::make_unique<update::UpdateChecker>(s, services.autoUpdate);
+    *checker = made.get();
+    form.closed = [checker, settings = services.settings](bool autoUpdate) {
+        (*checker)->SetAutoUpdate(autoUpdate);
+        settings->WriteSetting(kSettingsSection, QStringLiteral("AutoUpdate"),
+                               autoUpdate ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    return made;
 }
 
 }  // namespace krd5::app

@@ -10,13 +10,27 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "update/update_rules.h"
 
 class QCheckBox;
 class QPushButton;
 
+namespace krd5 {
+class TimerService;
+namespace settings {
+class LocalSettings;
+}
+namespace update {
+class UpdateChecker;
+}
+}  // namespace krd5
+
 namespace krd5::app {
+
+class Prompts;
 
 // A text that shows a web address and reports clicks; the text is never read as markup.
 class LinkLabel : public QLabel {
@@ -69,5 +83,20 @@ class TFormUpdate : public QDialog {
     QPointer<QWidget> mainWindow_;
     OpenUrl openUrl_;
 };
+
+// The update checks of the configurator's window: the servers Settings.ini names are asked, what
+// they offer is shown in the form (a check the user asked for that finds nothing says so), and
+// the automatic-check choice made in the form is kept for the run and written at once.
+struct WindowUpdateServices {
+    TimerService* timers = nullptr;
+    Prompts* prompts = nullptr;
+    settings::LocalSettings* settings = nullptr;
+    std::function<std::optional<int>()> moduleFirmware;  // nullopt without a module
+    std::function<bool()> closing;                       // nothing is shown any more
+    bool autoUpdate = false;                             // the choice read at start
+    QWidget* window = nullptr;  // carries the hidden texts of the check's messages
+};
+std::unique_ptr<update::UpdateChecker> MakeUpdateChecker(TFormUpdate& form,
+                                                         const WindowUpdateServices& services);
 
 }  // namespace krd5::app

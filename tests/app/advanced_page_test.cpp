@@ -102,7 +102,7 @@ class AdvancedWindowTest : public WindowTest {
     void RunUntilPagesRefreshed() {
         const int before = window->ReadsWatched();
         for (int i = 0; i < 60000 && window->ReadsWatched() == before; ++i) Run(1);
-        for (int i = 0; i < 50 && !window->advancedPage().EventLogRequestPending(); ++i) Run(1);
+        for (int i = 0; i < 50 && !window->page<AdvancedPage>().EventLogRequestPending(); ++i) Run(1);
     }
     std::optional<std::size_t> FindRequest(std::uint8_t code, std::size_t from) const {
         for (std::size_t i = from; i < module.requests().size(); ++i)
@@ -120,7 +120,7 @@ TEST_F(AdvancedWindowTest, MagellanModeAsksForTheEventLog100MsAfterTheRefresh) {
     Start(true);
     RunUntilPagesRefreshed();
     ASSERT_EQ(window->WorkMode(), config::WorkMode::Magellan);
-    ASSERT_TRUE(window->advancedPage().EventLogRequestPending());
+    ASSERT_TRUE(window->page<AdvancedPage>().EventLogRequestPending());
     const std::size_t from = module.requests().size();
     int waited = 0;
     while (!FindRequest(0xA3, from) && waited < 200) {
@@ -141,7 +141,7 @@ TEST_F(AdvancedWindowTest, MagellanModeAsksForTheEventLog100MsAfterTheRefresh) {
 TEST_F(AdvancedWindowTest, OtherWorkModesDoNotAskForTheEventLog) {
     StartAndRead();
     ASSERT_EQ(window->WorkMode(), config::WorkMode::Communicator);
-    EXPECT_FALSE(window->advancedPage().EventLogRequestPending());
+    EXPECT_FALSE(window->page<AdvancedPage>().EventLogRequestPending());
     const std::size_t from = module.requests().size();
     Run(500);
     EXPECT_FALSE(FindRequest(0xA3, from));
@@ -177,10 +177,10 @@ TEST_F(AdvancedWindowTest, AnUnplugBeforeTheRequestStopsIt) {
     SetWorkModeMagellan();
     Start(true);
     RunUntilPagesRefreshed();
-    ASSERT_TRUE(window->advancedPage().EventLogRequestPending());
+    ASSERT_TRUE(window->page<AdvancedPage>().EventLogRequestPending());
     module.unplug();
     Run(5);
-    EXPECT_FALSE(window->advancedPage().EventLogRequestPending());
+    EXPECT_FALSE(window->page<AdvancedPage>().EventLogRequestPending());
 }
 
 }  // namespace

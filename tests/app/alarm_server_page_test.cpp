@@ -28,9 +28,11 @@ class AlarmServerPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        AlarmServerPageServices s;
+        PageServices s;
         s.runPlan = [this](const config::WritePlan& plan) { plans.push_back(plan); };
-        s.blink = [this](const QList<QWidget*>& controls) { blinked.append(controls); };
+        s.blink = [this](const QList<QWidget*>& controls, const QList<QTreeWidgetItem*>&) {
+            blinked.append(controls);
+        };
         h = std::make_unique<PageHarness<AlarmServerPage>>(s);
         h->ctx = Context(true, 150, "m");
     }
@@ -293,7 +295,7 @@ class AlarmServerWindowTest : public WindowTest {
         return out;
     }
     AlarmServerPage& Page() {
-        return *static_cast<AlarmServerPage*>(window->pages[kPageAlarmServer]);
+        return window->page<AlarmServerPage>();
     }
     std::vector<int> Send() {
         const std::size_t mark = module.requests().size();

@@ -14,10 +14,10 @@
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "app/pages/module_text_edit.h"
-#include "type_text.h"
 #include "app/pages/security_page.h"
 #include "config/write_plan.h"
 #include "page_harness.h"
+#include "type_text.h"
 #include "window_fixture.h"
 
 namespace krd5::app::testing {
@@ -33,7 +33,7 @@ class GprsPageTest : public ::testing::Test {
 };
 
 struct Gprs : PageHarness<GprsPage> {
-    Gprs(TKRD2& link, VirtualClock& clock) : PageHarness<GprsPage>(link, clock) {
+    Gprs(TKRD2& link, VirtualClock& clock) : PageHarness<GprsPage>(WithLink(link, clock)) {
         cfg = config::NewConfiguration();
         Show();
     }
@@ -293,8 +293,8 @@ TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
     module.setSettingsProtected(true);
     StartAndRead();
     Run(600);
-    GprsPage& gprs = window->gprsPage();
-    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    GprsPage& gprs = window->page<GprsPage>();
+    auto* security = &window->page<SecurityPage>();
     ASSERT_TRUE(window->GprsLockShown());
     const GprsPage::Channel& ch1 = gprs.channels[0];
     const GprsPage::Channel& ch2 = gprs.channels[1];
@@ -346,7 +346,7 @@ TEST_F(LockWindowTest, ALockedModuleHidesTheProtectedControlsUntilUnlocked) {
 TEST_F(LockWindowTest, AKeyThatIsNotHexStopsTheSendWithNothingSent) {
     StartAndRead();
     window->EnterWizard();
-    GprsPage& gprs = window->gprsPage();
+    GprsPage& gprs = window->page<GprsPage>();
     // A key pasted with a letter beyond F is refused in the box: nothing of it is stored, so the
     // send that follows goes out with the key the page shows.
     QLineEdit* key = gprs.channels[0].key;
@@ -369,19 +369,26 @@ TEST_F(LockWindowTest, ALithuanianUsbPasswordSetInTheWindowLetsTheInstallerBackI
     Run(10);
     window->EnterWizard();
     window->StepClick(kPageSecurity);
-    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
+    auto* security = &window->page<SecurityPage>();
     security->CheckBoxUsbPassword->click();
     TypeText(security->EditUsbPassword, QString::fromUtf8("Šarūnas1"));
     security->EditOwnerName->selectAll();
     TypeText(security->EditOwnerName, QString::fromUtf8("Šarūnas Žukauska"));
     // One byte a letter: the 16 characters fill the module's 16 bytes.
-    EXPECT_EQ(window->Configuration().ownerName, "\xD0" "ar\xFB" "nas \xDE" "ukauska");
+    EXPECT_EQ(window->Configuration().ownerName,
+              "\xD0"
+              "ar\xFB"
+              "nas \xDE"
+              "ukauska");
     window->SendAllSettings();
     RunUntilRead();
     ASSERT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
     const auto password = module.storedRecord(0x07);
     ASSERT_TRUE(password);
-    EXPECT_EQ(std::string(password->begin(), password->begin() + 8), "\xD0" "ar\xFB" "nas1");
+    EXPECT_EQ(std::string(password->begin(), password->begin() + 8),
+              "\xD0"
+              "ar\xFB"
+              "nas1");
 
     // Plugged in again, the module asks for its password; the same text typed in the box
     // opens it at the first try.

@@ -53,7 +53,7 @@ class GsmModemPageTest : public ::testing::Test {
         link.OnRequestWritten = [this](TKRD2&, const tduomenys& r) {
             written.push_back({clock.now(), r[0], r[1]});
         };
-        GsmModemPageServices s;
+        PageServices s;
         s.link = &link;
         s.timers = &clock;
         s.prompts = &prompts;
@@ -64,7 +64,7 @@ class GsmModemPageTest : public ::testing::Test {
         h->ctx.link.firmwareVersion = 150;
         h->ctx.link.firmwareLetter = "m";
         config::BindReportHandlers(link, h->cfg, h->ctx);
-        h->page->BindLink();
+        h->page->LinkBound();
         h->page->Retranslate();
     }
     void TearDown() override {
@@ -92,7 +92,7 @@ class GsmModemPageTest : public ::testing::Test {
         logs::StatusBlock b;
         b.modemFlags = static_cast<std::uint8_t>((setUp ? logs::modemflag::kSetUp : 0) |
                                                  (attached ? logs::modemflag::kGsmAttached : 0));
-        h->page->ShowStatus(b);
+        h->page->StatusArrived(b);
     }
     std::vector<std::uint8_t> Codes() const {
         std::vector<std::uint8_t> out;
@@ -199,7 +199,7 @@ TEST_F(GsmModemPageTest, TheMirrorFollowsEveryStatusBlock) {
     for (const Case& c : cases) {
         const auto block = logs::StatusBlock::Parse(tduomenys(c.block.begin(), c.block.end()));
         ASSERT_TRUE(block);
-        Page().ShowStatus(*block);
+        Page().StatusArrived(*block);
         const StatusLamp* lamps[] = {Page().LedGsmPoweredUp,      Page().LedGsmSettedUp,
                                      Page().LedGsmAttachedMirror, Page().LedGsmOpeningSocket,
                                      Page().LedGsmConnecting,     Page().LedGsmConnected,
@@ -209,11 +209,11 @@ TEST_F(GsmModemPageTest, TheMirrorFollowsEveryStatusBlock) {
         EXPECT_EQ(Page().GsmSignalBar->value(), c.signal);
     }
     const auto counts = logs::StatusBlock::Parse({0, 0, 0, 0, 0, 0, 12, 250});
-    Page().ShowStatus(*counts);
+    Page().StatusArrived(*counts);
     EXPECT_EQ(Page().GsmBufferCount->text(), "12");
     EXPECT_EQ(Page().GsmSentCount->text(), "250");
     EXPECT_FALSE(Page().LedGsmPoweredUp->isVisibleTo(&Page()));
-    Page().ShowStatus(*logs::StatusBlock::Parse({0, 0x7F, 0, 0, 0x02, 0x03, 0, 0}));
+    Page().StatusArrived(*logs::StatusBlock::Parse({0, 0x7F, 0, 0, 0x02, 0x03, 0, 0}));
     Page().SwitchLampsOff();
     EXPECT_FALSE(Page().LedGsmSettedUp->IsOn());
     EXPECT_FALSE(Page().LedGsmConnected->IsOn());
@@ -379,7 +379,7 @@ class GsmModemWindowTest : public WindowTest {};
 TEST_F(GsmModemWindowTest, TheWindowFeedsTheMirrorAndStopsTheRefreshWhenTheModuleGoes) {
     module.setScanDuration(std::chrono::hours(1));
     StartAndRead();
-    GsmModemPage& page = window->gsmModemPage();
+    GsmModemPage& page = window->page<GsmModemPage>();
     EXPECT_TRUE(page.GroupGsmNetworks->isVisibleTo(&page));
     module.setStatusBlock({0x06, 0, 0, 0x40, 0x02, 4, 9});
     module.sendMonitoringReport();
@@ -404,7 +404,7 @@ TEST_F(GsmModemWindowTest, TheNetworksGroupIsHiddenForAnOlderModuleAtConnect) {
     module.setFirmware(149, 0);
     Start(true);
     Run(300);
-    GsmModemPage& page = window->gsmModemPage();
+    GsmModemPage& page = window->page<GsmModemPage>();
     EXPECT_FALSE(page.GroupGsmNetworks->isVisibleTo(&page));
 }
 

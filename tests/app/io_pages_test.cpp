@@ -67,7 +67,6 @@ class InputsPageTest : public ::testing::Test, private AppFirst {
     InputsPageTest() {
         App();
         h.ctx.catalogue = Catalogue();
-        h.page->SetPrompts(&prompts);
         h.Show();
     }
     // Stores a reported input record and shows the configuration, as after a read.
@@ -76,8 +75,8 @@ class InputsPageTest : public ::testing::Test, private AppFirst {
         h.Show();
     }
     const InputsPage::InputControls& In(int i) { return h.page->Input(i); }
-    PageHarness<InputsPage> h;
     ScriptedPrompts prompts;
+    PageHarness<InputsPage> h{WithPrompts(&prompts)};
 };
 
 TEST_F(InputsPageTest, StoredRecordsAreShownWithTheirEventAndParameters) {
@@ -370,7 +369,6 @@ class OutputsPageTest : public ::testing::Test, private AppFirst {
   protected:
     OutputsPageTest() {
         App();
-        h.page->SetPrompts(&prompts);
         h.Show();
     }
     const OutputsPage::OutputControls& Out(int o) { return h.page->Output(o); }
@@ -386,8 +384,14 @@ class OutputsPageTest : public ::testing::Test, private AppFirst {
             codes << Out(o).function->itemData(k).toInt();
         return codes;
     }
-    PageHarness<OutputsPage> h;
     ScriptedPrompts prompts;
+    bool reading = false;  // the module is being read
+    PageHarness<OutputsPage> h{Services()};
+    PageServices Services() {
+        PageServices s = WithPrompts(&prompts);
+        s.reading = [this] { return reading; };
+        return s;
+    }
 };
 
 TEST_F(OutputsPageTest, CaptionsAndOutputsFollowTheModuleKind) {
@@ -499,8 +503,7 @@ TEST_F(OutputsPageTest, AnOutputLeavingManualMayBeTakenFromTheRemoteControlList)
     EXPECT_EQ(h.cfg.pgmPhones[9], (config::PgmPhoneRecord{"37060000000", 0x40}));
     // Manual asks nothing; nor does a change while the module is being read.
     Choose(1, 0);
-    bool reading = true;
-    h.page->SetReadingCheck([&] { return reading; });
+    reading = true;
     Choose(1, 3);
     EXPECT_EQ(prompts.asked.size(), 2u);
 }
@@ -596,10 +599,10 @@ TEST_F(OutputsControlPageTest, DesignedTexts) {
 
 class IoWindowTest : public WindowTest {
   protected:
-    InputsPage& Inputs() { return *static_cast<InputsPage*>(window->pages[kPageInputs]); }
-    OutputsPage& Outputs() { return *static_cast<OutputsPage*>(window->pages[kPageOutputs]); }
+    InputsPage& Inputs() { return window->page<InputsPage>(); }
+    OutputsPage& Outputs() { return window->page<OutputsPage>(); }
     OutputsControlPage& Control() {
-        return *static_cast<OutputsControlPage*>(window->pages[kPageOutputsControl]);
+        return window->page<OutputsControlPage>();
     }
     void Activate(QComboBox* box, int index) {
         box->setCurrentIndex(index);
@@ -744,7 +747,7 @@ TEST_F(IoWindowTest, TheWarningMarkGoesToTheUsersPageAndAWorkModeChangeHidesTwoI
     Q_EMIT Inputs().alarmSmsWanted();
     EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
     // The "Alarm SMS" row of the users' tree blinks: bold, then plain again after six toggles.
-    auto& users = *static_cast<UsersPage*>(window->pages[kPageUsers]);
+    auto& users = window->page<UsersPage>();
     QTreeWidgetItem* row = users.NotificationRow(config::notify::kAlarmSms);
     ASSERT_NE(row, nullptr);
     const bool bold = row->font(0).bold();

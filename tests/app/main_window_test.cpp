@@ -50,7 +50,7 @@ TEST_F(WindowTest, StartsOnTheWaitingScreenAndAppliesTheSavedLanguage) {
     EXPECT_EQ(window->mainScreen().ComboBoxLanguage->count(), 2);
     EXPECT_EQ(window->mainScreen().ComboBoxLanguage->currentText(), "English");
     EXPECT_EQ(window->StepButton(kPageUsers)->text(), "E55");
-    EXPECT_EQ(window->pages[kPageAdvanced]->title()->text(), "E147");
+    EXPECT_EQ(window->WizardPage(kPageAdvanced)->title()->text(), "E147");
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(QSettings(folder.filePath("Settings.ini"), QSettings::IniFormat)
                   .value("Settings/Language")
@@ -404,24 +404,24 @@ TEST_F(WindowTest, UnlockingTheGprsSettingsWithTheWrongThenTheRightPassword) {
     Run(600);
     window->EnterWizard();
     window->StepClick(kPageGprs);
-    ASSERT_TRUE(window->gprsPage().PanelGprsLock->isVisible());
-    EXPECT_FALSE(window->gprsPage().LabelGprsWrongPassword->isVisible());
+    ASSERT_TRUE(window->page<GprsPage>().PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->page<GprsPage>().LabelGprsWrongPassword->isVisible());
     EXPECT_EQ(window->Configuration().usbPassword, "");  // a locked module does not tell it
 
-    QTest::keyClicks(window->gprsPage().EditGprsPassword, "1111");
-    QTest::mouseClick(window->gprsPage().ButtonGprsUnlock, Qt::LeftButton);
+    QTest::keyClicks(window->page<GprsPage>().EditGprsPassword, "1111");
+    QTest::mouseClick(window->page<GprsPage>().ButtonGprsUnlock, Qt::LeftButton);
     Run(1100);
-    EXPECT_TRUE(window->gprsPage().LabelGprsWrongPassword->isVisible());
+    EXPECT_TRUE(window->page<GprsPage>().LabelGprsWrongPassword->isVisible());
     EXPECT_TRUE(window->GprsLockShown());
 
-    window->gprsPage().EditGprsPassword->clear();
-    QTest::keyClicks(window->gprsPage().EditGprsPassword, "4321");
-    QTest::mouseClick(window->gprsPage().ButtonGprsUnlock, Qt::LeftButton);
-    EXPECT_FALSE(window->gprsPage().LabelGprsWrongPassword->isVisible());
+    window->page<GprsPage>().EditGprsPassword->clear();
+    QTest::keyClicks(window->page<GprsPage>().EditGprsPassword, "4321");
+    QTest::mouseClick(window->page<GprsPage>().ButtonGprsUnlock, Qt::LeftButton);
+    EXPECT_FALSE(window->page<GprsPage>().LabelGprsWrongPassword->isVisible());
     Run(1100);
     EXPECT_FALSE(window->link().Locked());
     EXPECT_FALSE(window->GprsLockShown());
-    EXPECT_FALSE(window->gprsPage().PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->page<GprsPage>().PanelGprsLock->isVisible());
     EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
     EXPECT_EQ(window->Configuration().usbPassword, "4321");  // read once unlocked
     EXPECT_TRUE(prompts.asked.empty());
@@ -433,7 +433,7 @@ TEST_F(WindowTest, UnlockedModuleShowsThem) {
     EXPECT_FALSE(window->GprsLockShown());
     window->EnterWizard();
     window->StepClick(kPageGprs);
-    EXPECT_FALSE(window->gprsPage().PanelGprsLock->isVisible());
+    EXPECT_FALSE(window->page<GprsPage>().PanelGprsLock->isVisible());
     EXPECT_TRUE(window->ButtonSaveTemplate->isVisible());
     EXPECT_FALSE(window->ButtonLoadTemplate->isVisible());  // not on the wizard page
     window->LeaveWizard();
@@ -537,7 +537,7 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesEverythingAtOnce) {
     EXPECT_EQ(window->LabelPleaseConnect->text(), "Prijunkite KRD moduli...");
     EXPECT_EQ(window->progressWindow().Label2->text(), "Skaitomi nustatymai");
     EXPECT_EQ(window->StepButton(kPageUsers)->text(), "T55");
-    EXPECT_EQ(window->pages[kPageSummary]->title()->text(), "T69");
+    EXPECT_EQ(window->WizardPage(kPageSummary)->title()->text(), "T69");
     EXPECT_EQ(window->ModuleLabel(), "KRD5 v.1.50m 2 SN: SIM0042");
     EXPECT_EQ(window->mainScreen().LabelDescription->text(),
               "TCommunicator\nfirst line\nsecond line");
@@ -588,7 +588,7 @@ TEST_F(WindowTest, ShippedLanguageFileNamesOnlyControlsThatExist) {
     }
     EXPECT_EQ(window->StepButton(kPageAlarmServer)->text().toStdString(), "Alarm server")
         << window->StepButton(kPageAlarmServer)->objectName().toStdString();
-    EXPECT_EQ(window->pages[kPageAlarmServer]->title()->text(), "Alarm server");
+    EXPECT_EQ(window->WizardPage(kPageAlarmServer)->title()->text(), "Alarm server");
     window->mainScreen().ComboBoxLanguage->setCurrentIndex(1);
     EXPECT_EQ(window->LabelPleaseConnect->text(), QString::fromUtf8("Prijunkite KRD modulį..."));
     EXPECT_EQ(window->StepButton(kPageAlarmServer)->text(),

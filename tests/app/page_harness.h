@@ -12,6 +12,19 @@
 
 namespace krd5::app::testing {
 
+// What a page built alone is given: the link and its timers, or the prompts.
+inline PageServices WithLink(TKRD2& link, TimerService& timers) {
+    PageServices s;
+    s.link = &link;
+    s.timers = &timers;
+    return s;
+}
+inline PageServices WithPrompts(Prompts* prompts) {
+    PageServices s;
+    s.prompts = prompts;
+    return s;
+}
+
 template <typename P>
 class PageHarness {
   public:

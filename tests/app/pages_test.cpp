@@ -25,8 +25,10 @@
 #include "app/pages/security_page.h"
 #include "app/pages/summary_page.h"
 #include "app/pages/users_page.h"
+#include "app/pages/wizard_pages.h"
 #include "app/pages/zone_voice_page.h"
 #include "app/prompts.h"
+#include "config/module_session.h"
 #include "link/link_driver.h"
 #include "link/timer_service.h"
 #include "page_harness.h"
@@ -48,31 +50,35 @@ class PagesTest : public ::testing::Test {
     void SetUp() override { App(); }
 };
 
-// Each page alone: its component name, its designed title, its phrases.
-TEST_F(PagesTest, EveryWizardPageIsBuiltAloneWithItsTitle) {
+// The page table in page order: each row makes its page alone, with its component name, its
+// designed title and its phrases.
+TEST_F(PagesTest, ThePageTableMakesEveryWizardPageAloneInPageOrder) {
     struct Case {
-        std::function<Page*()> make;
         const char* name;
         const char* title;
         int titlePhrase, subtitlePhrase;
     };
     const Case cases[] = {
-        {[] { return new UsersPage; }, "WizardPageUsers", "Users", 55, 56},
-        {[] { return new InputsPage; }, "WizardPageInputs", "Inputs", 59, 60},
-        {[] { return new OutputsPage; }, "WizardPageOutputs", "Outputs", 61, 62},
-        {[] { return new OutputsControlPage; }, "WizardPageOutputsControl", "Outputs control", 63,
-         64},
-        {[] { return new SecurityPage; }, "WizardPageSecurity", "Security", 65, 66},
-        {[] { return new GsmModemPage; }, "WizardPageGsmModem", "GSM Modem", 67, 68},
-        {[] { return new AdvancedPage; }, "WizardPageAdvanced", "Advanced settings", 147, 148},
-        {[] { return new PhrasesPage; }, "WizardPagePhrases", "Phrases", 90, 91},
-        {[] { return new AlarmServerPage; }, "WizardPageAlarmServer", "Alarm server", 0, 0},
-        {[] { return new ZoneVoicePage; }, "WizardPageZoneVoice", "Zone voice indexes", 149, 150},
-        {[] { return new SummaryPage; }, "WizardPageSummary", "Summary", 69, 70},
+        {"WizardPageUsers", "Users", 55, 56},
+        {"WizardPageGprs", "GPRS", 57, 58},
+        {"WizardPageInputs", "Inputs", 59, 60},
+        {"WizardPageOutputs", "Outputs", 61, 62},
+        {"WizardPageOutputsControl", "Outputs control", 63, 64},
+        {"WizardPageSecurity", "Security", 65, 66},
+        {"WizardPageGsmModem", "GSM Modem", 67, 68},
+        {"WizardPageAdvanced", "Advanced settings", 147, 148},
+        {"WizardPagePhrases", "Phrases", 90, 91},
+        {"WizardPageAlarmServer", "Alarm server", 0, 0},
+        {"WizardPageZoneVoice", "Zone voice indexes", 149, 150},
+        {"WizardPageSummary", "Summary", 69, 70},
     };
-    for (const Case& c : cases) {
-        std::unique_ptr<Page> page(c.make());
-        EXPECT_EQ(page->objectName(), c.name);
+    ASSERT_EQ(std::size(cases), kWizardPages.size());
+    VirtualClock clock;
+    TKRD2 link(clock);
+    for (std::size_t i = 0; i < kWizardPages.size(); ++i) {
+        const Case& c = cases[i];
+        std::unique_ptr<Page> page(kWizardPages[i].make(WithLink(link, clock)));
+        EXPECT_EQ(page->objectName(), c.name) << i;
         EXPECT_EQ(page->title()->text(), c.title) << c.name;
         EXPECT_EQ(page->titlePhrase(), c.titlePhrase) << c.name;
         EXPECT_EQ(page->subtitlePhrase(), c.subtitlePhrase) << c.name;
@@ -149,6 +155,7 @@ TEST_F(PagesTest, BoundControlsShowTheConfigurationAndWriteEditsAtOnce) {
     EXPECT_EQ(h.cfg.apn, "gprs.lt");
 }
 
+// The GPRS page with the module session it hands "Unlock" to, and no window.
 TEST_F(PagesTest, TheGprsPageAloneUnlocksAModuleThatKeepsItsSettingsLocked) {
     VirtualClock clock;
     sim::ModuleSimulator module(clock);
@@ -157,27 +164,43 @@ TEST_F(PagesTest, TheGprsPageAloneUnlocksAModuleThatKeepsItsSettingsLocked) {
     TKRD2 link(clock);
     LinkDriver driver(link, module);
     driver.Attach();
+    config::ModuleConfiguration read;
+    config::ConfigContext ctx;
+    config::ModuleSession::Options options;
+    options.readInto = &read;
+    config::ModuleSession session(link, clock, ctx, options);
     module.start();
-    clock.advance(std::chrono::milliseconds(50));
-    ASSERT_TRUE(link.Connected());
-    link.StartReadAll();
-    for (int i = 0; i < 200 && link.Reading(); ++i) clock.advance(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && session.state() != config::ModuleSession::State::Ready; ++i)
+        clock.advance(std::chrono::milliseconds(50));
+    ASSERT_EQ(session.state(), config::ModuleSession::State::Ready);
 
-    PageHarness<GprsPage> h(link, clock);
-    h.page->CheckLockSoon();
-    clock.advance(std::chrono::milliseconds(600));
+    PageServices services = WithLink(link, clock);
+    services.unlockGprs = [&](const std::string& password) { session.UnlockGprs(password); };
+    PageHarness<GprsPage> h(services);
+    session.OnUnlockEnded = [&](bool unlocked) { h.page->GprsUnlockEnded(unlocked); };
+    h.page->ModuleConnected(h.cfg);
+    clock.advance(std::chrono::milliseconds(499));
     QWidget* panel = h.Find("PanelGprsLock");
     ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());  // the lock shows 500 ms after the connection
+    clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(panel->isVisible());
     QTest::keyClicks(h.Find<QLineEdit>("EditGprsPassword"), "1111");
     QTest::mouseClick(h.Find<QPushButton>("ButtonGprsUnlock"), Qt::LeftButton);
     clock.advance(std::chrono::milliseconds(1100));
     EXPECT_TRUE(h.Find<QLabel>("LabelGprsWrongPassword")->isVisible());
+    EXPECT_TRUE(panel->isVisible());
     h.Find<QLineEdit>("EditGprsPassword")->setText("4321");
+    const std::size_t before = module.requests().size();
     QTest::keyClick(h.Find<QLineEdit>("EditGprsPassword"), Qt::Key_Return);
     clock.advance(std::chrono::milliseconds(1100));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(h.page->LockShown());
+    // Unlocked, the page reads the USB password.
+    bool passwordRead = false;
+    for (std::size_t i = before; i < module.requests().size(); ++i)
+        passwordRead |= module.requests()[i].at(0) == 0x87;
+    EXPECT_TRUE(passwordRead);
     module.stop();
 }
 

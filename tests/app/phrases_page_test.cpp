@@ -107,7 +107,8 @@ TEST_F(PhrasesPageTest, NamesAreShownAndStoredThroughTheLanguagesTable) {
     const std::string user0 = page.cfg.panel.Name(3, 0);
     List(3)->topLevelItem(0)->setText(1, QString::fromUtf8("Ωmega"));
     EXPECT_EQ(page.cfg.panel.Name(3, 0), user0);
-    EXPECT_EQ(List(3)->topLevelItem(0)->text(1), QString::fromUtf16(LanguageTextToWide(user0).c_str()));
+    EXPECT_EQ(List(3)->topLevelItem(0)->text(1),
+              QString::fromUtf16(LanguageTextToWide(user0).c_str()));
     // Only the name is edited in place.
     QTreeWidget* zones = List(1);
     zones->setCurrentItem(zones->topLevelItem(2), 0);
@@ -207,11 +208,10 @@ TEST_F(PhrasesPageTest, PlaceholdersComeFromTheFirstLanguageAndAreNotStored) {
     };
     // Rows 0..19 the SMS phrases, 20 on the Unicode phrases 0, 1, 2...; Unicode phrases 9 and 10
     // have no default (the phrases of those numbers are the program's template messages).
-    const Case cases[] = {{0, "Alarm in zone"}, {15, "E16"},  {16, "E144"},   {19, "E158"},
-                          {20, "E174"},         {21, "Zone"}, {22, "Module"}, {23, "User"},
-                          {24, "Partition"},    {25, "PGM"},  {26, "E175"},   {29, ""},
-                          {30, ""},
-                          {31, "E468"},         {32, "E469"}};
+    const Case cases[] = {
+        {0, "Alarm in zone"}, {15, "E16"},    {16, "E144"}, {19, "E158"},      {20, "E174"},
+        {21, "Zone"},         {22, "Module"}, {23, "User"}, {24, "Partition"}, {25, "PGM"},
+        {26, "E175"},         {29, ""},       {30, ""},     {31, "E468"},      {32, "E469"}};
     for (const Case& c : cases) EXPECT_EQ(page.page->PlaceholderOf(c.row), c.text) << c.row;
     for (int row = 0; row < page.page->PhraseRows(); ++row)
         EXPECT_TRUE(page.page->VTPhrases->topLevelItem(row)->text(0).isEmpty());
@@ -301,7 +301,7 @@ TEST_F(PhrasesPageTest, ALanguageChangeKeepsSelectionsAndRecaptions) {
 
 class PhrasesWindowTest : public WindowTest {
   protected:
-    PhrasesPage& Phrases() { return window->phrasesPage(); }
+    PhrasesPage& Phrases() { return window->page<PhrasesPage>(); }
     // Sends the settings and runs until the verifying read is over.
     void SendAndReadBack() {
         window->SendAllSettings();
@@ -358,7 +358,7 @@ TEST_F(PhrasesWindowTest, SetDefaultThenSendStoresDefaultNamesMarksAndEmptySlots
     for (int zone = 0; zone < 64; ++zone)
         EXPECT_EQ(module.storedRecord(0x1D, static_cast<std::uint8_t>(zone)),
                   Bytes({zone, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(window->zoneVoicePage().SlotNumber(7, 0), 0);
+    EXPECT_EQ(window->page<ZoneVoicePage>().SlotNumber(7, 0), 0);
 }
 
 TEST_F(PhrasesWindowTest, ANameTypedLongerThanTheModuleKeepsIsRefusedAtItsSeventeenthCharacter) {
@@ -371,12 +371,14 @@ TEST_F(PhrasesWindowTest, ANameTypedLongerThanTheModuleKeepsIsRefusedAtItsSevent
     editor->selectAll();
     QTest::keyClicks(editor, "Kitchen and pantry 1");  // 20 characters typed
     EXPECT_EQ(editor->text(), "Kitchen and pant");
-    EXPECT_TRUE(LastRefusalMessage(editor).contains("16")) << LastRefusalMessage(editor).toStdString();
+    EXPECT_TRUE(LastRefusalMessage(editor).contains("16"))
+        << LastRefusalMessage(editor).toStdString();
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the list commits the editor's text queued
     EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pant");
     // The zone voice list shows the new name at once.
-    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(1)->text(0), "Kitchen and pant");
+    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(1)->text(0),
+              "Kitchen and pant");
     SendAndReadBack();
     const auto stored = module.storedRecord(0x10, 1, 1);
     ASSERT_TRUE(stored);
@@ -421,7 +423,7 @@ TEST_F(PhrasesWindowTest, TheListsRepaintWhenTheLastItemNameOfAReadArrives) {
     link.OnItemName(link, ItemNameReport(5, 15, "Light"));
     EXPECT_EQ(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
     EXPECT_EQ(Phrases().ListOf(5)->topLevelItem(15)->text(1), "Light");
-    EXPECT_EQ(window->zoneVoicePage().VTZoneVoice->topLevelItem(0)->text(0), "Garage");
+    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(0)->text(0), "Garage");
     // Reports of no kind or beyond the kind change nothing.
     const config::AlarmPanelNames before = window->Configuration().panel;
     link.OnItemName(link, ItemNameReport(6, 0, "Nothing"));

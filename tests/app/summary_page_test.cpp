@@ -40,10 +40,9 @@ class SummaryPageTest : public ::testing::Test {
             LoadLanguageFile(std::string(KRD5_SOURCE_DATA_DIR) + "/comps.txt", Languages().kalbos)
                 .ok);
         Languages().SelectLanguageIndex(0);
-        h = std::make_unique<PageHarness<SummaryPage>>();
+        h = std::make_unique<PageHarness<SummaryPage>>(WithPrompts(&prompts));
         h->ctx.phrases = config::PhrasesOf(Languages());
         config::ApplyConnectedModule(h->cfg, config::ModuleIdentity{"KRD5 v.1.50m", "7", 150, "m"});
-        h->page->SetPrompts(&prompts);
         h->Show();
     }
     void TearDown() override {

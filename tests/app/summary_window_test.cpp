@@ -13,7 +13,7 @@ using SummaryWindowTest = WindowTest;
 TEST_F(SummaryWindowTest, ChoosingTheSummaryStepRebuildsItUnlessAlreadyThere) {
     StartAndRead();
     window->EnterWizard();
-    SummaryPage& summary = window->summaryPage();
+    SummaryPage& summary = window->page<SummaryPage>();
     EXPECT_TRUE(summary.RichEditSummary->document()->isEmpty());
 
     window->StepClick(kPagePhrases);

@@ -45,7 +45,7 @@ struct Users : PageHarness<UsersPage> {
                                                       Entry(401, false, "Opened"),
                                                       Entry(20000, false, "Never shown"),
                                                       Entry(-1, false, "Never shown")})
-        : PageHarness<UsersPage>(prompts) {
+        : PageHarness<UsersPage>(Services(this, prompts)) {
         cfg = config::NewConfiguration();
         ctx.customSms = std::move(list);
         cfg.firmware = config::FirmwareFacts::Of(150, "m");
@@ -67,6 +67,17 @@ struct Users : PageHarness<UsersPage> {
         page->VSTUsers->topLevelItem(row)->setText(1, text);
     }
     QString Number(int row) const { return page->VSTUsers->topLevelItem(row)->text(1); }
+
+    // Immediate writes are collected; a read runs while reading is set.
+    static PageServices Services(Users* self, Prompts* prompts) {
+        PageServices s;
+        s.prompts = prompts;
+        s.runPlan = [self](const config::WritePlan& p) { self->plans.push_back(p); };
+        s.reading = [self] { return self->reading; };
+        return s;
+    }
+    std::vector<config::WritePlan> plans;
+    bool reading = false;
 };
 
 TEST_F(UsersPageTest, NumbersKeepDigitsAndRefuseADuplicate) {
@@ -313,10 +324,8 @@ TEST_F(UsersPageTest, TheAccessPinRowStaysWhileThePinCannotBeSent) {
 
 TEST_F(UsersPageTest, ClearSelectedNumberWritesTheUserAtOnce) {
     Users h;
-    std::vector<config::WritePlan> plans;
-    bool reading = true;
-    h.page->runPlan = [&](const config::WritePlan& p) { plans.push_back(p); };
-    h.page->reading = [&] { return reading; };
+    std::vector<config::WritePlan>& plans = h.plans;
+    h.reading = true;
     h.Type(3, "333");
     h.page->FocusUser(3);
     h.Check(n::kAlarmSms);
@@ -325,7 +334,7 @@ TEST_F(UsersPageTest, ClearSelectedNumberWritesTheUserAtOnce) {
     clear->click();  // ignored while a read runs
     EXPECT_TRUE(plans.empty());
     EXPECT_EQ(h.cfg.users[3].phone, "333");
-    reading = false;
+    h.reading = false;
     clear->click();
     ASSERT_EQ(plans.size(), 1u);
     const std::vector<tduomenys> requests = plans[0].Requests();
@@ -352,7 +361,7 @@ TEST_F(UsersPageTest, BasicModuleHidesTheCallRowsAndAModeChangeFocusesUserZero) 
     EXPECT_TRUE(h.Row(n::kMandatoryCall)->isHidden());
     EXPECT_TRUE(h.page->CheckBoxSmartphone->isHidden());
     h.page->FocusUser(4);
-    h.page->WorkModeChanged();
+    h.page->WorkModeChosen();
     EXPECT_EQ(h.page->FocusedUser(), 0);
     EXPECT_FALSE(h.Row(n::kCallOnAlarm)->isDisabled());
 }
@@ -361,13 +370,32 @@ TEST_F(UsersPageTest, BasicModuleHidesTheCallRowsAndAModeChangeFocusesUserZero) 
 
 class UsersWindowTest : public WindowTest {};
 
+// The pages of the table that show each other's settings: the GPRS page lists the users with
+// "SMS backup" as they are chosen and sends the installer back to them.
+TEST_F(UsersWindowTest, TheGprsPageFollowsTheUsersSmsBackupAndLeadsBackToThem) {
+    StartAndRead();
+    window->EnterWizard();
+    auto& users = window->page<UsersPage>();
+    auto& gprs = window->page<GprsPage>();
+    users.VSTUsers->topLevelItem(2)->setText(1, "37060000002");
+    users.FocusUser(2);
+    EXPECT_FALSE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    users.NotificationRow(n::kSmsBackup)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    users.NotificationRow(n::kSmsBackup)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(gprs.LabelSmsBackupList->text().contains("37060000002"));
+    window->StepClick(kPageGprs);
+    gprs.ButtonManageSmsBackup->click();
+    EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
+}
+
 TEST_F(UsersWindowTest, AUserEditedAndSentIsWrittenAndReadBackTheSame) {
     WriteFile("CustomCIDSMS.txt",
               "1\t130\tpartition\tzone\t-1\t\t\tBurglary\r\n"
               "3\t130\tpartition\tzone\t-1\t\t\tBurglary restore\r\n");
     StartAndRead();
     window->EnterWizard();
-    auto* users = static_cast<UsersPage*>(window->pages[kPageUsers]);
+    auto* users = &window->page<UsersPage>();
     users->VSTUsers->topLevelItem(0)->setText(1, "+370 600 12345");
     users->NotificationRow(n::kAlarmSms)->setCheckState(0, Qt::Checked);
     users->NotificationRow(n::kSmsBackup)->setCheckState(0, Qt::Checked);
@@ -422,7 +450,7 @@ TEST_F(UsersWindowTest, ASendRefusedForAShortPinInMagellanModeLeadsToThePin) {
     QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
     ASSERT_EQ(prompts.Messages(), std::vector<QString>{"E92"});
     EXPECT_FALSE(window->progressWindow().Showing());
-    auto* users = static_cast<UsersPage*>(window->pages[kPageUsers]);
+    auto* users = &window->page<UsersPage>();
     EXPECT_EQ(window->CurrentWizardPage(), kPageUsers);
     ASSERT_TRUE(users->EditAccessPin->isVisible());
     users->EditAccessPin->selectAll();
@@ -454,8 +482,8 @@ TEST_F(UsersWindowTest, ALanguageChangeRetranslatesTheTreeAndTheLists) {
     WriteFile("CustomCIDSMS.txt", "1\t130\tpartition\tzone\t-1\t\t\tBurglary\r\n");
     StartAndRead();
     window->EnterWizard();
-    auto* users = static_cast<UsersPage*>(window->pages[kPageUsers]);
-    auto& gprs = window->gprsPage();
+    auto* users = &window->page<UsersPage>();
+    auto& gprs = window->page<GprsPage>();
     gprs.channels[0].channel->setCurrentIndex(1);
     Q_EMIT gprs.channels[0].channel->activated(1);
     EXPECT_EQ(users->NotificationRow(n::kAlarmSms)->text(0), "Alarm SMS");

@@ -231,14 +231,15 @@ TEST_F(WizardTest, BothTemplateKindsOpenedWithoutAModuleShowTheSamePages) {
 // what it showed before the send; whatever it refused was said beside it and never sent.
 TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
     StartAndRead();
-    const int lithuanian = window->mainScreen().ComboBoxLanguage->findText(QString::fromUtf8("Lietuvių"));
+    const int lithuanian =
+        window->mainScreen().ComboBoxLanguage->findText(QString::fromUtf8("Lietuvių"));
     ASSERT_GE(lithuanian, 0);
     window->mainScreen().ComboBoxLanguage->setCurrentIndex(lithuanian);
     Run(10);
     window->EnterWizard();
-    GprsPage& gprs = window->gprsPage();
-    auto* security = static_cast<SecurityPage*>(window->pages[kPageSecurity]);
-    auto* inputs = static_cast<InputsPage*>(window->pages[kPageInputs]);
+    GprsPage& gprs = window->page<GprsPage>();
+    auto* security = &window->page<SecurityPage>();
+    auto* inputs = &window->page<InputsPage>();
     auto choose = [](QComboBox* combo, int index) {
         combo->setCurrentIndex(index);
         Q_EMIT combo->activated(index);
@@ -247,8 +248,8 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
     choose(gprs.channels[0].protocol, 2);  // the key panel
     if (!gprs.channels[0].useKey->isChecked()) gprs.channels[0].useKey->click();
     if (!gprs.CheckBoxHeartbeatEvent->isChecked()) gprs.CheckBoxHeartbeatEvent->click();
-    if (!window->gsmModemPage().CheckUseSimPin->isChecked())
-        window->gsmModemPage().CheckUseSimPin->click();
+    if (!window->page<GsmModemPage>().CheckUseSimPin->isChecked())
+        window->page<GsmModemPage>().CheckUseSimPin->click();
     choose(inputs->Input(0).function, 2);  // SMS
 
     struct Box {
@@ -267,7 +268,7 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
         {"account", gprs.channels[0].account, 4, 'B'},
         {"key", gprs.channels[0].key, 32, 'C'},
         {"heartbeat event", gprs.EditHeartbeatEvent, 3, '1'},
-        {"SIM PIN", window->gsmModemPage().EditSimPin, 8, '1'},
+        {"SIM PIN", window->page<GsmModemPage>().EditSimPin, 8, '1'},
         {"input SMS text", inputs->Input(0).smsText, 50, 'a'},
     };
     struct Entry {
@@ -281,7 +282,8 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
         {"one over pasted", [](const Box& b) { return QString(b.size + 1, QLatin1Char(b.fill)); },
          true},
         {"café", [](const Box&) { return QString::fromUtf8("café"); }, false},
-        {"Lithuanian name", [](const Box&) { return QString::fromUtf8("Šarūnas Žukauska"); }, false},
+        {"Lithuanian name", [](const Box&) { return QString::fromUtf8("Šarūnas Žukauska"); },
+         false},
         {"Lithuanian name pasted", [](const Box&) { return QString::fromUtf8("Šarūnas Žukauska"); },
          true},
         {"Greek letter", [](const Box&) { return QString::fromUtf8("AΩ"); }, false},
@@ -314,7 +316,8 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
             QString whole = text;
             if (b.edit == gprs.channels[0].key || b.edit == gprs.channels[0].account)
                 whole = whole.toUpper();
-            if (b.edit == inputs->Input(0).smsText) whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (b.edit == inputs->Input(0).smsText)
+                whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
             if (said.isEmpty()) {
                 EXPECT_EQ(now, whole) << b.name;
             } else {

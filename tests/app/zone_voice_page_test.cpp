@@ -49,7 +49,10 @@ class ZoneVoicePageTest : public ::testing::Test {
     void SetUp() override {
         LoadNamesLanguages();
         WriteTextFile(folder.filePath("voice phrases/english.txt"), kEnglishVoice);
-        page = std::make_unique<PageHarness<ZoneVoicePage>>(folder.path());
+        PageServices services;
+        services.programFolder = folder.path();
+        services.showStatusText = [this](const QString& text) { statusText = text; };
+        page = std::make_unique<PageHarness<ZoneVoicePage>>(services);
         page->page->Retranslate();
     }
     void TearDown() override { Languages().Clear(); }
@@ -73,6 +76,7 @@ class ZoneVoicePageTest : public ::testing::Test {
 
     QApplication& app = App();
     QTemporaryDir folder;
+    QString statusText;  // what the page put into the status bar
     std::unique_ptr<PageHarness<ZoneVoicePage>> page;
 };
 
@@ -199,7 +203,7 @@ TEST_F(ZoneVoicePageTest, MissingOrEmptyFilesLeaveTheMenuAsItWas) {
     EXPECT_TRUE(Page().BuildMenu());
     EXPECT_EQ(Page().VoicePhraseMenu->actions().size(), 1);
     // No folder at all: no menu, and it never opens.
-    PageHarness<ZoneVoicePage> bare(QString{});
+    PageHarness<ZoneVoicePage> bare;
     bare.page->Retranslate();
     EXPECT_TRUE(bare.page->VoicePhraseMenu->isEmpty());
     bare.page->VTZoneVoice->setCurrentItem(bare.page->SlotRow(0, 0));
@@ -207,14 +211,11 @@ TEST_F(ZoneVoicePageTest, MissingOrEmptyFilesLeaveTheMenuAsItWas) {
 }
 
 TEST_F(ZoneVoicePageTest, TheUploadedVoiceLanguageIsShownOnThePageAndForTheStatusBar) {
-    QString status;
-    QObject::connect(&Page(), &ZoneVoicePage::voiceLanguageShown,
-                     [&](const QString& text) { status = text; });
     config::handlers::VoiceLanguageName(page->cfg, "Lietuviu\x01\x02");
     page->Show();
     EXPECT_EQ(Page().LabelVoiceLanguageName->text(), "Lietuviu");
     EXPECT_EQ(Page().LabelUploadedVoiceLanguage->text(), "Uploaded voice language:");
-    EXPECT_EQ(status, "Uploaded voice language: Lietuviu");
+    EXPECT_EQ(statusText, "Uploaded voice language: Lietuviu");
 }
 
 // ------------------------------------------------------------------ in the window
@@ -227,7 +228,7 @@ class ZoneVoiceWindowTest : public WindowTest {
         WriteTextFile(folder.filePath("voice phrases/Testish.txt"),
                       "phrase.0701_8=Virtuve\r\nphrase.0702_8=Sale\r\n");
     }
-    ZoneVoicePage& Page() { return window->zoneVoicePage(); }
+    ZoneVoicePage& Page() { return window->page<ZoneVoicePage>(); }
 };
 
 TEST_F(ZoneVoiceWindowTest, ARecordReadSentBackAndRecaptionedInAnotherLanguage) {

@@ -13,27 +13,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
+
 namespace krd5::app {
 
 namespace {
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 struct ControlRow {
     const char* label;  // component names
@@ -80,7 +64,7 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     LedMessageSent = lamp(GroupTcpEngine, "LedMessageSent", "MessageSent");
     for (QWidget* w : {LedTcpConnecting, LedTcpConnected, LedTcpSending, LedMessageSent})
         tcp->addWidget(w);
-    LabelGsmSignal = NewLabel(GroupTcpEngine, "LabelGsmSignal", QStringLiteral("GSM signal"));
+    LabelGsmSignal = Named<QLabel>(GroupTcpEngine, "LabelGsmSignal", QStringLiteral("GSM signal"));
     SignalBar = NewSignalBar("SignalBar", GroupTcpEngine);
     tcp->addWidget(LabelGsmSignal);
     tcp->addWidget(SignalBar);
@@ -90,15 +74,15 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     GroupModemControl->setObjectName(QStringLiteral("GroupModemControl"));
     auto* control = new QGridLayout(GroupModemControl);
     control->setVerticalSpacing(0);
-    LabelRequest = NewLabel(GroupModemControl, "LabelRequest", QStringLiteral("Request"));
-    LabelProcess = NewLabel(GroupModemControl, "LabelProcess", QStringLiteral("Process"));
+    LabelRequest = Named<QLabel>(GroupModemControl, "LabelRequest", QStringLiteral("Request"));
+    LabelProcess = Named<QLabel>(GroupModemControl, "LabelProcess", QStringLiteral("Process"));
     control->addWidget(LabelRequest, 0, 1, Qt::AlignHCenter);
     control->addWidget(LabelProcess, 0, 2, Qt::AlignHCenter);
     for (std::size_t i = 0; i < kControlRows.size(); ++i) {
         const ControlRow& row = kControlRows[i];
         const int r = static_cast<int>(i) + 1;
         ControlRowLabels[i] =
-            NewLabel(GroupModemControl, row.label, QString::fromLatin1(row.caption));
+            Named<QLabel>(GroupModemControl, row.label, QString::fromLatin1(row.caption));
         RequestLamps[i] = lamp(GroupModemControl, row.request, "");
         control->addWidget(ControlRowLabels[i], r, 0);
         control->addWidget(RequestLamps[i], r, 1, Qt::AlignHCenter);
@@ -124,10 +108,11 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     flags->addStretch(1);
 
     auto* counters = new QGridLayout;
-    LabelBufferCount = NewLabel(this, "LabelBufferCount", QStringLiteral("Buffer message count:"));
-    BufferCount = NewLabel(this, "BufferCount", QStringLiteral("0"));
-    LabelSentCount = NewLabel(this, "LabelSentCount", QStringLiteral("Sent message count:"));
-    SentCount = NewLabel(this, "SentCount", QStringLiteral("0"));
+    LabelBufferCount =
+        Named<QLabel>(this, "LabelBufferCount", QStringLiteral("Buffer message count:"));
+    BufferCount = Named<QLabel>(this, "BufferCount", QStringLiteral("0"));
+    LabelSentCount = Named<QLabel>(this, "LabelSentCount", QStringLiteral("Sent message count:"));
+    SentCount = Named<QLabel>(this, "SentCount", QStringLiteral("0"));
     counters->addWidget(LabelBufferCount, 0, 0);
     counters->addWidget(BufferCount, 0, 1);
     counters->addWidget(LabelSentCount, 1, 0);
@@ -138,13 +123,14 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     GprsLogBox->setObjectName(QStringLiteral("GprsLogBox"));
     GprsLogBox->setReadOnly(true);
     GprsLogBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-    CheckBoxLock = NewCheckBox(this, "CheckBoxLock", QStringLiteral("Lock"));
+    CheckBoxLock = Named<QCheckBox>(this, "CheckBoxLock", QStringLiteral("Lock"));
     CheckBoxPutRegisters =
-        NewCheckBox(this, "CheckBoxPutRegisters", QStringLiteral("Put Registers into LOG"));
-    ButtonClearGprsLog = NewButton(this, "ButtonClearGprsLog", QStringLiteral("Clear"));
-    ButtonShowLogForm = NewButton(this, "ButtonShowLogForm", QStringLiteral("Show log form"));
-    ButtonSaveGprsLog = NewButton(this, "ButtonSaveGprsLog", QStringLiteral("Save log"));
-    SaveLog = NewButton(this, "SaveLog", QStringLiteral("SaveLog"));
+        Named<QCheckBox>(this, "CheckBoxPutRegisters", QStringLiteral("Put Registers into LOG"));
+    ButtonClearGprsLog = Named<QPushButton>(this, "ButtonClearGprsLog", QStringLiteral("Clear"));
+    ButtonShowLogForm =
+        Named<QPushButton>(this, "ButtonShowLogForm", QStringLiteral("Show log form"));
+    ButtonSaveGprsLog = Named<QPushButton>(this, "ButtonSaveGprsLog", QStringLiteral("Save log"));
+    SaveLog = Named<QPushButton>(this, "SaveLog", QStringLiteral("SaveLog"));
     SaveLog->hide();
     connect(ButtonClearGprsLog, &QPushButton::clicked, this, &LiveLogPanel::ClearGprsBox);
     connect(ButtonShowLogForm, &QPushButton::clicked, this, [this] {
@@ -168,11 +154,14 @@ LiveLogPanel::LiveLogPanel(LiveLogPanelServices services, QWidget* parent)
     auto* keybus = new QVBoxLayout(PanelKeybusLog);
     keybus->setContentsMargins(0, 0, 0, 0);
     auto* keybusBar = new QHBoxLayout;
-    LabelKeybusLog = NewLabel(PanelKeybusLog, "LabelKeybusLog", QStringLiteral("Keybus Log"));
-    ButtonKeybusClear = NewButton(PanelKeybusLog, "ButtonKeybusClear", QStringLiteral("Clear"));
-    ButtonKeybusSave = NewButton(PanelKeybusLog, "ButtonKeybusSave", QStringLiteral("Save"));
-    ButtonKeybusGet = NewButton(PanelKeybusLog, "ButtonKeybusGet", QStringLiteral("Get"));
-    ButtonKeybusExpand = NewButton(PanelKeybusLog, "ButtonKeybusExpand", QStringLiteral("Expand"));
+    LabelKeybusLog = Named<QLabel>(PanelKeybusLog, "LabelKeybusLog", QStringLiteral("Keybus Log"));
+    ButtonKeybusClear =
+        Named<QPushButton>(PanelKeybusLog, "ButtonKeybusClear", QStringLiteral("Clear"));
+    ButtonKeybusSave =
+        Named<QPushButton>(PanelKeybusLog, "ButtonKeybusSave", QStringLiteral("Save"));
+    ButtonKeybusGet = Named<QPushButton>(PanelKeybusLog, "ButtonKeybusGet", QStringLiteral("Get"));
+    ButtonKeybusExpand =
+        Named<QPushButton>(PanelKeybusLog, "ButtonKeybusExpand", QStringLiteral("Expand"));
     keybusBar->addWidget(LabelKeybusLog);
     keybusBar->addStretch(1);
     for (QWidget* w : {ButtonKeybusClear, ButtonKeybusSave, ButtonKeybusGet, ButtonKeybusExpand})

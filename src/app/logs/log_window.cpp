@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/logs/log_table_model.h"
+#include "app/named_widget.h"
 #include "logs/saved_log_loader.h"
 #include "logs/saved_logs.h"
 #include "qtlink/qt_timer_service.h"
@@ -50,12 +51,6 @@ QPixmap LampPixmap(bool on) {
     painter.setBrush(on ? QColor(0, 220, 0) : QColor(0, 70, 0));
     painter.drawEllipse(1, 1, 14, 14);
     return p;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
 }
 
 }  // namespace
@@ -132,15 +127,17 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
     LedModuleConnected = new QLabel(PanelBottom);
     LedModuleConnected->setObjectName(QStringLiteral("LedModuleConnected"));
     LedModuleConnected->setPixmap(LampPixmap(false));
-    ButtonClearLog = NewButton(PanelBottom, "ButtonClearLog", QStringLiteral("Clear log"));
-    ButtonOpenLog = NewButton(PanelBottom, "ButtonOpenLog", QStringLiteral("Open log file"));
-    ButtonSaveLog = NewButton(PanelBottom, "ButtonSaveLog", QStringLiteral("Save log"));
+    ButtonClearLog = Named<QPushButton>(PanelBottom, "ButtonClearLog", QStringLiteral("Clear log"));
+    ButtonOpenLog =
+        Named<QPushButton>(PanelBottom, "ButtonOpenLog", QStringLiteral("Open log file"));
+    ButtonSaveLog = Named<QPushButton>(PanelBottom, "ButtonSaveLog", QStringLiteral("Save log"));
     ButtonOpenLog->setVisible(services_.fullLog);
     ProgressOpenLog = new QProgressBar(PanelBottom);
     ProgressOpenLog->setObjectName(QStringLiteral("ProgressOpenLog"));
     ProgressOpenLog->setRange(0, kProgressSteps);
     ProgressOpenLog->setMaximumWidth(220);
-    ButtonStopOpenLog = NewButton(PanelBottom, "ButtonStopOpenLog", QStringLiteral("Stop"));
+    ButtonStopOpenLog =
+        Named<QPushButton>(PanelBottom, "ButtonStopOpenLog", QStringLiteral("Stop"));
     bottom->addWidget(LabelModuleConnected);
     bottom->addWidget(LedModuleConnected);
     bottom->addStretch(1);

@@ -22,11 +22,11 @@ constexpr int kEventLogDelayMs = 100;
 constexpr std::uint8_t kEventLogMode = 2;
 }  // namespace
 
-AdvancedPage::AdvancedPage(TKRD2* link, TimerService* timers, QWidget* parent)
-    : Page(kSpec, parent), link_(link) {
-    if (timers)
-        eventLogTimer_ =
-            std::make_unique<AppTimer>(*timers, kEventLogDelayMs, [this] { RequestEventLog(); });
+AdvancedPage::AdvancedPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
+    if (services().timers)
+        eventLogTimer_ = std::make_unique<AppTimer>(*services().timers, kEventLogDelayMs,
+                                                    [this] { RequestEventLog(); });
     GroupBoxPstn = new QGroupBox(QStringLiteral("Telephone line"), body());
     GroupBoxPstn->setObjectName(QStringLiteral("GroupBoxPstn"));
     auto* row = new QHBoxLayout(GroupBoxPstn);
@@ -62,7 +62,7 @@ void AdvancedPage::Show(const Configuration& cfg, const PageOffers& offers) {
     }
 }
 
-void AdvancedPage::RequestEventLogAfterRefresh(const Configuration& cfg) {
+void AdvancedPage::ModuleSettingsShown(const Configuration& cfg) {
     if (cfg.workMode == config::WorkMode::Magellan && eventLogTimer_) eventLogTimer_->start();
 }
 
@@ -83,12 +83,13 @@ void AdvancedPage::KissOffChanged(double seconds) {
 }
 
 void AdvancedPage::RequestEventLog() {
-    if (!link_) return;
-    link_->RequestEventLog(kEventLogMode);
-    link_->EndOfExchange();
+    TKRD2* link = services().link;
+    if (!link) return;
+    link->RequestEventLog(kEventLogMode);
+    link->EndOfExchange();
 }
 
-void AdvancedPage::StopEventLogRequest() {
+void AdvancedPage::ModuleDisconnected() {
     if (eventLogTimer_) eventLogTimer_->stop();
 }
 

@@ -14,26 +14,21 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 
-namespace krd5 {
-class TKRD2;
-}
-
 namespace krd5::app {
 
 class AdvancedPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageAdvanced", 147, 148, "Advanced settings"};
-    // Without a link and timers the page sends nothing (a page built alone).
-    explicit AdvancedPage(TKRD2* link = nullptr, TimerService* timers = nullptr,
-                          QWidget* parent = nullptr);
+    // Without the link and timers the page sends nothing (a page built alone).
+    explicit AdvancedPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     // The pages were rebuilt from a read or a recorded template: in the Magellan work mode the
     // event log is asked for 100 ms later.
-    void RequestEventLogAfterRefresh(const Configuration& cfg);
+    void ModuleSettingsShown(const Configuration& cfg) override;
     // The event-log request stops (the module went away, the program closes).
-    void StopEventLogRequest();
+    void ModuleDisconnected() override;
     bool EventLogRequestPending() const;
 
     QGroupBox* GroupBoxPstn = nullptr;
@@ -44,7 +39,6 @@ class AdvancedPage : public Page {
     void KissOffChanged(double seconds);
     void RequestEventLog();
 
-    TKRD2* link_;
     std::unique_ptr<AppTimer> eventLogTimer_;
 };
 

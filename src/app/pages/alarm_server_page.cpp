@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
 #include "config/page_actions.h"
 #include "config/page_rules.h"
 #include "link/payloads.h"
@@ -23,21 +24,8 @@ namespace {
 
 constexpr int kSystemBIDigits = 10;
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
+    auto* c = Named<QComboBox>(parent, name);
     c->addItems(items);
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
@@ -68,23 +56,24 @@ AlarmServerState AlarmServerStateOf(const tduomenys& payload) {
     }
 }
 
-AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* parent)
-    : Page(kSpec, parent), services_(std::move(services)) {
+AlarmServerPage::AlarmServerPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     // ---- What the module reports ----
     GroupReporting = new QGroupBox(QStringLiteral("Alarm server reporting"), body());
     GroupReporting->setObjectName(QStringLiteral("GroupReporting"));
     auto* reporting = new QGridLayout(GroupReporting);
     LabelTechnicalInfo =
-        NewLabel(GroupReporting, "LabelTechnicalInfo", QStringLiteral("Technical info:"));
+        Named<QLabel>(GroupReporting, "LabelTechnicalInfo", QStringLiteral("Technical info:"));
     ComboTechnicalInfo = NewCombo(GroupReporting, "ComboTechnicalInfo", kPeriods);
-    LabelEventLog = NewLabel(GroupReporting, "LabelEventLog", QStringLiteral("Event log:"));
+    LabelEventLog = Named<QLabel>(GroupReporting, "LabelEventLog", QStringLiteral("Event log:"));
     ComboEventLog = NewCombo(GroupReporting, "ComboEventLog", kPeriods);
     LabelMotionDetection =
-        NewLabel(GroupReporting, "LabelMotionDetection", QStringLiteral("Motion detection:"));
+        Named<QLabel>(GroupReporting, "LabelMotionDetection", QStringLiteral("Motion detection:"));
     ComboMotionDetection = NewCombo(GroupReporting, "ComboMotionDetection", kPeriods);
     LabelMotionDetection->hide();
     ComboMotionDetection->hide();
-    CheckEveryEvent = NewCheckBox(GroupReporting, "CheckEveryEvent", QStringLiteral("Every event"));
+    CheckEveryEvent =
+        Named<QCheckBox>(GroupReporting, "CheckEveryEvent", QStringLiteral("Every event"));
     LabelTechnicalInfo->setBuddy(ComboTechnicalInfo);
     LabelEventLog->setBuddy(ComboEventLog);
     reporting->addWidget(LabelTechnicalInfo, 0, 0);
@@ -100,11 +89,11 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     GroupPrivacy->setObjectName(QStringLiteral("GroupPrivacy"));
     auto* privacy = new QVBoxLayout(GroupPrivacy);
     CheckReportUserNames =
-        NewCheckBox(GroupPrivacy, "CheckReportUserNames", QStringLiteral("Report user names"));
+        Named<QCheckBox>(GroupPrivacy, "CheckReportUserNames", QStringLiteral("Report user names"));
     CheckReportZoneNames =
-        NewCheckBox(GroupPrivacy, "CheckReportZoneNames", QStringLiteral("Report zone names"));
+        Named<QCheckBox>(GroupPrivacy, "CheckReportZoneNames", QStringLiteral("Report zone names"));
     CheckSaveEventLog =
-        NewCheckBox(GroupPrivacy, "CheckSaveEventLog", QStringLiteral("Save event log"));
+        Named<QCheckBox>(GroupPrivacy, "CheckSaveEventLog", QStringLiteral("Save event log"));
     for (QWidget* w : {CheckReportUserNames, CheckReportZoneNames, CheckSaveEventLog})
         privacy->addWidget(w);
 
@@ -112,11 +101,11 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     GroupControlViaGprs = new QGroupBox(QStringLiteral("Control via GPRS"), body());
     GroupControlViaGprs->setObjectName(QStringLiteral("GroupControlViaGprs"));
     auto* control = new QGridLayout(GroupControlViaGprs);
-    CheckStayConnected = NewCheckBox(
+    CheckStayConnected = Named<QCheckBox>(
         GroupControlViaGprs, "CheckStayConnected",
         QStringLiteral("Stay connected to the alarm server for control by the applications"));
-    LabelPingPeriod =
-        NewLabel(GroupControlViaGprs, "LabelPingPeriod", QStringLiteral("Server PING period:"));
+    LabelPingPeriod = Named<QLabel>(GroupControlViaGprs, "LabelPingPeriod",
+                                    QStringLiteral("Server PING period:"));
     ComboPingPeriod = NewCombo(
         GroupControlViaGprs, "ComboPingPeriod",
         {QStringLiteral("1 min."), QStringLiteral("2 min."), QStringLiteral("3 min."),
@@ -128,30 +117,30 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     control->setColumnStretch(2, 1);
 
     CheckRegister =
-        NewCheckBox(body(), "CheckRegister",
-                    QStringLiteral("Register / send data to the alarm server after sending"));
-    LabelServerStatus = NewLabel(body(), "LabelServerStatus", QString());
+        Named<QCheckBox>(body(), "CheckRegister",
+                         QStringLiteral("Register / send data to the alarm server after sending"));
+    LabelServerStatus = Named<QLabel>(body(), "LabelServerStatus", QString());
     {
         QFont f = LabelServerStatus->font();
         f.setBold(true);
         LabelServerStatus->setFont(f);
         LabelServerStatus->setWordWrap(true);
     }
-    LabelStatusDone = NewLabel(body(), "LabelStatusDone",
-                               QStringLiteral("Alarm server: the module is registered and its "
-                                              "data were sent."));
-    LabelStatusRefused = NewLabel(
+    LabelStatusDone = Named<QLabel>(body(), "LabelStatusDone",
+                                    QStringLiteral("Alarm server: the module is registered and its "
+                                                   "data were sent."));
+    LabelStatusRefused = Named<QLabel>(
         body(), "LabelStatusRefused",
         QStringLiteral("Alarm server: the registration was refused. Check the settings and "
                        "send them again."));
-    LabelStatusNoAnswer = NewLabel(
+    LabelStatusNoAnswer = Named<QLabel>(
         body(), "LabelStatusNoAnswer",
         QStringLiteral("Alarm server: no answer from the server. Check the GPRS settings and "
                        "send the settings again."));
-    LabelStatusConnecting =
-        NewLabel(body(), "LabelStatusConnecting", QStringLiteral("Alarm server: connecting..."));
-    LabelStatusSending =
-        NewLabel(body(), "LabelStatusSending", QStringLiteral("Alarm server: sending data..."));
+    LabelStatusConnecting = Named<QLabel>(body(), "LabelStatusConnecting",
+                                          QStringLiteral("Alarm server: connecting..."));
+    LabelStatusSending = Named<QLabel>(body(), "LabelStatusSending",
+                                       QStringLiteral("Alarm server: sending data..."));
     for (QLabel* l : {LabelStatusDone, LabelStatusRefused, LabelStatusNoAnswer,
                       LabelStatusConnecting, LabelStatusSending})
         l->hide();
@@ -160,14 +149,15 @@ AlarmServerPage::AlarmServerPage(AlarmServerPageServices services, QWidget* pare
     GroupAlarmServerInfo = new QGroupBox(QStringLiteral("Alarm server info"), body());
     GroupAlarmServerInfo->setObjectName(QStringLiteral("GroupAlarmServerInfo"));
     auto* info = new QGridLayout(GroupAlarmServerInfo);
-    LabelSystemBI = NewLabel(GroupAlarmServerInfo, "LabelSystemBI", QStringLiteral("System BI:"));
+    LabelSystemBI =
+        Named<QLabel>(GroupAlarmServerInfo, "LabelSystemBI", QStringLiteral("System BI:"));
     EditSystemBI = new QLineEdit(GroupAlarmServerInfo);
     EditSystemBI->setObjectName(QStringLiteral("EditSystemBI"));
     EditSystemBI->setReadOnly(true);
     EditSystemBI->setFixedWidth(120);
     LabelSystemBI->setBuddy(EditSystemBI);
-    LabelRegisteredUsers =
-        NewLabel(GroupAlarmServerInfo, "LabelRegisteredUsers", QStringLiteral("Registered users:"));
+    LabelRegisteredUsers = Named<QLabel>(GroupAlarmServerInfo, "LabelRegisteredUsers",
+                                         QStringLiteral("Registered users:"));
     ListRegisteredUsers = new QListWidget(GroupAlarmServerInfo);
     ListRegisteredUsers->setObjectName(QStringLiteral("ListRegisteredUsers"));
     ListRegisteredUsers->setMinimumHeight(120);
@@ -246,10 +236,10 @@ bool AlarmServerPage::Retranslate() {
     return translated;
 }
 
-void AlarmServerPage::BindLink() {
-    if (!services_.link) return;
-    services_.link->OnASStatus = [guard = QPointer<AlarmServerPage>(this)](TKRD2&,
-                                                                           const tduomenys& p) {
+void AlarmServerPage::LinkBound() {
+    if (!services().link) return;
+    services().link->OnASStatus = [guard = QPointer<AlarmServerPage>(this)](TKRD2&,
+                                                                            const tduomenys& p) {
         if (guard) guard->ShowServerStatus(p);
     };
 }
@@ -286,7 +276,7 @@ void AlarmServerPage::AutomaticRegisterRequest() {
         const QSignalBlocker block(CheckRegister);
         CheckRegister->setChecked(cfg->alarm.registerRequest);
     }
-    if (services_.blink && CheckRegister->isVisible()) services_.blink({CheckRegister});
+    if (services().blink && CheckRegister->isVisible()) services().blink({CheckRegister}, {});
 }
 
 void AlarmServerPage::ShowRegisteredUsers(const Configuration& cfg) {
@@ -306,7 +296,7 @@ void AlarmServerPage::DeleteRegisteredUser() {
     const config::ConfigContext fallback;
     const config::WritePlan plan =
         config::DeleteRegisteredUserPlan(*cfg, row, context_ ? *context_ : fallback);
-    if (services_.runPlan) services_.runPlan(plan);
+    if (services().runPlan) services().runPlan(plan);
     ShowRegisteredUsers(*cfg);
     Q_EMIT edited();
 }

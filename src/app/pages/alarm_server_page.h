@@ -22,14 +22,6 @@ class QPushButton;
 
 namespace krd5::app {
 
-struct AlarmServerPageServices {
-    TKRD2* link = nullptr;  // its alarm-server status reports are shown
-    // Runs a plan of immediate writes (deleting a registered user).
-    std::function<void(const config::WritePlan&)> runPlan;
-    // Draws the installer's eye to controls that changed by themselves.
-    std::function<void(const QList<QWidget*>&)> blink;
-};
-
 // The alarm server's answers to the register / send-data command: three end states and two
 // progress states, the first set bit of the report winning.
 enum class AlarmServerState { None, Done, Refused, NoAnswer, Connecting, Sending };
@@ -39,18 +31,20 @@ class AlarmServerPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageAlarmServer", 0, 0, "Alarm server"};
-    explicit AlarmServerPage(AlarmServerPageServices services = {}, QWidget* parent = nullptr);
+    // Shows the link's alarm-server status reports; runPlan deletes a registered user; blink
+    // draws the eye to the register box when it changed by itself.
+    explicit AlarmServerPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
 
     // Binds the link's alarm-server status reports to this page.
-    void BindLink();
+    void LinkBound() override;
     // What the module's firmware offers: "Control via GPRS" and the register box from 150,
     // "Alarm server info" from 1.11g.
     void ApplyFirmware(const Configuration& cfg);
     // A module was connected: what it offers, and no alarm-server status yet.
-    void ModuleConnected(const Configuration& cfg);
+    void ModuleConnected(const Configuration& cfg) override;
     // An alarm-server status report (payloads shorter than 3 bytes are ignored).
     void ShowServerStatus(const tduomenys& payload);
     AlarmServerState ServerState() const { return state_; }
@@ -95,7 +89,6 @@ class AlarmServerPage : public Page {
     void ShowRegisteredUsers(const Configuration& cfg);
     void ShowStatusText();
 
-    AlarmServerPageServices services_;
     const config::ConfigContext* context_ = nullptr;
     AlarmServerState state_ = AlarmServerState::None;
 };

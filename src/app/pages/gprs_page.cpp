@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
 #include "app/pages/module_text_edit.h"
 #include "app/ui_language.h"
 #include "config/gprs_rules.h"
@@ -26,7 +28,7 @@
 namespace krd5::app {
 
 namespace {
-constexpr int kLockPollMs = 500;
+constexpr int kLockCheckMs = 500;
 constexpr int kPhraseUsbPassword = 315;
 constexpr int kFirstProtocolPhrase = 412;
 const QColor kWarningColour(255, 234, 234);  // 15395583
@@ -34,12 +36,6 @@ const QColor kWarningColour(255, 234, 234);  // 15395583
 // The receiver protocols before any module was connected.
 const char* const kDesignedProtocols[] = {"Enigma II", "Tolvan KSP", "Micron CSV", "Manitou FEP",
                                           "Patriot IP"};
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int length, int width) {
     auto* edit = new QLineEdit(parent);
@@ -69,12 +65,16 @@ void SetColour(QWidget* w, config::FieldColour colour) {
 
 }  // namespace
 
-GprsPage::GprsPage(TKRD2& link, TimerService& timers, QWidget* parent)
-    : Page(kSpec, parent),
-      link_(link),
-      lockPollTimer_(
-          timers, kLockPollMs, [this] { LockPollTimer(); }, true) {
+GprsPage::GprsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent),
+      link_(*services().link),
+      lockCheckTimer_(*services().timers, kLockCheckMs, [this] {
+          if (link_.Connected()) ShowLockState();
+      }) {
     userNation = [] { return NationOfEnvironment(); };
+    if (!services().programFolder.isEmpty())
+        locations_ = LoadApnList(
+            QDir(services().programFolder).filePath(QStringLiteral("APN.txt")).toStdString(), 0);
     PanelGprsLock = new QWidget(body());
     PanelGprsLock->setObjectName(QStringLiteral("PanelGprsLock"));
     auto* panel = new QVBoxLayout(PanelGprsLock);
@@ -142,7 +142,7 @@ void GprsPage::BuildChannel(int index) {
     const auto name = [&](const char* base) { return QString::fromLatin1(base) + n; };
 
     QHBoxLayout* row = panel();
-    ch.labelChannel = NewLabel(ch.group, "", "Channel:");
+    ch.labelChannel = Named<QLabel>(ch.group, "", "Channel:");
     ch.labelChannel->setObjectName(name("LabelChannel"));
     ch.channel = new QComboBox(ch.group);
     ch.channel->setObjectName(name("ComboBoxChannel"));
@@ -151,20 +151,20 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.labelChannel);
     row->addWidget(ch.channel);
     row->addStretch(1);
-    ch.labelAccount = NewLabel(ch.group, "", "Account:");
+    ch.labelAccount = Named<QLabel>(ch.group, "", "Account:");
     ch.labelAccount->setObjectName(name("LabelAccount"));
     ch.account = NewEdit(ch.group, name("EditAccount"), 0, 52);
     row->addWidget(ch.labelAccount);
     row->addWidget(ch.account);
 
     row = panel();
-    ch.labelAddress = NewLabel(ch.group, "", "Address:");
+    ch.labelAddress = Named<QLabel>(ch.group, "", "Address:");
     ch.labelAddress->setObjectName(name("LabelAddress"));
     ch.address = NewEdit(ch.group, name("EditAddress"), 0, 0);
     ch.address->setMinimumWidth(100);
-    ch.labelColon = NewLabel(ch.group, "", ":");
+    ch.labelColon = Named<QLabel>(ch.group, "", ":");
     ch.labelColon->setObjectName(name("LabelColon"));
-    ch.labelPort = NewLabel(ch.group, "", "Port:");
+    ch.labelPort = Named<QLabel>(ch.group, "", "Port:");
     ch.labelPort->setObjectName(name("LabelPort"));
     ch.port = NewEdit(ch.group, name("EditPort"), 0, 56);
     row->addWidget(ch.labelAddress);
@@ -174,7 +174,7 @@ void GprsPage::BuildChannel(int index) {
     row->addWidget(ch.port);
 
     row = panel();
-    ch.labelProtocol = NewLabel(ch.group, "", "Protocol:");
+    ch.labelProtocol = Named<QLabel>(ch.group, "", "Protocol:");
     ch.labelProtocol->setObjectName(name("LabelProtocol"));
     ch.protocol = new QComboBox(ch.group);
     ch.protocol->setObjectName(name("ComboBoxProtocol"));
@@ -197,7 +197,7 @@ void GprsPage::BuildChannel(int index) {
     keyGrid->setVerticalSpacing(4);
     ch.useKey = new QCheckBox(QStringLiteral("Use Encryption Key"), ch.keyPanel);
     ch.useKey->setObjectName(name("CheckBoxUseKey"));
-    ch.labelKey = NewLabel(ch.keyPanel, "", "Key:");
+    ch.labelKey = Named<QLabel>(ch.keyPanel, "", "Key:");
     ch.labelKey->setObjectName(name("LabelKey"));
     ch.key = NewEdit(ch.keyPanel, name("EditKey"), 0, 0);
     ch.key->setMinimumWidth(150);
@@ -218,10 +218,11 @@ void GprsPage::BuildChannel(int index) {
 
         row = panel();
         PanelSmsBackupNumbers = ch.panels.back();
-        LabelSmsBackupNumbers = NewLabel(ch.group, "LabelSmsBackupNumbers", "SMS Backup numbers:");
-        LabelSmsBackupList = NewLabel(ch.group, "LabelSmsBackupList", "");
+        LabelSmsBackupNumbers =
+            Named<QLabel>(ch.group, "LabelSmsBackupNumbers", "SMS Backup numbers:");
+        LabelSmsBackupList = Named<QLabel>(ch.group, "LabelSmsBackupList", "");
         LabelSmsBackupList->setWordWrap(true);
-        LabelSmsBackupMark = NewLabel(ch.group, "LabelSmsBackupMark", "!");
+        LabelSmsBackupMark = Named<QLabel>(ch.group, "LabelSmsBackupMark", "!");
         LabelSmsBackupMark->setStyleSheet(
             QStringLiteral("color: rgb(255, 0, 0); font-weight: bold;"));
         row->addWidget(LabelSmsBackupNumbers);
@@ -305,16 +306,14 @@ void GprsPage::BuildSettings() {
     auto* grid = new QGridLayout(GroupBoxGprsSettings);
     grid->setHorizontalSpacing(6);
     QWidget* g = GroupBoxGprsSettings;
-    LabelApn = NewLabel(g, "LabelApn", "APN:");
+    LabelApn = Named<QLabel>(g, "LabelApn", "APN:");
     EditApn = NewEdit(g, QStringLiteral("EditApn"), 0, 0);
     ButtonApnSearch = new QPushButton(QStringLiteral("APN Search"), g);
     ButtonApnSearch->setObjectName(QStringLiteral("ButtonApnSearch"));
-    LabelApnUser = NewLabel(g, "LabelApnUser", "APN user name:");
-    EditApnUser =
-        NewEdit(g, QStringLiteral("EditApnUser"), 0, 0);
-    LabelApnPassword = NewLabel(g, "LabelApnPassword", "APN password:");
-    EditApnPassword =
-        NewEdit(g, QStringLiteral("EditApnPassword"), 0, 0);
+    LabelApnUser = Named<QLabel>(g, "LabelApnUser", "APN user name:");
+    EditApnUser = NewEdit(g, QStringLiteral("EditApnUser"), 0, 0);
+    LabelApnPassword = Named<QLabel>(g, "LabelApnPassword", "APN password:");
+    EditApnPassword = NewEdit(g, QStringLiteral("EditApnPassword"), 0, 0);
     EditApnPassword->setEchoMode(QLineEdit::Password);
     CheckBoxHeartbeat = new QCheckBox(QStringLiteral("HeartBeat check enabled"), g);
     CheckBoxHeartbeat->setObjectName(QStringLiteral("CheckBoxHeartbeat"));
@@ -322,7 +321,7 @@ void GprsPage::BuildSettings() {
     SpinHeartbeatPeriod->setObjectName(QStringLiteral("SpinHeartbeatPeriod"));
     SpinHeartbeatPeriod->setRange(config::kHeartbeatPeriodMin, config::kHeartbeatPeriodMax);
     SpinHeartbeatPeriod->setFixedWidth(80);
-    LabelSec = NewLabel(g, "LabelSec", "sec");
+    LabelSec = Named<QLabel>(g, "LabelSec", "sec");
     CheckBoxHeartbeatEvent = new QCheckBox(QStringLiteral("HeartBeat Event ID:"), g);
     CheckBoxHeartbeatEvent->setObjectName(QStringLiteral("CheckBoxHeartbeatEvent"));
     EditHeartbeatEvent = NewEdit(g, QStringLiteral("EditHeartbeatEvent"), 0, 44);
@@ -397,15 +396,15 @@ void GprsPage::BuildApnFinder() {
     auto* row = static_cast<QHBoxLayout*>(PanelApnFinder->layout());
     row->setSpacing(4);
     QWidget* p = PanelApnFinder;
-    LabelLocation = NewLabel(p, "LabelLocation", "Location:");
+    LabelLocation = Named<QLabel>(p, "LabelLocation", "Location:");
     ComboBoxLocation = new QComboBox(p);
     ComboBoxLocation->setObjectName(QStringLiteral("ComboBoxLocation"));
     ComboBoxLocation->setMinimumWidth(130);
-    LabelOperator = NewLabel(p, "LabelOperator", "Operator:");
+    LabelOperator = Named<QLabel>(p, "LabelOperator", "Operator:");
     ComboBoxOperator = new QComboBox(p);
     ComboBoxOperator->setObjectName(QStringLiteral("ComboBoxOperator"));
     ComboBoxOperator->setMinimumWidth(110);
-    LabelApnList = NewLabel(p, "LabelApnList", "APN:");
+    LabelApnList = Named<QLabel>(p, "LabelApnList", "APN:");
     ComboBoxApn = new QComboBox(p);
     ComboBoxApn->setObjectName(QStringLiteral("ComboBoxApn"));
     ComboBoxApn->setMinimumWidth(130);
@@ -425,11 +424,12 @@ void GprsPage::BuildApnFinder() {
     connect(ComboBoxOperator, &QComboBox::activated, this, &GprsPage::OperatorChosen);
     connect(ButtonApnOk, &QPushButton::clicked, this, [this] {
         // The list's APNs are plain ASCII; one the field cannot hold is refused like a paste.
-        const config::TextEntry apn = EnterModuleText(config::TextField::Apn, ComboBoxApn->currentText());
+        const config::TextEntry apn =
+            EnterModuleText(config::TextField::Apn, ComboBoxApn->currentText());
         if (!apn.ok()) {
-            QToolTip::showText(EditApn->mapToGlobal(QPoint(0, EditApn->height())),
-                               RefusalMessage(config::TextField::Apn, *apn.refusal, LabelApn->text()),
-                               EditApn);
+            QToolTip::showText(
+                EditApn->mapToGlobal(QPoint(0, EditApn->height())),
+                RefusalMessage(config::TextField::Apn, *apn.refusal, LabelApn->text()), EditApn);
             return;
         }
         if (Configuration* c = configuration()) c->apn = apn.bytes;
@@ -461,6 +461,11 @@ void GprsPage::FillProtocolLists(const Configuration& cfg) {
     }
     protocolsFromPhrases_ = fromPhrases;
     protocol415_ = with415;
+}
+
+void GprsPage::ModuleConnected(const Configuration& cfg) {
+    ApplyModuleFacts(cfg);
+    CheckLockSoon();
 }
 
 void GprsPage::ApplyModuleFacts(const Configuration& cfg) {
@@ -626,14 +631,11 @@ void GprsPage::OperatorChosen(int index) {
 // ------------------------------------------------------------------------------ lock
 
 void GprsPage::CheckLockSoon() {
-    lockCheckPending_ = true;
-    lockPollTimer_.start();
+    lockCheckTimer_.start();
 }
 
 void GprsPage::StopLockPoll() {
-    lockPollTimer_.stop();
-    lockCheckPending_ = false;
-    unlockPending_ = false;
+    lockCheckTimer_.stop();
 }
 
 void GprsPage::Unlock() {
@@ -642,34 +644,14 @@ void GprsPage::Unlock() {
     const config::TextEntry password =
         EnterModuleText(config::TextField::UsbPassword, EditGprsPassword->text());
     if (!password.ok()) return;  // the box refused it already
-    link_.Unlock(password.bytes);
-    unlockPending_ = true;
-    lockPollTimer_.start();
+    if (services().unlockGprs) services().unlockGprs(password.bytes);
 }
 
-void GprsPage::LockPollTimer() {
-    if (!link_.Connected()) {
-        StopLockPoll();
+void GprsPage::GprsUnlockEnded(bool unlocked) {
+    if (!unlocked) {
+        LabelGprsWrongPassword->show();
         return;
     }
-    if (lockCheckPending_) {
-        lockPollTimer_.stop();
-        lockCheckPending_ = false;
-        ShowLockState();
-        return;
-    }
-    if (!unlockPending_) {
-        lockPollTimer_.stop();
-        return;
-    }
-    if (link_.Locked()) {
-        if (link_.Error()) {
-            StopLockPoll();
-            LabelGprsWrongPassword->show();
-        }
-        return;
-    }
-    StopLockPoll();
     ShowLockState();
     link_.ReadUsbPassword();
 }

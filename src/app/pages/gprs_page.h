@@ -1,9 +1,10 @@
 #pragma once
 // Wizard page "GPRS": the two reporting channels, the APN with its finder, the heartbeat and the
 // SMS backup numbers; while the module keeps its GPRS settings locked, a panel that unlocks them
-// with the module's password and the channel settings hidden. The page runs the lock poll: 500 ms
-// after a connection it shows the lock state the module reported, and after "Unlock" it watches
-// until the module unlocks (then reads the USB password) or answers with an error.
+// with the module's password and the channel settings hidden. 500 ms after a connection the page
+// shows the lock state the module reported; "Unlock" hands the password to the module session,
+// which polls the lock until the module unlocks (the page then reads the USB password) or
+// answers with an error.
 
 #include <array>
 #include <functional>
@@ -28,20 +29,30 @@ class GprsPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageGprs", 57, 58, "GPRS"};
-    GprsPage(TKRD2& link, TimerService& timers, QWidget* parent = nullptr);
+    // Needs the link and the timers; "Unlock" goes to unlockGprs; the APN finder's locations
+    // come from APN.txt in the program folder.
+    explicit GprsPage(PageServices services, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
     // What the module's firmware changes here: the protocol lists, the "Put same to PSTN" boxes.
     void ApplyModuleFacts(const Configuration& cfg);
+    // The module's facts, and its lock state 500 ms later.
+    void ModuleConnected(const Configuration& cfg) override;
+    void ModuleDisconnected() override { StopLockPoll(); }
+    // A recorded template: the lock panel as the module reports it.
+    void TemplateOpened(const Configuration&) override { ShowLockState(); }
 
     // A module was connected: its lock state is shown 500 ms later.
     void CheckLockSoon();
-    // The module went away, or the program closes: the poll stops.
+    // The module went away, or the program closes: the check stops.
     void StopLockPoll();
+    // The module unlocked its settings (the lock is shown again and the USB password read) or
+    // refused the password.
+    void GprsUnlockEnded(bool unlocked) override;
     // Shows the lock panel as the module reports it now.
     void ShowLockState();
-    // "Unlock": sends the typed password and watches the lock.
+    // "Unlock": hands the typed password to the module session.
     void Unlock();
     bool LockShown() const { return lockShown_; }
 
@@ -130,12 +141,9 @@ class GprsPage : public Page {
     void UpdatePresentation();
     void LocationChosen(int index);
     void OperatorChosen(int index);
-    void LockPollTimer();
 
     TKRD2& link_;
-    AppTimer lockPollTimer_;
-    bool lockCheckPending_ = false;
-    bool unlockPending_ = false;
+    AppTimer lockCheckTimer_;
     bool lockShown_ = false;
     bool protocolsFromPhrases_ = false;
     bool protocol415_ = false;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/logs/status_lamp.h"
+#include "app/named_widget.h"
 #include "app/pages/numeric_key_filter.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
@@ -32,34 +33,22 @@ namespace {
 
 constexpr int kRoleCode = Qt::UserRole;
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
 
-GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
-    : Page(kSpec, parent), services_(std::move(services)) {
-    if (services_.link && services_.timers) {
-        refresh_ = std::make_unique<config::NetworkRefresh>(*services_.link, *services_.timers);
+GsmModemPage::GsmModemPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
+    if (services().link && services().timers) {
+        refresh_ = std::make_unique<config::NetworkRefresh>(*services().link, *services().timers);
         refresh_->started = [this] {
-            if (services_.showProgress)
-                services_.showProgress(Phrase(config::kPhraseSearchingNetworks));
+            if (services().showProgress)
+                services().showProgress(Phrase(config::kPhraseSearchingNetworks));
         };
         refresh_->ended = [this](bool) {
-            if (services_.closeProgress) services_.closeProgress();
+            if (services().closeProgress) services().closeProgress();
         };
         refresh_->reportHandled = [this] {
             if (configuration()) ShowNetworks(*configuration());
@@ -71,13 +60,13 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     GroupSimPin->setObjectName(QStringLiteral("GroupSimPin"));
     GroupSimPin->setAutoFillBackground(true);
     auto* sim = new QGridLayout(GroupSimPin);
-    CheckUseSimPin = NewCheckBox(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
+    CheckUseSimPin = Named<QCheckBox>(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
     EditSimPin = new QLineEdit(GroupSimPin);
     EditSimPin->setObjectName(QStringLiteral("EditSimPin"));
     InstallNumericKeyFilter(EditSimPin);
     EditSimPin->setFixedWidth(120);
     LabelIncorrectSimPin =
-        NewLabel(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
+        Named<QLabel>(GroupSimPin, "LabelIncorrectSimPin", QStringLiteral("Incorrect SIM PIN"));
     {
         QFont f = LabelIncorrectSimPin->font();
         f.setBold(true);
@@ -92,7 +81,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
 
     auto* restart = new QHBoxLayout;
     LabelModemRestart =
-        NewLabel(body(), "LabelModemRestart", QStringLiteral("Modem restart every (hour):"));
+        Named<QLabel>(body(), "LabelModemRestart", QStringLiteral("Modem restart every (hour):"));
     SpinModemRestart = new QSpinBox(body());
     SpinModemRestart->setObjectName(QStringLiteral("SpinModemRestart"));
     SpinModemRestart->setRange(1, 8);
@@ -102,7 +91,7 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     restart->addWidget(SpinModemRestart);
     restart->addStretch(1);
     CheckTcpStatistics =
-        NewCheckBox(body(), "CheckTcpStatistics", QStringLiteral("Show TCP statistics"));
+        Named<QCheckBox>(body(), "CheckTcpStatistics", QStringLiteral("Show TCP statistics"));
     CheckTcpStatistics->hide();
 
     // ---- The modem's live state ----
@@ -128,15 +117,15 @@ GsmModemPage::GsmModemPage(GsmModemPageServices services, QWidget* parent)
     live->addWidget(LedGsmConnected, 1, 1);
     live->addWidget(LedGsmSending, 2, 1);
     LabelGsmSignalMirror =
-        NewLabel(GroupGprsCommunication, "LabelGsmSignalMirror", QStringLiteral("GSM signal"));
+        Named<QLabel>(GroupGprsCommunication, "LabelGsmSignalMirror", QStringLiteral("GSM signal"));
     GsmSignalBar = NewSignalBar("GsmSignalBar", GroupGprsCommunication);
     GsmSignalBar->setFixedWidth(110);
-    LabelGsmBufferCount = NewLabel(GroupGprsCommunication, "LabelGsmBufferCount",
-                                   QStringLiteral("Buffer message count:"));
-    GsmBufferCount = NewLabel(GroupGprsCommunication, "GsmBufferCount", QStringLiteral("0"));
-    LabelGsmSentCount = NewLabel(GroupGprsCommunication, "LabelGsmSentCount",
-                                 QStringLiteral("Sent message count:"));
-    GsmSentCount = NewLabel(GroupGprsCommunication, "GsmSentCount", QStringLiteral("0"));
+    LabelGsmBufferCount = Named<QLabel>(GroupGprsCommunication, "LabelGsmBufferCount",
+                                        QStringLiteral("Buffer message count:"));
+    GsmBufferCount = Named<QLabel>(GroupGprsCommunication, "GsmBufferCount", QStringLiteral("0"));
+    LabelGsmSentCount = Named<QLabel>(GroupGprsCommunication, "LabelGsmSentCount",
+                                      QStringLiteral("Sent message count:"));
+    GsmSentCount = Named<QLabel>(GroupGprsCommunication, "GsmSentCount", QStringLiteral("0"));
     live->addWidget(LabelGsmSignalMirror, 0, 2);
     live->addWidget(GsmSignalBar, 0, 3);
     live->addWidget(LabelGsmBufferCount, 1, 2);
@@ -241,23 +230,15 @@ bool GsmModemPage::Retranslate() {
     return translated;
 }
 
-void GsmModemPage::BindLink() {
-    if (!services_.link) return;
-    TKRD2& link = *services_.link;
+void GsmModemPage::LinkBound() {
+    if (!services().link) return;
+    TKRD2& link = *services().link;
     if (refresh_) refresh_->Bind();
-    // Wrapped after the report handlers stored the register into the configuration.
-    TDuomenysArriveEvent smsPstn = link.OnSMSPSTNCR;
-    link.OnSMSPSTNCR = [this, smsPstn, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
-                                                                             const tduomenys& p) {
-        if (smsPstn) smsPstn(sender, p);
-        if (guard) SpinModemRestart->setEnabled(true);
-    };
-    TDuomenysArriveEvent control = link.OnKRD2CR;
-    link.OnKRD2CR = [this, control, guard = QPointer<GsmModemPage>(this)](TKRD2& sender,
-                                                                          const tduomenys& p) {
-        if (control) control(sender, p);
-        if (guard && configuration()) ShowSimPinState(*configuration());
-    };
+    // After the report handlers stored the register into the configuration.
+    AfterEvent(link.OnSMSPSTNCR, [this](const tduomenys&) { SpinModemRestart->setEnabled(true); });
+    AfterEvent(link.OnKRD2CR, [this](const tduomenys&) {
+        if (configuration()) ShowSimPinState(*configuration());
+    });
 }
 
 void GsmModemPage::ApplyFirmware(const Configuration& cfg) {
@@ -282,7 +263,7 @@ void GsmModemPage::ShowSimPinState(const Configuration& cfg) {
     LabelIncorrectSimPin->setVisible(refused);
 }
 
-void GsmModemPage::ShowStatus(const logs::StatusBlock& s) {
+void GsmModemPage::StatusArrived(const logs::StatusBlock& s) {
     LedGsmPoweredUp->SetOn(s.ModemFlag(logs::modemflag::kPoweredUp));
     LedGsmSettedUp->SetOn(s.ModemFlag(logs::modemflag::kSetUp));
     LedGsmAttachedMirror->SetOn(s.ModemFlag(logs::modemflag::kGsmAttached));
@@ -373,17 +354,22 @@ void GsmModemPage::RefreshNetworks() {
     if (outcome != Outcome::NotSetUp && outcome != Outcome::NotAttached) return;
     const int phrase = outcome == Outcome::NotSetUp ? config::kPhraseModemNotSetUp
                                                     : config::kPhraseModemNotAttached;
-    if (services_.prompts)
-        services_.prompts->Message(
+    if (services().prompts)
+        services().prompts->Message(
             Phrase(phrase) + QStringLiteral(" (") + title()->text() + QLatin1Char(')'),
             DialogKind::Error, kButtonOk);
+}
+
+void GsmModemPage::ModuleDisconnected() {
+    StopRefresh();
+    SwitchLampsOff();
 }
 
 void GsmModemPage::StopRefresh() {
     if (!refresh_) return;
     const bool running = refresh_->Running();
     refresh_->Stop();
-    if (running && services_.closeProgress) services_.closeProgress();
+    if (running && services().closeProgress) services().closeProgress();
 }
 
 bool GsmModemPage::RefreshRunning() const {

@@ -32,20 +32,13 @@ namespace krd5::app {
 class Prompts;
 class StatusLamp;
 
-struct GsmModemPageServices {
-    TKRD2* link = nullptr;  // without a link the refresh does nothing
-    TimerService* timers = nullptr;
-    Prompts* prompts = nullptr;
-    // The reading progress window shown with a caption of its own, and closed.
-    std::function<void(const QString& caption)> showProgress;
-    std::function<void()> closeProgress;
-};
-
 class GsmModemPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageGsmModem", 67, 68, "GSM Modem"};
-    explicit GsmModemPage(GsmModemPageServices services = {}, QWidget* parent = nullptr);
+    // Uses the link and timers (without them the refresh does nothing), the prompts and the
+    // progress window.
+    explicit GsmModemPage(PageServices services = {}, QWidget* parent = nullptr);
     ~GsmModemPage() override;
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
@@ -54,11 +47,14 @@ class GsmModemPage : public Page {
     // Once the report handlers are bound to the link: the network reports also step the
     // refresh and redraw the list, the SMS/PSTN register's report enables the restart period,
     // the module control register's report shows the SIM PIN state.
-    void BindLink();
+    void LinkBound() override;
     // What the module's firmware offers: the "GSM Networks" group from version 150.
     void ApplyFirmware(const Configuration& cfg);
+    void ModuleConnected(const Configuration& cfg) override { ApplyFirmware(cfg); }
+    // The module went away or the program closes: a running refresh stops, the lamps go off.
+    void ModuleDisconnected() override;
     // A status block arrived: the "GPRS Communication" lamps, the signal bar and the counters.
-    void ShowStatus(const logs::StatusBlock& status);
+    void StatusArrived(const logs::StatusBlock& status) override;
     void SwitchLampsOff();
     // "Refresh GSM Network list".
     void RefreshNetworks();
@@ -103,7 +99,6 @@ class GsmModemPage : public Page {
     void NetworkItemChanged(QTreeWidgetItem* item);
     void SetManual(bool manual);
 
-    GsmModemPageServices services_;
     std::unique_ptr<config::NetworkRefresh> refresh_;
     const config::ConfigContext* context_ = nullptr;
     bool fillingList_ = false;

@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
 #include "app/pages/module_text_edit.h"
 #include "app/pages/time_picker.h"
 #include "app/prompts.h"
@@ -47,19 +48,10 @@ constexpr int kNumberCell = 0, kNameCell = 1, kArrowCell = 2, kSecondGroup = 4;
 const QColor kSmsMarkColour(0, 0, 255);
 const QColor kWarningColour(255, 0, 0);
 
-QString Numbered(const char* name, int i) {
-    return i == 0 ? QLatin1String(name) : QLatin1String(name) + QString::number(i + 1);
-}
-
-template <typename W>
-W* Named(W* w, const char* name, int i) {
-    w->setObjectName(Numbered(name, i));
-    return w;
-}
-
 }  // namespace
 
-InputsPage::InputsPage(QWidget* parent) : Page(kSpec, parent) {
+InputsPage::InputsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("ScrollBoxInputs"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -90,29 +82,32 @@ void InputsPage::BuildInput(int i) {
     rows->setContentsMargins(8, 4, 8, 6);
     rows->setHorizontalSpacing(8);
     rows->setVerticalSpacing(4);
-    c.function = Named(new QComboBox(c.group), "ComboBoxFunction", i);
+    c.function = Named<QComboBox>(c.group, CopyName("ComboBoxFunction", i));
     c.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rows->addWidget(c.function, 0, 0, Qt::AlignTop);
 
-    c.parameters = Named(new QWidget(c.group), "PanelParameters", i);
+    c.parameters = Named<QWidget>(c.group, CopyName("PanelParameters", i));
     auto* strip = new QHBoxLayout(c.parameters);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(4);
-    c.labelParameters = Named(new QLabel(QStringLiteral("Parameters:")), "LabelParameters", i);
-    c.labelType = Named(new QLabel(QStringLiteral("Type:")), "LabelInputType", i);
-    c.type = Named(new QComboBox, "ComboBoxInputType", i);
+    c.labelParameters =
+        Named<QLabel>(nullptr, CopyName("LabelParameters", i), QStringLiteral("Parameters:"));
+    c.labelType = Named<QLabel>(nullptr, CopyName("LabelInputType", i), QStringLiteral("Type:"));
+    c.type = Named<QComboBox>(nullptr, CopyName("ComboBoxInputType", i));
     c.type->addItems({QStringLiteral("NO"), QStringLiteral("NC")});
     c.type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    c.labelSensitivity = Named(new QLabel(QStringLiteral("Sensitivity:")), "LabelSensitivity", i);
-    c.sensitivity = Named(new QSpinBox, "SpinSensitivity", i);
+    c.labelSensitivity =
+        Named<QLabel>(nullptr, CopyName("LabelSensitivity", i), QStringLiteral("Sensitivity:"));
+    c.sensitivity = Named<QSpinBox>(nullptr, CopyName("SpinSensitivity", i));
     c.sensitivity->setRange(config::kSensitivityMinMs, config::kSensitivityMaxMs);
     c.sensitivity->setSingleStep(kSensitivityStep);
-    c.labelMs = Named(new QLabel(QStringLiteral("ms")), "LabelMs", i);
+    c.labelMs = Named<QLabel>(nullptr, CopyName("LabelMs", i), QStringLiteral("ms"));
     c.labelNoReaction =
-        Named(new QLabel(QStringLiteral("No reaction time:")), "LabelNoReaction", i);
-    c.noReaction = Named(new QTimeEdit, "TimeNoReaction", i);
+        Named<QLabel>(nullptr, CopyName("LabelNoReaction", i), QStringLiteral("No reaction time:"));
+    c.noReaction = Named<QTimeEdit>(nullptr, CopyName("TimeNoReaction", i));
     c.noReaction->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    c.labelHourMinSec = Named(new QLabel(QStringLiteral("hour:min:sec")), "LabelHourMinSec", i);
+    c.labelHourMinSec =
+        Named<QLabel>(nullptr, CopyName("LabelHourMinSec", i), QStringLiteral("hour:min:sec"));
     c.labelParameters->setStyleSheet(QStringLiteral("font-weight: bold"));
     for (QWidget* w : std::initializer_list<QWidget*>{c.labelType, c.type, c.labelSensitivity,
                                                       c.sensitivity, c.labelMs, c.labelNoReaction,
@@ -129,18 +124,19 @@ void InputsPage::BuildInput(int i) {
     auto* choiceLayout = new QVBoxLayout(choice);
     choiceLayout->setContentsMargins(0, 0, 0, 0);
     choiceLayout->setSpacing(0);
-    c.eventPanel = Named(new QWidget(choice), "PanelEvent", i);
+    c.eventPanel = Named<QWidget>(choice, CopyName("PanelEvent", i));
     auto* evRows = new QVBoxLayout(c.eventPanel);
     evRows->setContentsMargins(0, 0, 0, 0);
     evRows->setSpacing(4);
     auto* ev = new QHBoxLayout;
     ev->setSpacing(6);
-    c.labelEvent = Named(new QLabel(QStringLiteral("Event:")), "LabelEvent", i);
-    c.event = Named(new QComboBox, "ComboBoxEvent", i);
+    c.labelEvent = Named<QLabel>(nullptr, CopyName("LabelEvent", i), QStringLiteral("Event:"));
+    c.event = Named<QComboBox>(nullptr, CopyName("ComboBoxEvent", i));
     c.event->setMinimumContentsLength(24);
     c.event->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c.restore = Named(new QCheckBox(QStringLiteral("Restore")), "CheckBoxRestore", i);
-    c.grid = Named(new QTableWidget(1, kGridColumns), "GridParameters", i);
+    c.restore =
+        Named<QCheckBox>(nullptr, CopyName("CheckBoxRestore", i), QStringLiteral("Restore"));
+    c.grid = Named<QTableWidget>(nullptr, CopyName("GridParameters", i), 1, kGridColumns);
     c.grid->horizontalHeader()->hide();
     c.grid->verticalHeader()->hide();
     c.grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -171,7 +167,7 @@ void InputsPage::BuildInput(int i) {
     c.grid->verticalHeader()->setDefaultSectionSize(c.grid->fontMetrics().height() + 6);
     c.grid->setFixedSize(total,
                          c.grid->verticalHeader()->defaultSectionSize() + 2 * c.grid->frameWidth());
-    c.smsMark = Named(new QLabel(QStringLiteral("SMS")), "LabelSmsMark", i);
+    c.smsMark = Named<QLabel>(nullptr, CopyName("LabelSmsMark", i), QStringLiteral("SMS"));
     c.smsMark->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold").arg(kSmsMarkColour.name()));
     ev->addWidget(c.labelEvent);
@@ -183,15 +179,16 @@ void InputsPage::BuildInput(int i) {
     evRows->addWidget(c.grid);
     choiceLayout->addWidget(c.eventPanel);
 
-    c.smsPanel = Named(new QWidget(choice), "PanelSmsText", i);
+    c.smsPanel = Named<QWidget>(choice, CopyName("PanelSmsText", i));
     auto* sms = new QHBoxLayout(c.smsPanel);
     sms->setContentsMargins(0, 0, 0, 0);
     sms->setSpacing(6);
-    c.labelSmsText = Named(new QLabel(QStringLiteral("SMS text:")), "LabelSmsText", i);
-    c.smsText = Named(new QLineEdit, "EditSmsText", i);
+    c.labelSmsText =
+        Named<QLabel>(nullptr, CopyName("LabelSmsText", i), QStringLiteral("SMS text:"));
+    c.smsText = Named<QLineEdit>(nullptr, CopyName("EditSmsText", i));
     GuardModuleText(c.smsText, config::TextField::InputSmsText,
                     [label = c.labelSmsText] { return label->text(); });
-    c.exclamation = Named(new QLabel(QStringLiteral("!")), "LabelExclamation", i);
+    c.exclamation = Named<QLabel>(nullptr, CopyName("LabelExclamation", i), QStringLiteral("!"));
     c.exclamation->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold; font-size: 14pt").arg(kWarningColour.name()));
     c.exclamation->setCursor(Qt::PointingHandCursor);
@@ -361,8 +358,9 @@ void InputsPage::Show(const Configuration& cfg, const PageOffers& offers) {
     }
     ShowExclamationLabel();
     // A stored event the catalogue lacks: the list shows none, and the installer is told once.
-    if (corrupted && prompts_ && context_ && !context_->catalogue.empty())
-        prompts_->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error, kButtonOk);
+    if (corrupted && services().prompts && context_ && !context_->catalogue.empty())
+        services().prompts->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error,
+                                    kButtonOk);
 }
 
 void InputsPage::ShowInput(int i) {
@@ -501,8 +499,9 @@ void InputsPage::EventChange(int i, int index) {
     // The entry is looked up by the name the list shows: two entries of one name share the
     // first one's controls, while the bytes come from the chosen position.
     if (config::ControlsEntry(context_->catalogue, index) < 0) {
-        if (prompts_)
-            prompts_->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error, kButtonOk);
+        if (services().prompts)
+            services().prompts->Message(QLatin1String(kCorruptedCatalogue), DialogKind::Error,
+                                        kButtonOk);
         return;
     }
     config::SelectInputEvent(*in, i, index, context_->catalogue);

@@ -33,13 +33,16 @@ class InputsPage : public Page {
     // The parameter grid's columns: number, name, arrow, spacer, number, name, arrow.
     static constexpr int kGridColumns = 7;
 
-    explicit InputsPage(QWidget* parent = nullptr);
-
-    // Where the page's messages go ("Corrupted CID_Descriptions.txt file").
-    void SetPrompts(Prompts* prompts) { prompts_ = prompts; }
+    // The prompts tell "Corrupted CID_Descriptions.txt file".
+    explicit InputsPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
+    // Inputs 5 and 6 come and go with the work mode.
+    void WorkModeApplied(const Configuration& cfg, const PageOffers& offers,
+                         bool changed) override {
+        if (changed) Show(cfg, offers);
+    }
 
     // The red "!" of every input, evaluated again (entering the page, a function change).
     void ShowExclamationLabel();
@@ -110,7 +113,6 @@ class InputsPage : public Page {
     std::array<InputControls, config::kInputCount> inputs_{};
     const config::ConfigContext* context_ = nullptr;
     const Configuration* shown_ = nullptr;
-    Prompts* prompts_ = nullptr;
     QMenu* menu_ = nullptr;
     QWidget* holder_ = nullptr;            // the inputs in their scroll box
     std::vector<std::string> eventNames_;  // the display names the event lists hold

@@ -55,7 +55,8 @@ QIcon CheckImage() {
 
 }  // namespace
 
-OutputsControlPage::OutputsControlPage(QWidget* parent) : Page(kSpec, parent) {
+OutputsControlPage::OutputsControlPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     static const char* const kCheckNames[kOutputCount] = {
         "CheckBoxControlOc1", "CheckBoxControlOc2", "CheckBoxControlRelay1",
         "CheckBoxControlRelay2"};

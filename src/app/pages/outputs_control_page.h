@@ -24,10 +24,12 @@ class OutputsControlPage : public Page {
     static constexpr int kNumberColumn = 0, kPhoneColumn = 1, kOutput1Column = 2,
                          kOutput2Column = 3;
 
-    explicit OutputsControlPage(QWidget* parent = nullptr);
+    explicit OutputsControlPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
+    // A basic module has no outputs to control.
+    bool OfferedFor(const Configuration& cfg) const override { return !cfg.kind.basic; }
 
     // The list as the configuration holds it now.
     void Repaint();

@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/named_widget.h"
 #include "app/pages/time_picker.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
@@ -49,19 +50,10 @@ QString FunctionText(const FunctionItem& f) {
     return text(98, "Arm") + QStringLiteral(" / ") + text(99, "Disarm");
 }
 
-QString Numbered(const char* name, int o) {
-    return o == 0 ? QLatin1String(name) : QLatin1String(name) + QString::number(o + 1);
-}
-
-template <typename W>
-W* Named(W* w, const char* name, int o) {
-    w->setObjectName(Numbered(name, o));
-    return w;
-}
-
 }  // namespace
 
-OutputsPage::OutputsPage(QWidget* parent) : Page(kSpec, parent) {
+OutputsPage::OutputsPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     for (int o = 0; o < kOutputCount; ++o) {
@@ -83,7 +75,7 @@ void OutputsPage::BuildOutput(int o) {
     c.group->setObjectName(QStringLiteral("GroupBoxOutput%1").arg(o + 1));
     auto* rows = new QVBoxLayout(c.group);
     rows->setSpacing(6);
-    c.function = Named(new QComboBox, "ComboBoxOutputFunction", o);
+    c.function = Named<QComboBox>(nullptr, CopyName("ComboBoxOutputFunction", o));
     c.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* top = new QHBoxLayout;
     top->addWidget(c.function);
@@ -91,8 +83,9 @@ void OutputsPage::BuildOutput(int o) {
     rows->addLayout(top);
 
     auto* mode = new QHBoxLayout;
-    c.pulse = Named(new QRadioButton(QStringLiteral("Pulse")), "RadioPulse", o);
-    c.biswitch = Named(new QRadioButton(QStringLiteral("Biswitch")), "RadioBiswitch", o);
+    c.pulse = Named<QRadioButton>(nullptr, CopyName("RadioPulse", o), QStringLiteral("Pulse"));
+    c.biswitch =
+        Named<QRadioButton>(nullptr, CopyName("RadioBiswitch", o), QStringLiteral("Biswitch"));
     c.pulse->setChecked(true);
     mode->addWidget(c.pulse);
     mode->addWidget(c.biswitch);
@@ -100,19 +93,22 @@ void OutputsPage::BuildOutput(int o) {
     rows->addLayout(mode);
 
     auto* duration = new QHBoxLayout;
-    c.labelDuration = Named(new QLabel(QStringLiteral("Duration:")), "LabelDuration", o);
-    c.duration = Named(new QTimeEdit, "TimeDuration", o);
+    c.labelDuration =
+        Named<QLabel>(nullptr, CopyName("LabelDuration", o), QStringLiteral("Duration:"));
+    c.duration = Named<QTimeEdit>(nullptr, CopyName("TimeDuration", o));
     c.duration->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     c.duration->setTime(
         TimeOfSeconds(config::kDurationMinSeconds));  // the picker starts at 00:00:01
-    c.labelValMinSec = Named(new QLabel(QStringLiteral("val:min:sec")), "LabelValMinSec", o);
+    c.labelValMinSec =
+        Named<QLabel>(nullptr, CopyName("LabelValMinSec", o), QStringLiteral("val:min:sec"));
     duration->addWidget(c.labelDuration);
     duration->addWidget(c.duration);
     duration->addWidget(c.labelValMinSec);
     duration->addStretch(1);
     rows->addLayout(duration);
 
-    c.inversion = Named(new QCheckBox(QStringLiteral("Inversion")), "CheckBoxInversion", o);
+    c.inversion =
+        Named<QCheckBox>(nullptr, CopyName("CheckBoxInversion", o), QStringLiteral("Inversion"));
     rows->addWidget(c.inversion);
     rows->addStretch(1);
 
@@ -248,12 +244,14 @@ void OutputsPage::FunctionChange(int o, int index) {
     // An output that now switches by itself should no longer be switched by phone: the
     // installer is asked (never while the module is being read).
     const std::vector<int> entries = config::RemoteEntriesUsingOutput(*cfg, o);
-    if (code != 0 && !entries.empty() && prompts_ && !(reading_ && reading_())) {
+    if (code != 0 && !entries.empty() && services().prompts &&
+        !(services().reading && services().reading())) {
         QString text = Phrase(config::kPhraseOutputInRemoteControl) + QStringLiteral("\n\n");
         for (int e : entries)
             text += QString::fromLatin1(cfg->pgmPhones[static_cast<std::size_t>(e)].phone.c_str()) +
                     QStringLiteral("; ");
-        if (prompts_->Message(text, DialogKind::Warning, kButtonYes | kButtonNo) == kButtonYes) {
+        if (services().prompts->Message(text, DialogKind::Warning, kButtonYes | kButtonNo) ==
+            kButtonYes) {
             // The box may have stayed open through a read: the configuration is the one now.
             if (Configuration* now = configuration())
                 config::RemoveOutputFromRemoteControl(*now, o);

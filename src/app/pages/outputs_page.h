@@ -26,15 +26,18 @@ class OutputsPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageOutputs", 61, 62, "Outputs"};
-    explicit OutputsPage(QWidget* parent = nullptr);
-
-    // Where the page's questions go (phrase 109).
-    void SetPrompts(Prompts* prompts) { prompts_ = prompts; }
-    // Whether the module is being read now (no question is asked then).
-    void SetReadingCheck(std::function<bool()> reading) { reading_ = std::move(reading); }
+    // The prompts ask phrase 109, except while the module is being read (reading).
+    explicit OutputsPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
+    // The output rules run again when the work mode changed.
+    void WorkModeApplied(const Configuration& cfg, const PageOffers& offers,
+                         bool changed) override {
+        if (changed) Show(cfg, offers);
+    }
+    // A basic module has no outputs to set.
+    bool OfferedFor(const Configuration& cfg) const override { return !cfg.kind.basic; }
 
     // The group box captions for the module kind: "OC 1", "OC 2", then "Relay 1", "Relay 2" or
     // "OC 3", "OC 4".
@@ -67,8 +70,6 @@ class OutputsPage : public Page {
 
     std::array<OutputControls, config::kOutputCount> outputs_{};
     const Configuration* shown_ = nullptr;
-    Prompts* prompts_ = nullptr;
-    std::function<bool()> reading_;
     bool krd3_ = false;
     bool firmware150_ = true;
     bool painting_ = false;

@@ -11,9 +11,10 @@ namespace {
 constexpr int kHeaderHeight = 40;
 }
 
-Page::Page(const PageSpec& spec, QWidget* parent)
+Page::Page(const PageSpec& spec, PageServices services, QWidget* parent)
     : QWidget(parent),
       spec_(spec),
+      services_(std::move(services)),
       bindings_([this] { return configuration_; }, [this] { Q_EMIT edited(); }) {
     const QString name = QLatin1String(spec.name);
     setObjectName(name);

@@ -14,8 +14,10 @@
 #include "app/pages/placeholder_delegate.h"
 #include "app/ui_language.h"
 #include "config/link_binding.h"
+#include "config/page_rules.h"
 #include "config/write_plan.h"
 #include "lang/language.h"
+#include "link/tkrd2.h"
 
 namespace krd5::app {
 
@@ -89,7 +91,8 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& h
 
 }  // namespace
 
-PhrasesPage::PhrasesPage(QWidget* parent) : Page(kSpec, parent) {
+PhrasesPage::PhrasesPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
@@ -246,6 +249,14 @@ void PhrasesPage::ShowAllBox(int list) {
     for (int row = 0; cfg && row < config::ItemCount(category); ++row)
         all = all && cfg->panel.inUse[category - 1][row];
     AllBoxes[static_cast<std::size_t>(list)]->setChecked(all);
+}
+
+void PhrasesPage::LinkBound() {
+    if (!services().link) return;
+    // The lists repaint once the last item name of a read has been stored.
+    AfterEvent(services().link->OnItemName, [this](const tduomenys& payload) {
+        if (config::IsLastItemName(payload)) RepaintNames();
+    });
 }
 
 void PhrasesPage::RepaintNames() {

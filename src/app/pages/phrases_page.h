@@ -20,10 +20,13 @@ class PhrasesPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPagePhrases", 90, 91, "Phrases"};
-    explicit PhrasesPage(QWidget* parent = nullptr);
+    // With the link, the lists repaint when the last item name of a read has arrived.
+    explicit PhrasesPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
+    void LinkBound() override;
+    void ModuleConnected(const Configuration& cfg) override { ShowFirmware(cfg); }
 
     // The rows of the additional phrase list and its placeholders, from the configuration's
     // firmware facts (at a connection, after a template).

@@ -17,7 +17,8 @@ namespace {
 constexpr int kPhraseUsbPassword = 315;
 }  // namespace
 
-SecurityPage::SecurityPage(QWidget* parent) : Page(kSpec, parent) {
+SecurityPage::SecurityPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     CheckBoxUsbPassword = new QCheckBox(QStringLiteral("Use password on USB connect"), body());

@@ -15,7 +15,7 @@ class SecurityPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageSecurity", 65, 66, "Security"};
-    explicit SecurityPage(QWidget* parent = nullptr);
+    explicit SecurityPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     // The module reports its GPRS settings locked (or no longer).

@@ -78,7 +78,8 @@ void SummaryBox::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-SummaryPage::SummaryPage(QWidget* parent) : Page(kSpec, parent) {
+SummaryPage::SummaryPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     RichEditSummary = new SummaryBox(body());
     RichEditSummary->setObjectName(QStringLiteral("RichEditSummary"));
     bodyLayout()->addWidget(RichEditSummary, 1);
@@ -142,11 +143,12 @@ QString SummaryPage::JobTitle() const {
 }
 
 void SummaryPage::Print() {
-    if (!prompts_) return;
+    Prompts* prompts = services().prompts;
+    if (!prompts) return;
     QPrinter printer(QPrinter::HighResolution);
     const QString title = JobTitle();
     printer.setDocName(title);
-    if (!prompts_->PrintDialog(printer)) return;
+    if (!prompts->PrintDialog(printer)) return;
     // One job per copy, so that every printer gives the copies, collated or not.
     const int copies = std::max(1, printer.copyCount());
     printer.setCopyCount(1);

@@ -38,10 +38,12 @@ class SummaryPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageSummary", 69, 70, "Summary"};
-    explicit SummaryPage(QWidget* parent = nullptr);
+    // The prompts give the print dialog.
+    explicit SummaryPage(PageServices services = {}, QWidget* parent = nullptr);
 
-    void SetPrompts(Prompts* prompts) { prompts_ = prompts; }
     void Show(const Configuration& cfg, const PageOffers& offers) override;
+    // Chosen by its step from another page: the summary is built again.
+    void Entering() override { Rebuild(); }
 
     // Rebuild summary: the box cleared, the sections written, the caret back at the start.
     void Rebuild(const Configuration& cfg, const config::ConfigContext& ctx,
@@ -60,7 +62,6 @@ class SummaryPage : public Page {
     QPushButton* ButtonPrint = nullptr;
 
   private:
-    Prompts* prompts_ = nullptr;
     const config::ConfigContext* context_ = nullptr;
 };
 

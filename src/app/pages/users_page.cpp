@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/named_widget.h"
 #include "app/prompts.h"
 #include "app/ui_language.h"
 #include "config/page_actions.h"
@@ -103,18 +104,6 @@ QPixmap FocusMarker() {
     return pm;
 }
 
-QCheckBox* Carrier(QWidget* parent, const char* name, const char* text) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QLabel* CarrierLabel(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 // A typed or pasted text after the value rule dropped what it does not take.
 void ShowFiltered(QLineEdit* edit, const std::string& kept) {
     const QString text = QString::fromStdString(kept);
@@ -130,41 +119,46 @@ bool Contains(const std::vector<int>& v, int id) {
 
 }  // namespace
 
-UsersPage::UsersPage(Prompts* prompts, QWidget* parent) : Page(kSpec, parent), prompts_(prompts) {
+UsersPage::UsersPage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     // The carriers of the tree's texts: translated by the language file, never shown.
     PanelNotificationTexts = new QWidget(body());
     PanelNotificationTexts->setObjectName(QStringLiteral("PanelNotificationTexts"));
     PanelNotificationTexts->hide();
     QWidget* t = PanelNotificationTexts;
-    LabelSmartphone = CarrierLabel(t, "LabelSmartphone", "Smartphone:");
+    LabelSmartphone = Named<QLabel>(t, "LabelSmartphone", "Smartphone:");
     ComboBoxPhoneType = new QComboBox(t);
     ComboBoxPhoneType->setObjectName(QStringLiteral("ComboBoxPhoneType"));
     ComboBoxPhoneType->addItems(
         {QStringLiteral("No"), QStringLiteral("Android"), QStringLiteral("iPhone")});
-    LabelAlarmNotifications = CarrierLabel(t, "LabelAlarmNotifications", "Alarm Notifications");
-    LabelStatusNotifications = CarrierLabel(t, "LabelStatusNotifications", "Status Notifications");
-    LabelOtherNotifications = CarrierLabel(t, "LabelOtherNotifications", "Other Notifications");
-    LabelOther = CarrierLabel(t, "LabelOther", "Other");
-    LabelDays = CarrierLabel(t, "LabelDays", "days");
-    LabelSmsBackupWarning = CarrierLabel(
+    LabelAlarmNotifications = Named<QLabel>(t, "LabelAlarmNotifications", "Alarm Notifications");
+    LabelStatusNotifications = Named<QLabel>(t, "LabelStatusNotifications", "Status Notifications");
+    LabelOtherNotifications = Named<QLabel>(t, "LabelOtherNotifications", "Other Notifications");
+    LabelOther = Named<QLabel>(t, "LabelOther", "Other");
+    LabelDays = Named<QLabel>(t, "LabelDays", "days");
+    LabelSmsBackupWarning = Named<QLabel>(
         t, "LabelSmsBackupWarning",
         "SMS backup sends the user's event SMS only while GPRS reporting fails: check at least "
         "one of the bold notifications and use GPRS channel 1.");
-    CheckBoxAlarmSms = Carrier(t, "CheckBoxAlarmSms", "Alarm SMS");
-    CheckBoxCallOnAlarm = Carrier(t, "CheckBoxCallOnAlarm", "Call on Alarm");
-    CheckBoxMandatoryCall = Carrier(t, "CheckBoxMandatoryCall", "Mandatory Call");
-    CheckBoxArmingSms = Carrier(t, "CheckBoxArmingSms", "Arming SMS");
-    CheckBoxDisarmingSms = Carrier(t, "CheckBoxDisarmingSms", "Disarming SMS");
-    CheckBoxPgmStateReports = Carrier(t, "CheckBoxPgmStateReports", "PGM State raports");
-    CheckBoxBypassReports = Carrier(t, "CheckBoxBypassReports", "Bypass raports");
-    CheckBoxTroubleSms = Carrier(t, "CheckBoxTroubleSms", "Trouble SMS");
-    CheckBoxForwardUnknownSms = Carrier(t, "CheckBoxForwardUnknownSms", "Forward unknown SMS");
-    CheckBoxPeriodicTest = Carrier(t, "CheckBoxPeriodicTest", "Periodic SMS test");
-    CheckBoxPushNotifications = Carrier(t, "CheckBoxPushNotifications", "Push notifications");
-    CheckBoxSmsBackup = Carrier(t, "CheckBoxSmsBackup", "SMS backup");
-    CheckBoxProhibitControl = Carrier(t, "CheckBoxProhibitControl", "Prohibit module control");
-    CheckBoxSmartphone = Carrier(t, "CheckBoxSmartphone", "Smartphone");
-    CheckBoxArmOnShortCall = Carrier(t, "CheckBoxArmOnShortCall", "Change arm state on short call");
+    CheckBoxAlarmSms = Named<QCheckBox>(t, "CheckBoxAlarmSms", "Alarm SMS");
+    CheckBoxCallOnAlarm = Named<QCheckBox>(t, "CheckBoxCallOnAlarm", "Call on Alarm");
+    CheckBoxMandatoryCall = Named<QCheckBox>(t, "CheckBoxMandatoryCall", "Mandatory Call");
+    CheckBoxArmingSms = Named<QCheckBox>(t, "CheckBoxArmingSms", "Arming SMS");
+    CheckBoxDisarmingSms = Named<QCheckBox>(t, "CheckBoxDisarmingSms", "Disarming SMS");
+    CheckBoxPgmStateReports = Named<QCheckBox>(t, "CheckBoxPgmStateReports", "PGM State raports");
+    CheckBoxBypassReports = Named<QCheckBox>(t, "CheckBoxBypassReports", "Bypass raports");
+    CheckBoxTroubleSms = Named<QCheckBox>(t, "CheckBoxTroubleSms", "Trouble SMS");
+    CheckBoxForwardUnknownSms =
+        Named<QCheckBox>(t, "CheckBoxForwardUnknownSms", "Forward unknown SMS");
+    CheckBoxPeriodicTest = Named<QCheckBox>(t, "CheckBoxPeriodicTest", "Periodic SMS test");
+    CheckBoxPushNotifications =
+        Named<QCheckBox>(t, "CheckBoxPushNotifications", "Push notifications");
+    CheckBoxSmsBackup = Named<QCheckBox>(t, "CheckBoxSmsBackup", "SMS backup");
+    CheckBoxProhibitControl =
+        Named<QCheckBox>(t, "CheckBoxProhibitControl", "Prohibit module control");
+    CheckBoxSmartphone = Named<QCheckBox>(t, "CheckBoxSmartphone", "Smartphone");
+    CheckBoxArmOnShortCall =
+        Named<QCheckBox>(t, "CheckBoxArmOnShortCall", "Change arm state on short call");
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
@@ -477,7 +471,7 @@ void UsersPage::Show(const Configuration& cfg, const PageOffers& offers) {
         BuildCustomSmsRows();
         RetranslateTree();
     }
-    ApplyModuleFacts(cfg);
+    ModuleConnected(cfg);
     ShowWorkMode(cfg.workMode);
     ShowUserNumbers();
     ShowPinColour();
@@ -485,7 +479,11 @@ void UsersPage::Show(const Configuration& cfg, const PageOffers& offers) {
     FocusUser(0);
 }
 
-void UsersPage::ApplyModuleFacts(const Configuration& cfg) {
+void UsersPage::WorkModeApplied(const Configuration& cfg, const PageOffers&, bool) {
+    ShowWorkMode(cfg.workMode);
+}
+
+void UsersPage::ModuleConnected(const Configuration& cfg) {
     customSmsOffered_ = config::OffersFor(cfg.firmware, cfg.kind).customSmsGroup;
     basic_ = cfg.kind.basic;
     {
@@ -505,7 +503,7 @@ void UsersPage::ShowWorkMode(config::WorkMode mode) {
     CheckBoxArmOnShortCall->hide();
 }
 
-void UsersPage::WorkModeChanged() {
+void UsersPage::WorkModeChosen() {
     const QSignalBlocker block(VSTNOT);
     for (int id : {n::kCallOnAlarm, n::kMandatoryCall})
         rows_[static_cast<std::size_t>(id)]->setDisabled(false);
@@ -580,7 +578,8 @@ void UsersPage::NumberEdited(QTreeWidgetItem* item, int column) {
         item->setText(1, QString::fromStdString(cfg->users[static_cast<std::size_t>(row)].phone));
     }
     if (refused) {
-        if (prompts_) prompts_->Message(Phrase(*refused), DialogKind::Error, kButtonOk);
+        if (services().prompts)
+            services().prompts->Message(Phrase(*refused), DialogKind::Error, kButtonOk);
         return;
     }
     // The number decides whether the focused user keeps the notifications the tree shows.
@@ -590,11 +589,11 @@ void UsersPage::NumberEdited(QTreeWidgetItem* item, int column) {
 
 void UsersPage::ClearSelectedNumber() {
     Configuration* cfg = configuration();
-    if (!cfg || (reading && reading())) return;
+    if (!cfg || (services().reading && services().reading())) return;
     const int row = focused_;
     config::WritePlan plan = config::ClearUserPlan(*cfg, row);
     config::NormaliseUser(cfg->users[static_cast<std::size_t>(row)]);
-    if (runPlan) runPlan(plan);
+    if (services().runPlan) services().runPlan(plan);
     ShowUserNumbers();
     FocusUser(row);
     Q_EMIT edited();

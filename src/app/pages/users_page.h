@@ -27,22 +27,21 @@ class UsersPage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageUsers", 55, 56, "Users"};
-    explicit UsersPage(Prompts* prompts = nullptr, QWidget* parent = nullptr);
-
-    // Immediate writes ("Clear selected number") and whether a read runs (it is ignored then).
-    std::function<void(const config::WritePlan&)> runPlan;
-    std::function<bool()> reading;
+    // Uses the prompts, runPlan for "Clear selected number" and reading (the button does
+    // nothing during a read).
+    explicit UsersPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     bool Retranslate() override;
     // What the module's firmware and kind change here: the custom SMS group (firmware 150),
     // the call rows (not on a basic module), the "Smartphone" box (hidden once a module is there).
-    void ApplyModuleFacts(const Configuration& cfg);
+    void ModuleConnected(const Configuration& cfg) override;
+    void WorkModeApplied(const Configuration& cfg, const PageOffers& offers, bool changed) override;
     // The rows of the work mode: the access PIN in mode 0 (and in every mode while it is too
     // short to be sent), the Magellan password in mode 3.
     void ShowWorkMode(config::WorkMode mode);
     // The installer chose another work mode: the call rows are enabled and user 0 focused.
-    void WorkModeChanged();
+    void WorkModeChosen() override;
     // Focuses a row of the users list and shows its notifications.
     void FocusUser(int row);
     int FocusedUser() const { return focused_; }
@@ -115,7 +114,6 @@ class UsersPage : public Page {
     void PlaceFocusMarker();
     QString CarrierText(int id) const;
 
-    Prompts* prompts_;
     const config::ConfigContext* ctx_ = nullptr;
     bool customSmsOffered_ = true;
     bool basic_ = false;

@@ -12,8 +12,10 @@
 
 #include "app/pages/placeholder_delegate.h"
 #include "app/ui_language.h"
+#include "config/page_rules.h"
 #include "lang/language.h"
 #include "langqt/voice_menu.h"
+#include "link/tkrd2.h"
 
 namespace krd5::app {
 
@@ -27,8 +29,8 @@ constexpr int kSlotRole = Qt::UserRole + 2;
 
 }  // namespace
 
-ZoneVoicePage::ZoneVoicePage(QString programFolder, QWidget* parent)
-    : Page(kSpec, parent), programFolder_(std::move(programFolder)) {
+ZoneVoicePage::ZoneVoicePage(PageServices pageServices, QWidget* parent)
+    : Page(kSpec, std::move(pageServices), parent) {
     auto* languageRow = new QHBoxLayout;
     LabelUploadedVoiceLanguage = new QLabel(QStringLiteral("Uploaded voice language:"), body());
     LabelUploadedVoiceLanguage->setObjectName(QStringLiteral("LabelUploadedVoiceLanguage"));
@@ -170,14 +172,27 @@ void ZoneVoicePage::ShowVoiceLanguage(const std::string& name) {
     voiceLanguage_ = name;
     const QString text = CurrentLanguageText(name);
     LabelVoiceLanguageName->setText(text);
-    Q_EMIT voiceLanguageShown(LabelUploadedVoiceLanguage->text() + QLatin1Char(' ') + text);
+    if (services().showStatusText)
+        services().showStatusText(LabelUploadedVoiceLanguage->text() + QLatin1Char(' ') + text);
+}
+
+void ZoneVoicePage::LinkBound() {
+    if (!services().link) return;
+    // The zone names once the last item name of a read has been stored; the voice language as
+    // it arrives.
+    AfterEvent(services().link->OnItemName, [this](const tduomenys& payload) {
+        if (config::IsLastItemName(payload)) RefreshNames();
+    });
+    AfterEvent(services().link->OnVoiceLanguageName, [this](const std::string&) {
+        if (configuration()) ShowVoiceLanguage(configuration()->voiceLanguageName);
+    });
 }
 
 bool ZoneVoicePage::BuildMenu() {
-    if (programFolder_.isEmpty()) return false;
+    if (services().programFolder.isEmpty()) return false;
     const LanguageTable& table = Languages();
     const tkalba* language = table.Language(kCurrentLanguage);
-    return BuildVoicePhraseMenu(VoicePhraseMenu, programFolder_.toStdString(),
+    return BuildVoicePhraseMenu(VoicePhraseMenu, services().programFolder.toStdString(),
                                 language ? std::string_view(language->name) : std::string_view(),
                                 table);
 }

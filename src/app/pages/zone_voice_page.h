@@ -22,12 +22,15 @@ class ZoneVoicePage : public Page {
     Q_OBJECT
   public:
     static constexpr PageSpec kSpec = {"WizardPageZoneVoice", 149, 150, "Zone voice indexes"};
-    // programFolder holds "voice phrases/" (empty: no menu is built).
-    explicit ZoneVoicePage(QString programFolder = {}, QWidget* parent = nullptr);
+    // The program folder holds "voice phrases/" (empty: no menu is built); with the link, the
+    // zone names follow the last item name of a read and the voice language its report;
+    // showStatusText puts the voice language into the status bar.
+    explicit ZoneVoicePage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
     // The menu from the new language's voice-phrase file, zone names and captions again.
     bool Retranslate() override;
+    void LinkBound() override;
 
     // Zone names from the attached configuration, then the slot captions.
     void RefreshNames();
@@ -55,10 +58,6 @@ class ZoneVoicePage : public Page {
     QLabel* LabelUploadedVoiceLanguage = nullptr;
     QLabel* LabelVoiceLanguageName = nullptr;
 
-  Q_SIGNALS:
-    // The status bar's text for the uploaded voice language (label, a blank, the name).
-    void voiceLanguageShown(const QString& text);
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,7 +71,6 @@ class ZoneVoicePage : public Page {
     void ShowSlot(int zone, int slot);
     static bool IsSlotRow(const QTreeWidgetItem* item);
 
-    QString programFolder_;
     std::array<std::array<SlotState, config::kVoiceSlots>, config::kZoneCount> slots_{};
     std::string voiceLanguage_;
     QTreeWidgetItem* pressed_ = nullptr;  // a slot row that was selected when pressed
