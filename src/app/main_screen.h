@@ -20,6 +20,10 @@ class MainScreen : public QWidget {
     Q_OBJECT
   public:
     explicit MainScreen(QWidget* parent = nullptr);
+    // The wrapped description takes the room the columns leave it: the screen's height does not
+    // follow its width, so the window's scroll area sizes it by its minimum and shows no bars
+    // at the window's own size.
+    bool hasHeightForWidth() const override { return false; }
 
     // The selected work mode plainly marked, the others plain; the mode's description below
     // (phrase 54, 142 or 156, each backslash a line break).

@@ -424,7 +424,7 @@ void TForm1::BuildSession() {
 
 void TForm1::ReadSettings() {
     // A read 100 ms from now; without a module that answers there is nothing to read.
-    if (!session_->ReadSoon(cfg_) && !link_->Reading()) form5_->CloseWindow();
+    if (!session_->ReadSoon(cfg_) && !link_->Reading()) form5_->CloseWindow(false);
 }
 
 void TForm1::BuildUpdateCheck() {

@@ -70,7 +70,7 @@ void TForm1::RunPlan(const config::WritePlan& plan) {
         if (written && verify)
             ReadSettings();
         else
-            form5_->CloseWindow();
+            form5_->CloseWindow(written);
     });
 }
 
@@ -87,6 +87,7 @@ void TForm1::SendAllSettings() {
         return;
     }
     form5_->ShowWriting();
+    form5_->Hold(statusBar());
     RunPlan(*result.plan);
 }
 
@@ -108,6 +109,7 @@ void TForm1::FactoryDefault() {
         return;
     }
     ApplyWorkMode(cfg_.workMode);
+    form5_->Hold(statusBar());
     RunPlan(*result.plan);
 }
 

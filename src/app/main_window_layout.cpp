@@ -63,18 +63,8 @@ void TForm1::BuildWindow() {
     ImageBackground->setScaledContents(true);
     ImageBackground->setMinimumSize(1, 1);
     grid->addWidget(ImageBackground, 0, 0, 2, 1);
-    LabelPleaseConnect = new QLabel(QStringLiteral("Please connect KRD module..."), ClientArea);
-    LabelPleaseConnect->setObjectName(QStringLiteral("LabelPleaseConnect"));
-    LabelPleaseConnect->setAlignment(Qt::AlignCenter);
-    {
-        QFont f = LabelPleaseConnect->font();
-        f.setPointSize(20);
-        f.setBold(true);
-        LabelPleaseConnect->setFont(f);
-        LabelPleaseConnect->setStyleSheet(
-            QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
-    }
-    grid->addWidget(LabelPleaseConnect, 0, 0, 2, 1);
+    LabelPleaseConnect = WaitingText(ClientArea);
+    grid->addWidget(LabelPleaseConnect, 0, 0);  // above "Load Template"
     AddRefusalTextCarriers(this);
     AddActionTexts(this);
 
@@ -94,6 +84,17 @@ void TForm1::BuildWindow() {
     TabMainScreen = addPage(new QWidget, "TabMainScreen", QStringLiteral("Main Screen"));
     TabWizard = addPage(new QWidget, "TabWizard", QStringLiteral("Wizard"));
     Like_komponentai = addPage(new QWidget, "Like_komponentai", QStringLiteral("Like_komponentai"));
+    // The page area is as large as the page shown needs, not as the largest page: the main
+    // screen keeps its size after the wizard has been shown.
+    auto sizeToCurrent = [this](int current) {
+        for (int i = 0; i < PageControl1->count(); ++i) {
+            const QSizePolicy::Policy p =
+                i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            PageControl1->widget(i)->setSizePolicy(p, p);
+        }
+    };
+    connect(PageControl1, &QTabWidget::currentChanged, this, sizeToCurrent);
+    sizeToCurrent(PageControl1->currentIndex());
     for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, false);
     PageControl1->tabBar()->hide();
     grid->addWidget(PageControl1, 0, 0);

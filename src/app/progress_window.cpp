@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/named_widget.h"
+#include "app/ui_language.h"
 
 namespace krd5::app {
 
@@ -13,6 +15,16 @@ namespace {
 constexpr int kClientWidth = 273;
 constexpr int kClientHeight = 148;
 constexpr int kCaptionWidth = 233;
+
+constexpr int kEndShownMs = 15000;
+
+// Texts of the main window's entry: the status bar is the main window's.
+constexpr WindowText kStillSending = {
+    "LabelStillSending",
+    "Sending the settings to the module... The window can be used again when they have been "
+    "read back."};
+constexpr WindowText kSentAndReadBack = {"LabelSentAndReadBack",
+                                         "The settings were sent to the module and read back."};
 
 QLabel* CenteredLabel(QWidget* parent, const char* name, const QString& text, int top) {
     auto* label = Named<QLabel>(parent, name, text);
@@ -29,6 +41,7 @@ TForm5::TForm5(QWidget* mainWindow, QWidget* blocked)
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kClientWidth, kClientHeight);
+    if (mainWindow) AddHiddenTextLabels(mainWindow, {&kStillSending, &kSentAndReadBack});
 
     Label1 = CenteredLabel(this, "Label1", QStringLiteral("Writing KRD3 Settings"), 16);
     Label2 = CenteredLabel(this, "Label2", QStringLiteral("Reading KRD3 Settings"), 16);
@@ -57,7 +70,7 @@ TForm5::TForm5(QWidget* mainWindow, QWidget* blocked)
     TntButton1 = new QPushButton(QStringLiteral("Close"), this);
     TntButton1->setObjectName(QStringLiteral("TntButton1"));
     TntButton1->setGeometry((kClientWidth - 75) / 2, 108, 75, 25);
-    connect(TntButton1, &QPushButton::clicked, this, &TForm5::CloseWindow);
+    connect(TntButton1, &QPushButton::clicked, this, &TForm5::UserClose);
 }
 
 bool TForm5::Writing() const {
@@ -109,7 +122,34 @@ void TForm5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TForm5::CloseWindow() {
+void TForm5::Hold(QStatusBar* statusBar) {
+    held_ = true;
+    hiddenWhileHeld_ = false;
+    statusBar_ = statusBar;
+}
+
+void TForm5::UserClose() {
+    if (!held_) {
+        CloseWindow();
+        return;
+    }
+    // The write goes on: the main window stays disabled, the status bar says why.
+    hide();
+    hiddenWhileHeld_ = true;
+    if (statusBar_) statusBar_->showMessage(TextOf(kStillSending));
+}
+
+void TForm5::CloseWindow(bool done) {
+    if (held_) {
+        held_ = false;
+        if (statusBar_) {
+            statusBar_->clearMessage();
+            if (hiddenWhileHeld_ && done) statusBar_->showMessage(TextOf(kSentAndReadBack), kEndShownMs);
+        }
+        hide();
+        Finish();
+        return;
+    }
     if (!isVisible()) return;
     hide();
     Finish();
@@ -122,12 +162,17 @@ void TForm5::Finish() {
 }
 
 void TForm5::closeEvent(QCloseEvent* event) {
+    if (held_) {
+        event->ignore();
+        UserClose();
+        return;
+    }
     QDialog::closeEvent(event);
     Finish();
 }
 
 void TForm5::reject() {
-    CloseWindow();
+    UserClose();
 }
 
 }  // namespace krd5::app

@@ -8,6 +8,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 
 namespace krd5::app {
 
@@ -26,8 +27,14 @@ class TForm5 : public QDialog {
     void ShowBusy(const QString& caption);
     // The reading caption (writing caption hidden), without showing a window the user closed.
     void SetReadingCaption();
-    // Closes it and enables the main window again; nothing happens when it is hidden.
-    void CloseWindow();
+    // Closes it and enables the main window again; nothing happens when it is hidden and not
+    // held. done: the exchange it showed ended well (what a held window's end says).
+    void CloseWindow(bool done = true);
+    // Holds the main window for a write and its read-back: "Close" then only hides this window
+    // while the main window stays disabled and the status bar says the exchange goes on, until
+    // the program ends it with CloseWindow; a hidden window's end is told in the status bar.
+    void Hold(QStatusBar* statusBar);
+    bool Held() const { return held_; }
     bool Showing() const { return isVisible(); }
     bool Writing() const;
 
@@ -45,11 +52,15 @@ class TForm5 : public QDialog {
     void reject() override;
 
   private:
+    void UserClose();
     void Present(bool writing);
     void ShowCentred();
     void Finish();
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> blocked_;
+    QPointer<QStatusBar> statusBar_;
+    bool held_ = false;
+    bool hiddenWhileHeld_ = false;
 };
 
 }  // namespace krd5::app

@@ -94,9 +94,17 @@ bool Prompts::PrintDialog(QPrinter&) {
 bool QtPrompts::PrintDialog(QPrinter& printer) {
     // Qt's own dialog: without an installed printer it offers printing to a PDF file and says
     // so itself.
+    // The dialog proposes a file named after the document, taking what follows its last dot
+    // as an extension ("KRD5 v.1.50m settings" would give "KRD5 v.1.pdf"): it is shown the
+    // name with ".pdf" already on, and the document keeps its own name.
+    const QString docName = printer.docName();
+    if (!docName.isEmpty() && !docName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        printer.setDocName(docName + QStringLiteral(".pdf"));
     QPrintDialog dialog(&printer, parent_ ? parent_() : nullptr);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    printer.setDocName(docName);
+    return accepted;
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

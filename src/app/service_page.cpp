@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <filesystem>
 
@@ -10,6 +9,8 @@
 #include "app/program_info.h"
 #include "app/prompts.h"
 #include "lang/language.h"
+
+#include "app/logs/status_lamp.h"
 
 namespace krd5::app {
 
@@ -22,15 +23,14 @@ ServicePage::ServicePage(Prompts* prompts, QString programFolder, QWidget* paren
     setObjectName(QStringLiteral("TabLog"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20, 20, 20, 20);
-    auto label = [this](const char* name, const QString& text) {
-        return Named<QLabel>(this, name, text);
-    };
     auto button = [this](const char* name, const QString& text) {
         return Named<QPushButton>(this, name, text);
     };
-    LedBusy = label("LedBusy", QStringLiteral("Busy"));
-    LedMonitoring = label("LedMonitoring", QStringLiteral("Monitoring"));
-    LedError = label("LedError", QStringLiteral("Error"));
+    // Lamps with their captions, as on the live panel: the state reads at a glance, by the
+    // lamp and not by a text colour alone.
+    LedBusy = new StatusLamp("LedBusy", QStringLiteral("Busy"), this);
+    LedMonitoring = new StatusLamp("LedMonitoring", QStringLiteral("Monitoring"), this);
+    LedError = new StatusLamp("LedError", QStringLiteral("Error"), this);
     ButtonReadSettings = button("ButtonReadSettings", QStringLiteral("Read KRD5 Settings"));
     ButtonCompsOk = button("ButtonCompsOk", QStringLiteral("Comps OK?"));
     ButtonAddPhrase = button("ButtonAddPhrase", QStringLiteral("Add phrase to comps.txt"));
@@ -53,9 +53,9 @@ void ServicePage::AddLiveLogs(QWidget* button, QWidget* panel) {
 }
 
 void ServicePage::ShowLamps(bool busy, bool monitoring, bool error) {
-    LedBusy->setStyleSheet(busy ? QStringLiteral("color: rgb(170, 90, 0);") : QString());
-    LedMonitoring->setStyleSheet(monitoring ? QStringLiteral("color: rgb(0, 120, 0);") : QString());
-    LedError->setStyleSheet(error ? QStringLiteral("color: rgb(190, 0, 0);") : QString());
+    LedBusy->SetOn(busy);
+    LedMonitoring->SetOn(monitoring);
+    LedError->SetOn(error);
 }
 
 void ServicePage::CompsOk() {

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 
 namespace krd5::app {
 
 class Prompts;
+class StatusLamp;
 
 class ServicePage : public QWidget {
     Q_OBJECT
@@ -26,9 +26,9 @@ class ServicePage : public QWidget {
     void CompsOk();
     void AddPhrase();
 
-    QLabel* LedBusy = nullptr;
-    QLabel* LedMonitoring = nullptr;
-    QLabel* LedError = nullptr;
+    StatusLamp* LedBusy = nullptr;
+    StatusLamp* LedMonitoring = nullptr;
+    StatusLamp* LedError = nullptr;
     QPushButton* ButtonReadSettings = nullptr;
     QPushButton* ButtonCompsOk = nullptr;
     QPushButton* ButtonAddPhrase = nullptr;

@@ -36,12 +36,12 @@ SessionView::SessionView(config::ModuleSession& session, TKRD2& link, SessionVie
 }
 
 void SessionView::ReadEnded(bool failed) {
-    services_.progress->CloseWindow();
+    services_.progress->CloseWindow(!failed);
     if (failed) services_.prompts->Message(Phrase(kPhraseReadFailed), DialogKind::Error, kButtonOk);
 }
 
 void SessionView::Disconnected() {
-    services_.progress->CloseWindow();
+    services_.progress->CloseWindow(false);
 }
 
 void SessionView::Stop() {

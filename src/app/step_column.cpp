@@ -13,7 +13,7 @@
 namespace krd5::app {
 
 namespace {
-constexpr int kStepHeight = 34;
+constexpr int kStepHeight = 32;
 constexpr int kStepPanelWidth = 230;
 constexpr int kMarkerWidth = 16;
 }  // namespace
@@ -114,7 +114,8 @@ void StepColumn::PlaceMarker() {
     QPushButton* button = StepButton(current_);
     if (!button) return;
     const QRect r = button->geometry().translated(StepPanel->pos());
-    StepMarker->move(r.right() + 2, r.top());
+    // In the column's margin, beside the step panel.
+    StepMarker->move(StepPanel->geometry().right() + 3, r.top());
     StepMarker->setVisible(button->isVisibleTo(StepPanel));
 }
 

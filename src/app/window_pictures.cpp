@@ -1,5 +1,6 @@
 #include "app/window_pictures.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +59,19 @@ QPixmap BackgroundPicture(QSize size) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(cable);
     return pm;
+}
+
+QLabel* WaitingText(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("Please connect KRD module..."), parent);
+    label->setObjectName(QStringLiteral("LabelPleaseConnect"));
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSize(20);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet(
+        QStringLiteral("color: white; background: transparent; padding-top: 180px;"));
+    return label;
 }
 
 }  // namespace krd5::app

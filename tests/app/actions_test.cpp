@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QtTest/QTest>
 #include <functional>
 
@@ -60,6 +62,56 @@ TEST_F(WindowTest, SendDataWritesEverythingThenReadsBack) {
     EXPECT_TRUE(a.readFollowed);  // the verifying read came after the whole plan
     EXPECT_EQ(module.storedRecord(0x09).value_or(tduomenys{}), Bytes("Owner Ann       "));
     EXPECT_EQ(window->Configuration().ownerName, "Owner Ann");
+}
+
+// "Close" during a send hides the progress window only: the write and its read-back go on, the
+// pages cannot be edited nor the send started again, the status bar says why, and the end is
+// told there.
+TEST_F(WindowTest, CloseDuringASendLeavesTheWindowHeldUntilTheReadBackEnds) {
+    StartAndRead();
+    window->EnterWizard();
+    const std::size_t before = module.requests().size();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    ASSERT_TRUE(window->progressWindow().Showing());
+    Run(100);
+    QTest::mouseClick(window->progressWindow().TntButton1, Qt::LeftButton);
+    EXPECT_FALSE(window->progressWindow().Showing());
+    EXPECT_FALSE(window->ScrollBox->isEnabled());
+    EXPECT_FALSE(window->ButtonSendData->isEnabled());
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Sending the settings"))
+        << window->statusBar()->currentMessage().toStdString();
+    // Escape and the window's own close do the same.
+    window->progressWindow().close();
+    EXPECT_FALSE(window->ScrollBox->isEnabled());
+    RunUntilRead();
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "The settings were sent to the module and read back.");
+    EXPECT_TRUE(prompts.asked.empty());
+    // One write only: every record written once.
+    std::size_t ownerWrites = 0;
+    for (std::size_t i = before; i < module.requests().size(); ++i)
+        if (!module.requests()[i].empty() && module.requests()[i][0] == 0x09) ++ownerWrites;
+    EXPECT_EQ(ownerWrites, 1u);
+
+    // A send whose window stays open ends as before, with nothing in the status bar; a read
+    // that is not a send (the service read) closes as it always did.
+    window->statusBar()->clearMessage();
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    RunUntilRead();
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(window->progressWindow().Held());
+
+    // Unplugged during a send whose window was closed: the hold ends with the module, nothing
+    // says the settings were sent.
+    QTest::mouseClick(window->ButtonSendData, Qt::LeftButton);
+    Run(100);
+    QTest::mouseClick(window->progressWindow().TntButton1, Qt::LeftButton);
+    module.unplug();
+    Run(200);
+    EXPECT_FALSE(window->progressWindow().Held());
+    EXPECT_TRUE(window->ScrollBox->isEnabled());
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(WindowTest, UnplugDuringAWriteClosesTheProgressWindowWithoutARead) {

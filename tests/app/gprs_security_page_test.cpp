@@ -16,6 +16,7 @@
 #include "app/pages/module_text_edit.h"
 #include "app/pages/security_page.h"
 #include "config/write_plan.h"
+#include "langqt/apply_language.h"
 #include "page_harness.h"
 #include "type_text.h"
 #include "window_fixture.h"
@@ -281,6 +282,36 @@ TEST_F(GprsPageTest, SecurityBoxesAndTheirInterplay) {
     EXPECT_FALSE(s.EditOwnerName->isHidden());
     s.ShowLocked(false);
     EXPECT_FALSE(s.EditUsbPassword->isHidden());
+}
+
+// The password field has its caption beside it; the placeholder and the hint are the
+// caption's hint, in the language shown.
+TEST_F(GprsPageTest, ThePasswordFieldHasItsCaptionAndTranslatedPlaceholder) {
+    LanguageTable languages;
+    ASSERT_TRUE(
+        LoadLanguageFile(std::string(KRD5_SOURCE_DATA_DIR) + "/comps.txt", languages.kalbos).ok);
+    PageHarness<SecurityPage> h;
+    SecurityPage& s = *h.page;
+    EXPECT_EQ(s.LabelUsbPassword->buddy(), s.EditUsbPassword);
+    EXPECT_EQ(s.EditUsbPassword->placeholderText(), "Enter password");
+    const struct {
+        int language;
+        const char* caption;
+        const char* placeholder;
+    } cases[] = {{1, "Slaptažodis:", "Įveskite slaptažodį"}, {0, "Password:", "Enter password"}};
+    for (const auto& c : cases) {
+        for (const tforma& form : languages.kalbos.at(static_cast<std::size_t>(c.language)).forms)
+            for (const tkomponentas& k : form.components)
+                if (k.name == "LabelUsbPassword")
+                    ApplyComponentText(languages, c.language, s.LabelUsbPassword, k.classname,
+                                       k.text, k.hint);
+        s.Retranslate();
+        EXPECT_EQ(s.LabelUsbPassword->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(s.EditUsbPassword->placeholderText(), QString::fromUtf8(c.placeholder));
+        EXPECT_EQ(s.EditUsbPassword->toolTip(), QString::fromUtf8(c.placeholder));
+    }
+    s.ShowLocked(true);
+    EXPECT_TRUE(s.LabelUsbPassword->isHidden());
 }
 
 // ------------------------------------------------------------------------------ in the window

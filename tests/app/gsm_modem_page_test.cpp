@@ -151,11 +151,14 @@ TEST_F(GsmModemPageTest, ThePinBoxIsReadOnlyInTheMenuColourUntilTheSimPinIsUsed)
     h->cfg.control.value |= config::ModuleControlWord::kSimPinRefused;
     h->Show();
     EXPECT_EQ(Page().GroupSimPin->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_TRUE(Page().GroupSimPin->autoFillBackground());
     EXPECT_TRUE(Page().LabelIncorrectSimPin->isVisibleTo(&Page()));
+    // Accepted: the background of the page, like the groups beside it.
     h->cfg.control.value &= ~config::ModuleControlWord::kSimPinRefused;
     h->Show();
     EXPECT_EQ(Page().GroupSimPin->palette().color(QPalette::Window),
-              QApplication::palette().color(QPalette::Base));
+              Page().GroupGprsCommunication->palette().color(QPalette::Window));
+    EXPECT_FALSE(Page().GroupSimPin->autoFillBackground());
     EXPECT_FALSE(Page().LabelIncorrectSimPin->isVisibleTo(&Page()));
 }
 

@@ -279,8 +279,13 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     EXPECT_EQ(zones[2], "3: Garage");
     EXPECT_EQ(h.page->ParameterChoices(0, 0).size(), 8);
     EXPECT_EQ(h.page->ParameterChoices(0, 0)[0].left(3), "1: ");
-    // A click on the arrow opens the menu; choosing zone 3 shows it.
+    // Every cell of the grid lies inside it, the last arrow too.
     QTableWidget* grid = In(0).grid;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        EXPECT_TRUE(
+            grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(0, column))))
+            << "column " << column;
+    // A click on the arrow opens the menu; choosing zone 3 shows it.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 6)).center());
     ASSERT_NE(h.page->ParameterMenu(), nullptr);
@@ -301,6 +306,17 @@ TEST_F(InputsPageTest, TheGridMenuAndNameEditing) {
     // Out of range choices are ignored.
     h.page->ChooseParameter(0, 1, 64);
     EXPECT_EQ(h.cfg.inputs[0].zoneIndex, 2);
+}
+
+// The parameters strip keeps its groups apart: "ms" does not run into "No reaction time:".
+TEST_F(InputsPageTest, TheParametersStripKeepsItsGroupsApart) {
+    In(0).function->setCurrentIndex(1);
+    Q_EMIT In(0).function->activated(1);
+    QApplication::processEvents();
+    const int gap = In(0).labelNoReaction->x() - In(0).labelMs->geometry().right();
+    EXPECT_GE(gap, In(0).labelMs->fontMetrics().averageCharWidth());
+    EXPECT_GE(In(0).labelSensitivity->x() - In(0).type->geometry().right(),
+              In(0).labelMs->fontMetrics().averageCharWidth());
 }
 
 TEST_F(InputsPageTest, SmsTextIsCutAndLineBreaksBecomeBlanks) {
@@ -578,6 +594,29 @@ TEST_F(OutputsControlPageTest, OutputCellsSwitchOnlyRowsWithANumber) {
     EXPECT_EQ(h.cfg.pgmPhones[0], (config::PgmPhoneRecord{}));
     EXPECT_EQ(Grid()->item(0, 1)->text(), "");
     EXPECT_FALSE(Image(0, 0));
+}
+
+// The tick sits in the middle of its cell, under the centred column title: the painted
+// pixels of a ticked cell are centred on the cell.
+TEST_F(OutputsControlPageTest, TicksAreCentredInTheirCells) {
+    h.cfg.pgmPhones[0] = {"111", 0x80 | 0x40};
+    h.Show();
+    QApplication::processEvents();
+    for (int column : {2, 3}) {
+        const QRect cell = Grid()->visualRect(Grid()->model()->index(0, column));
+        const QImage picture = Grid()->viewport()->grab(cell).toImage();
+        const QRgb background = picture.pixel(1, picture.height() / 2);
+        long sum = 0, count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < qGray(background) - 40) {
+                    sum += x;
+                    ++count;
+                }
+        ASSERT_GT(count, 10) << "column " << column;
+        EXPECT_NEAR(static_cast<double>(sum) / count, picture.width() / 2.0, 4.0)
+            << "column " << column;
+    }
 }
 
 TEST_F(OutputsControlPageTest, DesignedTexts) {

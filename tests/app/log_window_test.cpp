@@ -26,6 +26,7 @@
 #include "app/logs/live_log_panel.h"
 #include "app/logs/log_saver.h"
 #include "app/logs/log_window.h"
+#include "app/logs/row_colours.h"
 #include "lang/language.h"
 #include "langqt/apply_language.h"
 #include "link/link_driver.h"
@@ -165,6 +166,33 @@ TEST_F(LogWindowTest, LiveRecordsAppearWithTheirColoursAndRawLines) {
     clock.advance(milliseconds(100));
     EXPECT_FALSE(link.Connected());
     EXPECT_GE(w->RowCount(), static_cast<int>(expected.size()));
+}
+
+// Every background colour the decoder paints rows with, and the text colour the window picks
+// on it, read at 4.5:1 or better (WCAG AA for text). The colours as the record types give them.
+TEST_F(LogWindowTest, EveryRowColourReadsAtFourAndAHalfToOne) {
+    // The contrast measure itself: the extremes, and black on the input/output rows' red.
+    EXPECT_DOUBLE_EQ(ContrastRatio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(Qt::white, Qt::white), 1.0);
+    EXPECT_NEAR(ContrastRatio(Qt::black, QColor(0xDF, 0x20, 0x00)), 4.34, 0.01);
+
+    const std::uint32_t colours[] = {0x008000, 0x910091, 0x800080, 0xF200F2, 0xD900D9, 0xFF8040,
+                                     0xFF7040, 0x0097DF, 0x0087DF, 0x20B7FF, 0xB74B00, 0xB75B00,
+                                     0x008080, 0x007080, 0xDF2000, 0x97874F, 0x857845, 0x808080,
+                                     0x757575, 0xFF1080, 0xC0C0C0};
+    auto w = MakeWindow(false);
+    std::vector<logs::LogRow> rows;
+    for (std::uint32_t c : colours) rows.push_back({"2026-01-05 07:04:09", u"ROW", u"data", 3, c});
+    w->AddLogRows(rows);
+    const QAbstractItemModel* m = w->List()->model();
+    ASSERT_EQ(m->rowCount(), static_cast<int>(std::size(colours)));
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QColor back = m->index(i, 2).data(Qt::BackgroundRole).value<QColor>();
+        const QColor text = m->index(i, 2).data(Qt::ForegroundRole).value<QColor>();
+        EXPECT_EQ(back, QColor::fromRgb(colours[i] | 0xFF000000u));
+        EXPECT_GE(ContrastRatio(back, text), 4.5)
+            << back.name().toStdString() << " with " << text.name().toStdString();
+    }
 }
 
 TEST_F(LogWindowTest, FilterBoxesShowAndHideTheirKinds) {

@@ -717,6 +717,11 @@ TEST_F(WindowTest, LiveLogsReachTheLogWindowAndAreSavedAtDisconnectAndClose) {
     EXPECT_EQ(window->LivePanel->SentCount->text(), "9");
     EXPECT_EQ(window->liveLogs().GprsLog().size(), 1u);
     EXPECT_EQ(logFiles(), 0);
+    // The service page's flag lamps (200 ms timer): "Monitoring" follows the main screen's lamp.
+    Run(200);
+    const ServicePage& service = window->servicePage();
+    EXPECT_TRUE(service.LedMonitoring->IsOn());
+    EXPECT_EQ(service.LedMonitoring->IsOn(), window->StatusLampOn());
 
     // Pulled out: the lamp of the log window goes off, the logs are saved, the lamps go dark.
     module.unplug();
@@ -724,6 +729,8 @@ TEST_F(WindowTest, LiveLogsReachTheLogWindowAndAreSavedAtDisconnectAndClose) {
     EXPECT_FALSE(window->logWindow().ModuleConnected());
     EXPECT_EQ(logFiles(), 2);  // ".gsl" and "_comm.gsl"
     for (StatusLamp* lamp : window->LivePanel->Lamps()) EXPECT_FALSE(lamp->IsOn());
+    for (const StatusLamp* lamp : {service.LedBusy, service.LedMonitoring, service.LedError})
+        EXPECT_FALSE(lamp->IsOn()) << lamp->objectName().toStdString();
     EXPECT_TRUE(prompts.asked.empty());
 
     // Nothing new since: the close writes nothing more, with the log window open.

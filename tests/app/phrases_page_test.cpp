@@ -378,7 +378,7 @@ TEST_F(PhrasesWindowTest, ANameTypedLongerThanTheModuleKeepsIsRefusedAtItsSevent
     EXPECT_EQ(window->Configuration().panel.Name(1, 1), "Kitchen and pant");
     // The zone voice list shows the new name at once.
     EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(1)->text(0),
-              "Kitchen and pant");
+              "2: Kitchen and pant");
     SendAndReadBack();
     const auto stored = module.storedRecord(0x10, 1, 1);
     ASSERT_TRUE(stored);
@@ -423,7 +423,7 @@ TEST_F(PhrasesWindowTest, TheListsRepaintWhenTheLastItemNameOfAReadArrives) {
     link.OnItemName(link, ItemNameReport(5, 15, "Light"));
     EXPECT_EQ(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
     EXPECT_EQ(Phrases().ListOf(5)->topLevelItem(15)->text(1), "Light");
-    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(0)->text(0), "Garage");
+    EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(0)->text(0), "1: Garage");
     // Reports of no kind or beyond the kind change nothing.
     const config::AlarmPanelNames before = window->Configuration().panel;
     link.OnItemName(link, ItemNameReport(6, 0, "Nothing"));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -105,7 +106,8 @@ TEST_F(SummaryPageTest, TabsKeptAtThreeStopsAndTheWheelScrollsOneLine) {
     const QList<QTextOption::Tab> tabs = box->document()->defaultTextOption().tabs();
     ASSERT_EQ(tabs.size(), 3);
     const double units[] = {200, 400, 1400};
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(tabs[i].position, units[i] / unit);
+    // At least 200, 400 and 1400 divided by the dialog base unit.
+    for (int i = 0; i < 3; ++i) EXPECT_GE(tabs[i].position, units[i] / unit - 0.001);
     // Laid out at those stops: the work mode's caption after one tab, a field's label after
     // two.
     QTextDocument* doc = box->document();
@@ -113,8 +115,8 @@ TEST_F(SummaryPageTest, TabsKeptAtThreeStopsAndTheWheelScrollsOneLine) {
         const QTextBlock block = doc->find(text).block();
         return block.layout()->lineAt(0).cursorToX(tabsBefore);
     };
-    EXPECT_NEAR(xAfterTabs(QStringLiteral("KRD Type"), 1), units[0] / unit, 1.0);
-    EXPECT_NEAR(xAfterTabs(QStringLiteral("Show TCP statistics"), 2), units[1] / unit, 1.0);
+    EXPECT_NEAR(xAfterTabs(QStringLiteral("KRD Type"), 1), tabs[0].position, 1.0);
+    EXPECT_NEAR(xAfterTabs(QStringLiteral("Show TCP statistics"), 2), tabs[1].position, 1.0);
     EXPECT_TRUE(Plain().contains(QStringLiteral("\n\t\tShow TCP statistics:\tNo")));
 
     QScrollBar* bar = box->verticalScrollBar();
@@ -133,6 +135,38 @@ TEST_F(SummaryPageTest, TabsKeptAtThreeStopsAndTheWheelScrollsOneLine) {
     EXPECT_EQ(bar->value(), 2 * box->fontMetrics().lineSpacing());
     wheel(240);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// Every tab of every line, in English and in Lithuanian, lands on its own stop: no label is
+// so long that its value is pushed into the next column ("Use password on USB connect",
+// "Modem restart every (hour)", the users' numbers before their notifications).
+TEST_F(SummaryPageTest, EveryValueStandsInItsColumnInBothLanguages) {
+    FillUsers();
+    h->cfg.control.SetUsbPassword(true);
+    for (int language : {0, 1}) {
+        Languages().SelectLanguageIndex(language);
+        h->page->Rebuild();
+        SummaryBox* box = h->page->RichEditSummary;
+        const QList<qreal> stops = box->TabStops();
+        ASSERT_EQ(stops.size(), 3);
+        int tabsSeen = 0;
+        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            const QTextLine line = b.layout()->lineAt(0);
+            int k = 0;
+            for (qsizetype at = text.indexOf('\t'); at >= 0 && k < 3;
+                 at = text.indexOf('\t', at + 1), ++k) {
+                ++tabsSeen;
+                EXPECT_NEAR(line.cursorToX(static_cast<int>(at + 1)), stops[k], 1.0)
+                    << "language " << language << ", tab " << k + 1 << " of \""
+                    << text.toStdString() << "\"";
+            }
+        }
+        EXPECT_GT(tabsSeen, 50);
+        EXPECT_TRUE(Plain().contains(language == 0 ? QStringLiteral("Use password on USB connect")
+                                                   : QStringLiteral("USB")));
+    }
+    Languages().SelectLanguageIndex(0);
 }
 
 TEST_F(SummaryPageTest, TwoCopiesAreTwoJobsWithTheSameTitle) {
@@ -171,21 +205,36 @@ TEST_F(SummaryPageTest, PrintToFileGivesOnePdf) {
 }
 
 // The program's own print prompt on a machine without an installed printer: Qt's dialog opens
-// (offering a PDF file) and, closed by the user, prints nothing.
+// (offering a PDF file) and, closed by the user, prints nothing. The file it offers is named
+// after the whole job title: the dialog sees the title with ".pdf" on (it cuts a name at its
+// last dot), and the job keeps its title.
 TEST_F(SummaryPageTest, ThePrintDialogWithoutAPrinterOpensAndCancelsCleanly) {
     QtPrompts real([] { return nullptr; });
+    QPrinter printer;
+    printer.setDocName("KRD5 v.1.50m settings");
     QWidget* seen = nullptr;
+    QString shownName, offeredFile;
     QTimer closer;
+    int ticks = 0;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            seen = modal;
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || ++ticks < 5) return;  // the dialog fills its fields once shown
+        seen = modal;
+        shownName = printer.docName();
+        if (auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename")))
+            offeredFile = file->text();
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     });
     closer.start(10);
-    QPrinter printer;
     EXPECT_FALSE(real.PrintDialog(printer));
     EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(shownName, "KRD5 v.1.50m settings.pdf");
+    EXPECT_EQ(printer.docName(), "KRD5 v.1.50m settings");
+    // Only the X11 dialog proposes a name; elsewhere it shows the folder alone.
+    if (offeredFile.endsWith(QLatin1String(".pdf"))) {
+        EXPECT_TRUE(offeredFile.endsWith(QLatin1String("/KRD5 v.1.50m settings.pdf")))
+            << offeredFile.toStdString();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +97,37 @@ TEST_F(UsersPageTest, NumbersKeepDigitsAndRefuseADuplicate) {
     h.Type(2, "");
     EXPECT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(h.page->VSTUsers->topLevelItemCount(), 10);
+}
+
+// A person clicks once on a row's number (or its "No") and types: the framed editor opens on
+// the first click, on that row, and Enter stores the digits.
+TEST_F(UsersPageTest, OneClickEditsTheNumberInAFramedBox) {
+    Users h;
+    QTreeWidget* list = h.page->VSTUsers;
+    h.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.page.get()));
+    for (int column : {1, 0}) {
+        const int row = 3 + column;
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        const QRect cell = list->visualItemRect(item);
+        EXPECT_NE(list->currentItem(), item);
+        const QPoint at(list->header()->sectionViewportPosition(column) + 8, cell.center().y());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        auto* editor = list->viewport()->findChild<QLineEdit*>(QStringLiteral("EditUserNumber"));
+        ASSERT_NE(editor, nullptr) << "column " << column;
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->styleSheet().contains(QStringLiteral("border: 1px solid")));
+        // On the row clicked, tall enough for its framed text.
+        EXPECT_TRUE(editor->geometry().intersects(list->visualItemRect(item)));
+        EXPECT_GE(editor->height(), editor->fontMetrics().height() + 2);
+        QTest::keyClicks(editor, QStringLiteral("8 6a0") + QString::number(column));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the editor commits and closes once control returns
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(h.cfg.users[static_cast<std::size_t>(row)].phone, "860" + std::to_string(column));
+        EXPECT_EQ(list->viewport()->findChild<QLineEdit*>(QStringLiteral("EditUserNumber")),
+                  nullptr);
+    }
 }
 
 TEST_F(UsersPageTest, TreeRulesShowAndHideRowsAndStoreAtOnce) {

@@ -86,7 +86,11 @@ TEST_F(ZoneVoicePageTest, SixtyFourZonesOfEightSlotsAndTheMenuOfTheFile) {
     for (int z = 0; z < 64; ++z) ASSERT_EQ(tree->topLevelItem(z)->childCount(), 8);
     page->cfg.panel.Name(1, 0) = "Front door";
     page->Show();
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Front door");
+    // Each zone with its number; an unnamed one with its number alone.
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "1: Front door");
+    page->cfg.panel.Name(1, 63) = "";
+    page->Show();
+    EXPECT_EQ(tree->topLevelItem(63)->text(0), "64");
     // The first item empties a slot (phrase 152); index below 700 and non-zone phrases left out.
     EXPECT_EQ(MenuCaptions(Page().VoicePhraseMenu),
               QStringList({"None=0", "Kitchen=701", "Hall=702", "Garage=703", "Attic=954"}));
@@ -175,7 +179,7 @@ TEST_F(ZoneVoicePageTest, ALanguageChangeRecaptionsSlotsAndKeepsTheirNumbers) {
     EXPECT_EQ(Page().SlotCaption(2, 0), QString::fromUtf8("Virtuvė"));
     EXPECT_EQ(Page().SlotCaption(2, 1), "Hall");  // not in the Baltic file: kept
     EXPECT_EQ(Page().SlotCaption(2, 2), QString::fromUtf8("Garažas"));
-    EXPECT_EQ(Page().VTZoneVoice->topLevelItem(2)->text(0), QString::fromUtf8("Žalias"));
+    EXPECT_EQ(Page().VTZoneVoice->topLevelItem(2)->text(0), QString::fromUtf8("3: Žalias"));
     EXPECT_EQ(Page().SlotPlaceholder(), QString::fromUtf8("(tuščia)"));
     EXPECT_EQ(Page().VoicePhraseMenu->actions().first()->text(), QString::fromUtf8("Nėra"));
     EXPECT_EQ(Page().VTZoneVoice->currentItem(), Page().SlotRow(2, 1));

@@ -6,6 +6,7 @@
 #include "langeditor/gui/new_language_dialog.h"
 #include "langeditor/gui/rows_model.h"
 #include "langeditor/gui/rows_tree.h"
+#include "support/layout_check.h"
 
 #include <gtest/gtest.h>
 
@@ -211,9 +212,11 @@ TEST_F(EditorTest, WindowLayoutTextsAndColours) {
         const char* titles[] = {"Name", "Step", "Nutvalue"};
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(tree->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
-        EXPECT_EQ(tree->columnWidth(kColumnName), 30);
-        EXPECT_EQ(tree->columnWidth(kColumnStep), 25);
-        EXPECT_EQ(tree->columnWidth(kColumnText), tree->width() - 75);
+        // 30 and 25 pixels, or what the column titles need in the font shown.
+        EXPECT_EQ(tree->columnWidth(kColumnName), std::max(30, tree->NameColumnWidth()));
+        EXPECT_EQ(tree->columnWidth(kColumnStep), std::max(25, tree->StepColumnWidth()));
+        EXPECT_EQ(tree->columnWidth(kColumnText), tree->width() - tree->columnWidth(kColumnName) -
+                                                      tree->columnWidth(kColumnStep) - 20);
         EXPECT_EQ(Model(destination)->index(3, 0).data(Qt::SizeHintRole).toSize().height(), 36);
     }
     EXPECT_FALSE(Model(false)->flags(Model(false)->index(0, kColumnText)) & Qt::ItemIsEditable);
@@ -683,6 +686,55 @@ TEST_F(EditorTest, LaterLanguagesLongerThanTheFirstOpenEditAndSave) {
     EXPECT_EQ(saved.languages[1].phrases.size(), 150u);
     EXPECT_EQ(saved.languages[2].phrases.size(), 140u);
     EXPECT_EQ(saved.languages[2].phrases[0], "Fr\xE2ze 1");
+}
+
+// The shipped language file (more than a thousand rows) in the window and both dialogs, with
+// the last rows in view: every text readable, every row number whole.
+TEST_F(EditorTest, WindowAndDialogsAreReadableWithTheShippedFile) {
+    QFile shipped(QStringLiteral(KRD5_SOURCE_DATA_DIR "/comps.txt"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    Open(shipped.readAll());
+    ASSERT_GT(Model(true)->rowCount(), 1000);
+    for (bool destination : {false, true}) {
+        RowsTree* tree = Tree(destination);
+        tree->scrollToBottom();
+        // The row number 1024 whole in its column.
+        const QString largest = QString::number(Model(destination)->rowCount() - 1);
+        EXPECT_GE(tree->columnWidth(kColumnName),
+                  tree->fontMetrics().horizontalAdvance(largest) + 6);
+    }
+    Settle();
+    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Lexitor"), window.get())
+                  .join('\n')
+                  .toStdString(),
+              "");
+
+    QTest::mouseClick(Find<QPushButton>("NewButton"), Qt::LeftButton);
+    auto* added = window->findChild<NewLanguageDialog*>();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("New language section"), added)
+                  .join('\n')
+                  .toStdString(),
+              "");
+    added->reject();
+    Settle();
+
+    // The hint dialog of a phrase with a hint in both languages (source area shown).
+    RowsTree* tree = Tree(true);
+    int row = -1;
+    for (int r = 0; r < Model(true)->rowCount() && row < 0; ++r)
+        if (Model(false)->index(r, kColumnStep).data(kStepMarkRole).toInt() ==
+            static_cast<int>(StepMark::HintPresent))
+            row = r;
+    ASSERT_GE(row, 0);
+    tree->setFocus();
+    tree->setCurrentIndex(Model(true)->index(row, kColumnText));
+    QTest::keyClick(tree, Qt::Key_F1);
+    auto* hint = window->findChild<HintDialog*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(krd5::testing::LayoutProblems(QStringLiteral("Hint"), hint).join('\n').toStdString(),
+              "");
+    hint->reject();
 }
 
 }  // namespace

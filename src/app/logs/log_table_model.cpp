@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "app/logs/row_colours.h"
+
 namespace krd5::app {
 
 LogTableModel::LogTableModel(logs::LogTexts texts, QObject* parent)
@@ -41,11 +43,9 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
             }
         case Qt::BackgroundRole:
             return QColor::fromRgb(static_cast<QRgb>(row.colour | 0xFF000000u));
-        case Qt::ForegroundRole: {
-            // Black on light rows, white on dark ones (the green of PSTN rows, say), on any theme.
-            const QColor background = QColor::fromRgb(static_cast<QRgb>(row.colour | 0xFF000000u));
-            return background.lightness() < 100 ? QColor(Qt::white) : QColor(Qt::black);
-        }
+        case Qt::ForegroundRole:
+            // Black or white, whichever reads better on the row's colour, on any theme.
+            return RowTextColour(row.colour);
         default:
             return {};
     }

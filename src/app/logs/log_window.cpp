@@ -75,7 +75,10 @@ TLogF::TLogF(LogWindowServices services, QWidget* parent)
 
     PanelFilters = new QWidget(this);
     PanelFilters->setObjectName(QStringLiteral("PanelFilters"));
-    PanelFilters->setFixedWidth(kFilterPanelWidth);
+    // At least its designed width, wider when a language's captions need it.
+    PanelFilters->setMinimumWidth(kFilterPanelWidth);
+    PanelFilters->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    PanelFilters->installEventFilter(this);
     auto* filters = new QVBoxLayout(PanelFilters);
     filters->setContentsMargins(6, 6, 6, 6);
     for (const logs::LogBoxInfo& info : logs::LogBoxes()) {
@@ -343,6 +346,7 @@ void TLogF::resizeEvent(QResizeEvent* event) {
 }
 
 bool TLogF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PanelFilters && event->type() == QEvent::Resize) FitDataColumn();
     if (watched == LogList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         CopySelection();

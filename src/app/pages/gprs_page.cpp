@@ -392,9 +392,14 @@ void GprsPage::BuildSettings() {
 }
 
 void GprsPage::BuildApnFinder() {
-    PanelApnFinder = NewPanel(GroupBoxGprsSettings, QStringLiteral("PanelApnFinder"));
-    auto* row = static_cast<QHBoxLayout*>(PanelApnFinder->layout());
-    row->setSpacing(4);
+    // Two lines: where and which operator, then the operator's APNs with OK and Cancel, so
+    // that the longest names of every language have their room.
+    PanelApnFinder = new QWidget(GroupBoxGprsSettings);
+    PanelApnFinder->setObjectName(QStringLiteral("PanelApnFinder"));
+    auto* rows = new QGridLayout(PanelApnFinder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setHorizontalSpacing(6);
+    rows->setVerticalSpacing(4);
     QWidget* p = PanelApnFinder;
     LabelLocation = Named<QLabel>(p, "LabelLocation", "Location:");
     ComboBoxLocation = new QComboBox(p);
@@ -412,11 +417,19 @@ void GprsPage::BuildApnFinder() {
     ButtonApnOk->setObjectName(QStringLiteral("ButtonApnOk"));
     ButtonApnCancel = new QPushButton(QStringLiteral("Cancel"), p);
     ButtonApnCancel->setObjectName(QStringLiteral("ButtonApnCancel"));
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelLocation, ComboBoxLocation,
-                                                      LabelOperator, ComboBoxOperator, LabelApnList,
-                                                      ComboBoxApn, ButtonApnOk, ButtonApnCancel})
-        row->addWidget(w);
-    row->addStretch(1);
+    rows->addWidget(LabelLocation, 0, 0);
+    rows->addWidget(ComboBoxLocation, 0, 1);
+    rows->addWidget(LabelOperator, 0, 2);
+    rows->addWidget(ComboBoxOperator, 0, 3);
+    rows->addWidget(LabelApnList, 1, 0);
+    rows->addWidget(ComboBoxApn, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(ButtonApnOk);
+    buttons->addWidget(ButtonApnCancel);
+    buttons->addStretch(1);
+    rows->addLayout(buttons, 1, 2, 1, 3);
+    rows->setColumnStretch(4, 1);
     static_cast<QGridLayout*>(GroupBoxGprsSettings->layout())
         ->addWidget(PanelApnFinder, 4, 0, 1, 4);
     PanelApnFinder->hide();

@@ -58,7 +58,6 @@ GsmModemPage::GsmModemPage(PageServices pageServices, QWidget* parent)
     // ---- SIM PIN and the modem's restart ----
     GroupSimPin = new QGroupBox(QStringLiteral("SIM PIN"), body());
     GroupSimPin->setObjectName(QStringLiteral("GroupSimPin"));
-    GroupSimPin->setAutoFillBackground(true);
     auto* sim = new QGridLayout(GroupSimPin);
     CheckUseSimPin = Named<QCheckBox>(GroupSimPin, "CheckUseSimPin", QStringLiteral("Use SIM PIN"));
     EditSimPin = new QLineEdit(GroupSimPin);
@@ -255,11 +254,15 @@ void GsmModemPage::ShowPinBox(bool inUse) {
 }
 
 void GsmModemPage::ShowSimPinState(const Configuration& cfg) {
+    // Red while the module refuses the PIN; otherwise the page's own background, as every
+    // other group has.
     const bool refused = cfg.control.SimPinRefused();
     QPalette p = GroupSimPin->palette();
     p.setColor(QPalette::Window,
-               refused ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::Base));
+               refused ? QColor(255, 0, 0)
+                       : GroupSimPin->parentWidget()->palette().color(QPalette::Window));
     GroupSimPin->setPalette(p);
+    GroupSimPin->setAutoFillBackground(refused);
     LabelIncorrectSimPin->setVisible(refused);
 }
 

@@ -79,8 +79,8 @@ void InputsPage::BuildInput(int i) {
     // Column 0 the function; column 1 the event (with its grid) or the SMS text, and below
     // them the parameters strip.
     auto* rows = new QGridLayout(c.group);
-    rows->setContentsMargins(8, 4, 8, 6);
-    rows->setHorizontalSpacing(8);
+    rows->setContentsMargins(6, 4, 6, 6);
+    rows->setHorizontalSpacing(6);
     rows->setVerticalSpacing(4);
     c.function = Named<QComboBox>(c.group, CopyName("ComboBoxFunction", i));
     c.function->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -113,8 +113,9 @@ void InputsPage::BuildInput(int i) {
                                                       c.sensitivity, c.labelMs, c.labelNoReaction,
                                                       c.noReaction, c.labelHourMinSec})
         strip->addWidget(w);
+    // Room between the groups of the strip: after the type list and after "ms".
     strip->insertSpacing(2, 6);
-    strip->insertSpacing(7, 6);
+    strip->insertSpacing(6, 6);
     // The strip's title stands under the function list.
     rows->addWidget(c.labelParameters, 1, 0);
     strip->addStretch(1);
@@ -159,10 +160,13 @@ void InputsPage::BuildInput(int i) {
         },
         c.grid));
     const int widths[kGridColumns] = {32, 150, 20, 10, 36, 150, 20};
+    // The narrow arrow and spacer columns keep their widths (the header's own minimum would
+    // widen them and push the last arrow out of the grid).
+    c.grid->horizontalHeader()->setMinimumSectionSize(1);
     int total = 2 * c.grid->frameWidth();
     for (int col = 0; col < kGridColumns; ++col) {
         c.grid->setColumnWidth(col, widths[col]);
-        total += widths[col];
+        total += c.grid->columnWidth(col);
     }
     c.grid->verticalHeader()->setDefaultSectionSize(c.grid->fontMetrics().height() + 6);
     c.grid->setFixedSize(total,

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +50,20 @@ QString CaptionOf(const char* form, const char* component) {
     return {};
 }
 
+// The tick of an output column sits in the middle of its cell, under the centred title.
+class CentredTick : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->decorationAlignment = Qt::AlignCenter;
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
 QIcon CheckImage() {
     return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
 }
@@ -78,6 +93,8 @@ OutputsControlPage::OutputsControlPage(PageServices pageServices, QWidget* paren
     GridOutputsControl->setColumnWidth(kOutput1Column, 80);
     GridOutputsControl->setColumnWidth(kOutput2Column, 80);
     GridOutputsControl->setMinimumWidth(40 + 150 + 80 + 80 + 24);
+    for (int column : {kOutput1Column, kOutput2Column})
+        GridOutputsControl->setItemDelegateForColumn(column, new CentredTick(GridOutputsControl));
     GridOutputsControl->setToolTip(
         QStringLiteral("Click a number to change it; only digits are kept"));
     GridOutputsControl->installEventFilter(this);

@@ -84,8 +84,13 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& h
     list->setAllColumnsShowFocus(true);
     list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed);
-    list->header()->setStretchLastSection(true);
     list->header()->setSectionsMovable(false);
+    // The name column takes the width that is left (the header's own minimum would push it
+    // past the list's edge), so the lists need no sideways scrolling.
+    list->header()->setMinimumSectionSize(20);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(list->columnCount() - 1, QHeaderView::Stretch);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 

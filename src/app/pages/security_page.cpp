@@ -26,12 +26,15 @@ SecurityPage::SecurityPage(PageServices pageServices, QWidget* parent)
     CheckBoxGprsProtection =
         new QCheckBox(QStringLiteral("Use password to prevent GPRS Settings changing"), body());
     CheckBoxGprsProtection->setObjectName(QStringLiteral("CheckBoxGprsProtection"));
+    // The field's caption; its hint, translated with it, is the field's placeholder.
+    LabelUsbPassword = new QLabel(QStringLiteral("Password:"), body());
+    LabelUsbPassword->setObjectName(QStringLiteral("LabelUsbPassword"));
+    LabelUsbPassword->setToolTip(QStringLiteral("Enter password"));
     EditUsbPassword = new QLineEdit(body());
     EditUsbPassword->setObjectName(QStringLiteral("EditUsbPassword"));
     EditUsbPassword->setEchoMode(QLineEdit::Password);
-    EditUsbPassword->setToolTip(QStringLiteral("Enter password"));
-    EditUsbPassword->setPlaceholderText(QStringLiteral("Enter password"));
     EditUsbPassword->setFixedWidth(200);
+    LabelUsbPassword->setBuddy(EditUsbPassword);
     LabelOwnerName = new QLabel(QStringLiteral("KRD3 owner name:"), body());
     LabelOwnerName->setObjectName(QStringLiteral("LabelOwnerName"));
     EditOwnerName = new QLineEdit(body());
@@ -40,7 +43,8 @@ SecurityPage::SecurityPage(PageServices pageServices, QWidget* parent)
     EditOwnerName->setEnabled(false);  // until the module reported its owner name
     grid->addWidget(CheckBoxUsbPassword, 0, 0, 1, 2);
     grid->addWidget(CheckBoxGprsProtection, 1, 0, 1, 2);
-    grid->addWidget(EditUsbPassword, 2, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(LabelUsbPassword, 2, 0);
+    grid->addWidget(EditUsbPassword, 2, 1, Qt::AlignLeft);
     grid->addItem(new QSpacerItem(0, 16), 3, 0);
     grid->addWidget(LabelOwnerName, 4, 0);
     grid->addWidget(EditOwnerName, 4, 1, Qt::AlignLeft);
@@ -72,6 +76,14 @@ SecurityPage::SecurityPage(PageServices pageServices, QWidget* parent)
     connect(CheckBoxUsbPassword, &QCheckBox::clicked, this, [this] { UpdateBoxes(true); });
     connect(CheckBoxGprsProtection, &QCheckBox::clicked, this, [this] { UpdateBoxes(true); });
     UpdateBoxes(false);
+    Retranslate();
+}
+
+bool SecurityPage::Retranslate() {
+    const bool titled = Page::Retranslate();
+    EditUsbPassword->setPlaceholderText(LabelUsbPassword->toolTip());
+    EditUsbPassword->setToolTip(LabelUsbPassword->toolTip());
+    return titled;
 }
 
 void SecurityPage::Show(const Configuration& cfg, const PageOffers& offers) {
@@ -112,7 +124,7 @@ void SecurityPage::UpdateBoxes(bool focus) {
 void SecurityPage::ShowLocked(bool locked) {
     locked_ = locked;
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBoxUsbPassword, CheckBoxGprsProtection,
-                                                      EditUsbPassword})
+                                                      LabelUsbPassword, EditUsbPassword})
         w->setVisible(!locked);
 }
 

@@ -18,11 +18,14 @@ class SecurityPage : public Page {
     explicit SecurityPage(PageServices services = {}, QWidget* parent = nullptr);
 
     void Show(const Configuration& cfg, const PageOffers& offers) override;
+    // The password field's placeholder and hint follow its caption's hint.
+    bool Retranslate() override;
     // The module reports its GPRS settings locked (or no longer).
     void ShowLocked(bool locked);
 
     QCheckBox* CheckBoxUsbPassword = nullptr;
     QCheckBox* CheckBoxGprsProtection = nullptr;
+    QLabel* LabelUsbPassword = nullptr;
     QLineEdit* EditUsbPassword = nullptr;
     QLabel* LabelOwnerName = nullptr;
     QLineEdit* EditOwnerName = nullptr;

@@ -51,14 +51,46 @@ SummaryBox::SummaryBox(QWidget* parent) : QTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QTextEdit::NoWrap);
     setAcceptRichText(false);
+    FitTabStops({});
     ApplyTabStops();
 }
 
-QList<qreal> SummaryBox::TabStops() const {
+void SummaryBox::FitTabStops(const std::vector<config::SummaryLine>& lines) {
     const int unit = std::max(1, fontMetrics().averageCharWidth());
-    QList<qreal> stops;
-    for (int u : kTabStopUnits) stops << static_cast<qreal>(u) / unit;
-    return stops;
+    stops_.clear();
+    for (int u : kTabStopUnits) stops_ << static_cast<qreal>(u) / unit;
+    // The widest text of each column: the text before a line's k-th tab starts at stop k - 1
+    // (at the margin for k = 0); what follows the last tab of a line runs freely.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF plain(font()), strong(bold);
+    std::vector<qreal> widest(stops_.size(), 0);
+    for (const config::SummaryLine& line : lines) {
+        std::size_t column = 0;
+        qreal width = 0;
+        for (const config::SummaryRun& run : line.runs) {
+            const QFontMetricsF& fm = run.style == config::SummaryStyle::Label ? strong : plain;
+            const QString text = QString::fromStdU16String(run.text);
+            qsizetype from = 0;
+            for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0;
+                 from = tab + 1, tab = text.indexOf(QLatin1Char('\t'), from)) {
+                width += fm.horizontalAdvance(text.mid(from, tab - from));
+                if (column < widest.size()) widest[column] = std::max(widest[column], width);
+                ++column;
+                width = 0;
+            }
+            width += fm.horizontalAdvance(text.mid(from));
+        }
+    }
+    const qreal gap = 2.0 * unit;
+    for (qsizetype k = 0; k < stops_.size(); ++k) {
+        const qreal start = k == 0 ? 0 : stops_[k - 1];
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (widest[i] > 0)
+            stops_[k] = std::max(stops_[k], start + widest[i] + gap);
+        else if (k > 0)
+            stops_[k] = std::max(stops_[k], stops_[k - 1]);
+    }
 }
 
 void SummaryBox::ApplyTabStops() {
@@ -108,6 +140,7 @@ void SummaryPage::Rebuild(const Configuration& cfg, const config::ConfigContext&
                           const config::CaptionLookup& captions) {
     const std::vector<config::SummaryLine> lines = config::BuildSummary(cfg, ctx, captions);
     RichEditSummary->clear();
+    RichEditSummary->FitTabStops(lines);
     RichEditSummary->ApplyTabStops();
     // The layout takes the tab stops from each paragraph's format.
     QTextBlockFormat paragraph;

@@ -23,8 +23,10 @@ class SummaryBox : public QTextEdit {
   public:
     explicit SummaryBox(QWidget* parent = nullptr);
     // The tab stops in pixels: 200, 400 and 1400 divided by the dialog base unit, taken as the
-    // font's average character width.
-    QList<qreal> TabStops() const;
+    // font's average character width, each moved on as far as the widest text before it needs
+    // (the labels of every language), so that every value stands in its column.
+    QList<qreal> TabStops() const { return stops_; }
+    void FitTabStops(const std::vector<config::SummaryLine>& lines);
     void ApplyTabStops();
 
   protected:
@@ -32,6 +34,7 @@ class SummaryBox : public QTextEdit {
 
   private:
     int wheelRest_ = 0;  // eighths of a degree not yet scrolled (high-resolution wheels)
+    QList<qreal> stops_;
 };
 
 class SummaryPage : public Page {

@@ -79,6 +79,28 @@ class NoEditor : public QStyledItemDelegate {
     }
 };
 
+// The number is edited in a framed box, so that the row being edited stands out.
+class NumberEditor : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setObjectName(QStringLiteral("EditUserNumber"));
+            edit->setStyleSheet(QStringLiteral(
+                "QLineEdit { border: 1px solid palette(highlight); padding: 0 2px; }"));
+        }
+        return editor;
+    }
+    // Rows tall enough for the framed box and its text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+        return size;
+    }
+};
+
 QPixmap PhonePicture() {
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
@@ -267,11 +289,12 @@ void UsersPage::BuildUsersList() {
         item->setText(0, QString::number(i + 1));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     }
+    // Only the number column is edited in place.
+    VSTUsers->setItemDelegateForColumn(0, new NoEditor(VSTUsers));
+    VSTUsers->setItemDelegateForColumn(1, new NumberEditor(VSTUsers));
     VSTUsers->setFixedWidth(290);
     VSTUsers->setMinimumHeight(VSTUsers->sizeHintForRow(0) * 10 +
                                VSTUsers->header()->sizeHint().height() + 8);
-    // Only the number column is edited in place.
-    VSTUsers->setItemDelegateForColumn(0, new NoEditor(VSTUsers));
     connect(VSTUsers, &QTreeWidget::itemChanged, this, &UsersPage::NumberEdited);
     connect(VSTUsers, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
@@ -281,8 +304,10 @@ void UsersPage::BuildUsersList() {
             });
     connect(VSTUsers, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { VSTUsers->editItem(item, 1); });
-    connect(VSTUsers, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == 0) VSTUsers->editItem(item, 1);
+    // One click on a row edits its number: the editor opens as the button goes down, once the
+    // row is focused (the focus change would otherwise swallow the click).
+    connect(VSTUsers, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) {
+        if (QApplication::mouseButtons() & Qt::LeftButton) VSTUsers->editItem(item, 1);
     });
 }
 

@@ -129,11 +129,13 @@ void ZoneVoicePage::RefreshNames() {
 }
 
 void ZoneVoicePage::ShowNames(const Configuration& cfg) {
-    // Zone names (category 1) through the language's table; an unnamed zone shows its number.
+    // Each zone's number, ": " and its name (category 1) through the language's table, as the
+    // input grids' menus show zones; an unnamed zone shows its number.
     for (int z = 0; z < config::kZoneCount; ++z) {
         const std::string& name = cfg.panel.Name(1, z);
+        const QString number = QString::number(z + 1);
         VTZoneVoice->topLevelItem(z)->setText(
-            0, name.empty() ? QString::number(z + 1) : CurrentLanguageText(name));
+            0, name.empty() ? number : number + QStringLiteral(": ") + CurrentLanguageText(name));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ HintDialog::HintDialog(LanguageDatabase& db, EditorPrompts& prompts, QWidget* pa
     buttons->addStretch(1);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
+    // The size grip sits in the corner: the buttons keep clear of it.
+    if (auto* grip = findChild<QSizeGrip*>()) buttons->addSpacing(grip->sizeHint().width());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter_, 1);

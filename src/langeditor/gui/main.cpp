@@ -8,8 +8,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window class the desktop entry matches. The application title ("Language editor") is
+    // not made the display name: the window system would append it to every caption, which is
+    // "Language editor v1.39" for the window and the dialogs' own titles for them.
     QApplication::setApplicationName(QStringLiteral("Lexitor"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(krd5::lexitor::kApplicationTitle));
 
     const std::filesystem::path folder(QCoreApplication::applicationDirPath().toStdU16String());
     krd5::lexitor::QtEditorPrompts prompts;

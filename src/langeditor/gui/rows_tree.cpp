@@ -46,10 +46,44 @@ void RowsTree::keyPressEvent(QKeyEvent* event) {
 
 void RowsTree::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
+    FitColumns();
+}
+
+void RowsTree::setModel(QAbstractItemModel* m) {
+    QTreeView::setModel(m);
+    if (m == nullptr) return;
+    connect(m, &QAbstractItemModel::modelReset, this, &RowsTree::FitColumns);
+    connect(m, &QAbstractItemModel::rowsInserted, this, &RowsTree::FitColumns);
+    FitColumns();
+}
+
+int RowsTree::HeaderWidth(int column) const {
+    const QString title = model()->headerData(column, Qt::Horizontal).toString();
+    const int margin = header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    return header()->fontMetrics().horizontalAdvance(title) + 2 * margin;
+}
+
+int RowsTree::NameColumnWidth() const {
+    if (model() == nullptr) return kNameColumnWidth;
+    const QString largest = QString::number(std::max(0, model()->rowCount() - 1));
+    // The text margins on both sides, as the delegate draws them.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return std::max({kNameColumnWidth, fontMetrics().horizontalAdvance(largest) + 2 * margin,
+                     HeaderWidth(kColumnName)});
+}
+
+int RowsTree::StepColumnWidth() const {
+    return model() == nullptr ? kStepColumnWidth
+                              : std::max(kStepColumnWidth, HeaderWidth(kColumnStep));
+}
+
+void RowsTree::FitColumns() {
     if (model() == nullptr) return;
-    setColumnWidth(kColumnName, kNameColumnWidth);
-    setColumnWidth(kColumnStep, kStepColumnWidth);
-    setColumnWidth(kColumnText, std::max(0, width() - kNameColumnWidth - kStepColumnWidth - 20));
+    const int name = NameColumnWidth();
+    const int step = StepColumnWidth();
+    setColumnWidth(kColumnName, name);
+    setColumnWidth(kColumnStep, step);
+    setColumnWidth(kColumnText, std::max(0, width() - name - step - 20));
 }
 
 RowTextEditor::RowTextEditor(QWidget* parent) : QPlainTextEdit(parent) {

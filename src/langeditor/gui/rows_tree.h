@@ -19,6 +19,13 @@ class RowsTree : public QTreeView {
 
     // Fits an open in-place editor to its row again after the row's height changed.
     void FitEditors() { updateEditorGeometries(); }
+    // The "Name" column: 30 pixels, wider when the largest row number (a file of 1000 rows
+    // and more) or its title needs it; "Step" 25 pixels or its title's width; the text column
+    // takes what the other two leave.
+    int NameColumnWidth() const;
+    int StepColumnWidth() const;
+    void FitColumns();
+    void setModel(QAbstractItemModel* model) override;
 
   Q_SIGNALS:
     void EnterPressed();
@@ -27,6 +34,9 @@ class RowsTree : public QTreeView {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    int HeaderWidth(int column) const;
 };
 
 // The in-place editor: wraps long texts; Enter ends editing, a text holds no line break.
