@@ -292,6 +292,8 @@ std::vector<DumpLine> DumpConfiguration(const ModuleConfiguration& cfg, const Co
     b.Add("report-user-names", YesNo(a.reportUserNames));
     b.Add("report-zone-names", YesNo(a.reportZoneNames));
     b.Add("save-event-log", YesNo(a.saveEventLog));
+    // Bytes the pages do not show are written back as the module reported them.
+    b.Add("block", Hex(a.block));
 
     b.Page("Zone voice indexes");
     for (int z = 0; z < kZoneCount; ++z) {

@@ -75,52 +75,7 @@ void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigConte
 }
 
 void UnbindReportHandlers(TKRD2& link) {
-    link.OnNetworkNames = {};
-    link.OnConnectionString = {};
-    link.OnAPN = {};
-    link.OnUserName = {};
-    link.OnPassword = {};
-    link.OnTCPCR = {};
-    link.OnConnectionString2 = {};
-    link.OnConnectionString3 = {};
-    link.OnUSBPassword = {};
-    link.OnReserveAccount = {};
-    link.OnKRDOwnerName = {};
-    link.OnKRD2CR = {};
-    link.OnPhoneNumber = {};
-    link.OnSMSPSTNCR = {};
-    link.OnSMSPhrase = {};
-    link.OnHelpText = {};
-    link.OnInputSetting = {};
-    link.OnItemName = {};
-    link.OnPGMPhoneNumber = {};
-    link.OnOutputSetting = {};
-    link.OnInputSMSText = {};
-    link.OnAccessPIN = {};
-    link.OnSMSBackupPhoneNumber = {};
-    link.OnModemData = {};
-    link.OnSIMpin = {};
-    link.OnHeartBeatEventId = {};
-    link.OnPhoneNumberAdditionalCR = {};
-    link.OnCPCR = {};
-    link.OnAES128Key = {};
-    link.OnZoneVoiceIndex = {};
-    link.OnPSTNKissOff = {};
-    link.OnAlarmSettings = {};
-    link.OnVoiceLanguageName = {};
-    link.OnMagellanPCPassword = {};
-    link.OnDSCUsedUsers = {};
-    link.OnSysBI = {};
-    link.OnDSCUsedModules = {};
-    link.OnDSCUsedZones = {};
-    link.OnTCPUser = {};
-    link.OnSelectedNetwork = {};
-    link.OnUnicodePhrase = {};
-    link.OnDSCUsedPgms = {};
-    link.OnDSCUsedPartitions = {};
-    link.OnCustomCIDSMS = {};
-    link.OnCustomCIDSMSPhoneNumberCR = {};
-    link.OnTCPUser2 = {};
+    for (const CommandFacts* row : WalkOrder()) link.UnbindAnswer(row->code);
 }
 
 LinkFacts FactsOf(const TKRD2& link) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "lang/language.h"
+#include "link/payloads.h"
 
 namespace krd5::config {
 
@@ -153,20 +154,7 @@ void SmsPstnWord::SetTestIntervalDays(int d) {
 // ---------------------------------------------------------------- alarm panel names
 
 int ItemCount(int category) {
-    switch (category) {
-        case 1:
-            return 64;
-        case 2:
-            return 16;
-        case 3:
-            return 64;
-        case 4:
-            return 8;
-        case 5:
-            return 16;
-        default:
-            return 0;
-    }
+    return krd5::ItemCount(category);  // the link's counts, which its read of item names walks
 }
 
 int ItemFirstNumber(int category) {

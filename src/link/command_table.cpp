@@ -307,6 +307,15 @@ bool TKRD2::AnswerBound(std::uint8_t code) const {
     return false;
 }
 
+void TKRD2::UnbindAnswer(std::uint8_t code) {
+    const Row* r = FindRow(code);
+    if (r == nullptr) return;
+    if (r->text) this->*(r->text) = {};
+    if (r->bytes) this->*(r->bytes) = {};
+    if (r->cardinal) this->*(r->cardinal) = {};
+    if (r->indexed) this->*(r->indexed) = {};
+}
+
 void TKRD2::FireAnswer(const Answer& a) {
     const Row* r = FindRow(a.code);
     if (r == nullptr) return;

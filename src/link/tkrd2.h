@@ -235,6 +235,10 @@ class TKRD2 {
     bool ReadFailed() const { return readFailed_; }
     // The highest read code the walk requests for the module's firmware.
     std::uint8_t ReadAllLastCode() const;
+    // The event of an answer code is bound / unbinds it (the command rows name each code's
+    // event).
+    bool AnswerBound(std::uint8_t code) const;
+    void UnbindAnswer(std::uint8_t code);
     // The module's firmware reads this row in the walk.
     bool Walks(const CommandFacts& row) const;
     // The number of reads a whole walk requests for the module's firmware.
@@ -360,8 +364,6 @@ class TKRD2 {
     void PacingFired();
     void PauseFired();
     void TraceData(TraceDirection dir, const tduomenys& data);
-    // The code's own event is bound (command_table.cpp); fires it with the answer.
-    bool AnswerBound(std::uint8_t code) const;
     void FireAnswer(const Answer& answer);
     Ticket SendWalkRequest(std::uint8_t code, std::uint8_t index, std::uint8_t sub, bool first);
     // Remembers (code, index, sub) as the last request; tells an undescribed code when asked.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "cli/dump.h"
 #include "cli/options.h"
@@ -212,6 +213,60 @@ TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
     EXPECT_EQ(unchangeable, (std::vector<std::string>{"Language", "Loader_Version",
                                                       "AdditionalSMS0", "AdditionalSMS1"}))
         << ::testing::PrintToString(unchangeable);
+}
+
+// Every record a recorded template carries: a byte that changes what the configuration holds
+// changes the readable view too.
+TEST(DumpDiffTest, EveryRecordThatChangesTheConfigurationChangesTheDump) {
+    config::ConfigContext ctx;
+    ctx.link = config::LinkFacts{true, false, false, 150, "m"};
+    config::ModuleConfiguration base = config::NewConfiguration();
+    base.firmware = config::FirmwareFacts::Of(150, "m");
+    for (auto& u : base.users) u.phone = "+37060000001";
+    config::ModuleConfiguration recorded = base;
+    const std::optional<tduomenys> stream = config::RecordConfiguration(recorded, ctx);
+    ASSERT_TRUE(stream);
+    const std::vector<TemplateRecord> records = SplitRecordStream(*stream);
+    ASSERT_GT(records.size(), 300u);
+    // What opening the unchanged records gives, recorded again: the view to compare with.
+    auto replayed = [&](const std::vector<TemplateRecord>& in, std::optional<tduomenys>& out) {
+        config::ModuleConfiguration cfg = recorded;
+        config::ReplayRecords(cfg, in, ctx);
+        out = config::RecordConfiguration(cfg, ctx);
+        return cfg;
+    };
+    std::optional<tduomenys> baseStream;
+    const std::vector<DumpLine> baseDump = DumpConfiguration(replayed(records, baseStream), ctx);
+    ASSERT_TRUE(baseStream);
+    std::set<std::string> unseen;
+    std::size_t changed = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const TemplateRecord& record = records[r];
+        const std::size_t key = RecordKeyLength(static_cast<std::uint8_t>(record.code | 0x80));
+        // Each byte after the record's key in turn, set to a digit and to another digit.
+        for (std::size_t at = key; at < record.data.size(); ++at) {
+            bool found = false;
+            for (const std::uint8_t value : {std::uint8_t{'7'}, std::uint8_t{0x01}}) {
+                if (record.data[at] == value) continue;
+                std::vector<TemplateRecord> edited = records;
+                edited[r].data[at] = value;
+                std::optional<tduomenys> after;
+                const config::ModuleConfiguration again = replayed(edited, after);
+                if (!after || *after == *baseStream) continue;
+                found = true;
+                ++changed;
+                if (DiffDumps(baseDump, DumpConfiguration(again, ctx), true).empty())
+                    unseen.insert(RecordName(
+                        record.code, tduomenys(record.data.begin(), record.data.begin() + key)));
+                break;
+            }
+            if (found) break;  // one change a record is enough
+        }
+    }
+    EXPECT_GT(changed, 300u);
+    std::string unseenText;
+    for (const std::string& u : unseen) unseenText += u + "; ";
+    EXPECT_TRUE(unseen.empty()) << unseenText;
 }
 
 TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {

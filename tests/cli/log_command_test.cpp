@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include "link/ciphers.h"
 #include "link/files.h"
 #include "link/secrets.h"
-#include "test_app.h"
 
 namespace {
 

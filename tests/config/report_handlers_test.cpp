@@ -6,6 +6,7 @@
 #include "config/page_rules.h"
 #include "config/report_handlers.h"
 #include "config_test_support.h"
+#include "link/command_codes.h"
 #include "link/timer_service.h"
 
 namespace krd5::config {
@@ -33,6 +34,23 @@ class HandlersTest : public ::testing::Test {
     ConfigContext ctx;
     ModuleConfiguration cfg;
 };
+
+// The walk steps on only from an answer whose event has a handler: every code of the read of
+// every setting is bound, and unbinding gives every one of them back; the additional SMS text,
+// which no read asks for, stays unbound.
+TEST_F(HandlersTest, EveryCodeTheReadWalksIsBoundAndUnbound) {
+    // The read codes of the read of every setting.
+    const std::vector<int> walked = {128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139,
+                                     140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 151, 152,
+                                     153, 154, 155, 156, 157, 158, 159, 160, 162, 165, 167, 168,
+                                     169, 170, 69,  171, 172, 173, 174, 175, 176, 177};
+    for (int code : walked) EXPECT_TRUE(link.AnswerBound(static_cast<std::uint8_t>(code))) << code;
+    EXPECT_FALSE(link.AnswerBound(cmd::kReadAdditionalSmsText));
+    // A row added to the walk needs its handler too.
+    for (const CommandFacts* row : WalkOrder()) EXPECT_TRUE(link.AnswerBound(row->code));
+    UnbindReportHandlers(link);
+    for (int code : walked) EXPECT_FALSE(link.AnswerBound(static_cast<std::uint8_t>(code))) << code;
+}
 
 TEST_F(HandlersTest, ConnectionStringsSplitAtTheFirstColon) {
     struct Case {
