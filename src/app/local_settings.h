@@ -18,6 +18,9 @@ struct StartSettings {
 };
 StartSettings ReadStartSettings(const LocalSettings& settings);
 
-inline const QString kSettingsSection = QStringLiteral("Settings");
+// The section's name as the QString members of LocalSettings take it: the settings layer's own.
+inline const QString kSettingsSection =
+    QString::fromLatin1(settings::kSettingsSection.data(),
+                        static_cast<qsizetype>(settings::kSettingsSection.size()));
 
 }  // namespace krd5::app

@@ -182,13 +182,6 @@ QTreeWidget* PhrasesPage::ListOf(int category) const {
     return nullptr;
 }
 
-QCheckBox* PhrasesPage::AllBoxOf(int category) const {
-    for (int i = 0; i < kListCount; ++i)
-        if (kListCategory[static_cast<std::size_t>(i)] == category)
-            return AllBoxes[static_cast<std::size_t>(i)];
-    return nullptr;
-}
-
 config::PhraseSource PhrasesPage::Phrases() const {
     return context_ ? context_->phrases : config::PhrasesOf(Languages());
 }

@@ -51,7 +51,6 @@ class PhrasesPage : public Page {
     std::array<QTreeWidget*, kListCount> NameLists{};
     // The list of a category (1 zones ... 5 PGMs); nullptr outside 1..5.
     QTreeWidget* ListOf(int category) const;
-    QCheckBox* AllBoxOf(int category) const;
 
     QLabel* LabelAdditionalPhrases = nullptr;
     QTreeWidget* VTPhrases = nullptr;
