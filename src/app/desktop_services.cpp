@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "link/codecs.h"
@@ -56,6 +57,14 @@ bool ShowInExplorer(const QString& path) {
     dbus.kill();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(native).absolutePath()));
 #endif
+}
+
+QString TemplateDialogFolder(const QString& lastUsed, const QString& programFolder) {
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir()) return lastUsed;
+    const QFileInfo program(programFolder);
+    if (program.isDir() && program.isWritable()) return programFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 }  // namespace krd5::app

@@ -15,6 +15,10 @@ struct Manuals {
 // "*_SUM_*" + language + "*pdf", falling back to the English manuals.
 Manuals FindManuals(const QString& programFolder, const QString& languageName);
 
+// Where a template dialog starts: the folder last used, else the program folder when it can be
+// written, else the user's documents folder (the home folder when there is none).
+QString TemplateDialogFolder(const QString& lastUsed, const QString& programFolder);
+
 // Opens a document with the system's default handler. False when nothing could be started.
 bool OpenDocument(const QString& path);
 

@@ -243,6 +243,7 @@ class TForm1 : public QMainWindow {
     WindowLogs* logs_ = nullptr;
 
     bool templateLoaded_ = false;
+    QString templateFolder_;  // where the last template was saved or opened
     MainScreen::CardSource CardSourceNow() const {
         return link_->Connected() ? MainScreen::CardSource::Module
                : templateLoaded_  ? MainScreen::CardSource::Template

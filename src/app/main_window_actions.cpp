@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/desktop_services.h"
 #include "app/main_screen.h"
 #include "app/program_info.h"
 #include "app/progress_window.h"
@@ -115,10 +116,11 @@ void TForm1::FactoryDefault() {
 
 void TForm1::SaveTemplate() {
     const QString file = services_.prompts->SaveFileName(
-        ButtonSaveTemplate->text(), services_.programFolder,
+        ButtonSaveTemplate->text(), TemplateDialogFolder(templateFolder_, services_.programFolder),
         QtFileFilter(Phrase(kPhraseRecordedTemplates) + QStringLiteral(" (*.mpf)|*.mpf")),
         QStringLiteral("mpf"));
     if (file.isEmpty()) return;
+    templateFolder_ = QFileInfo(file).absolutePath();
     if (QFileInfo::exists(file) &&
         services_.prompts->Message(Phrase(kPhraseFileExists) + file + Phrase(kPhraseReplaceFile),
                                    DialogKind::Confirmation, kButtonYes | kButtonNo) != kButtonYes)
@@ -142,9 +144,10 @@ void TForm1::SaveTemplate() {
 
 void TForm1::LoadTemplate() {
     const QString file = services_.prompts->OpenFileName(
-        ButtonLoadTemplate->text(), services_.programFolder,
+        ButtonLoadTemplate->text(), TemplateDialogFolder(templateFolder_, services_.programFolder),
         QtFileFilter(QStringLiteral("Templates (*.tpl, *.mpf)|*.tpl; *.mpf")));
     if (file.isEmpty()) return;
+    templateFolder_ = QFileInfo(file).absolutePath();
     ShowPages(true);
     RefreshContext();
     std::vector<std::string> names;

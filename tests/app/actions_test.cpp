@@ -1,16 +1,19 @@
 // Writing, factory default and templates from the main window.
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QtTest/QTest>
 #include <functional>
 
+#include "app/desktop_services.h"
 #include "app/main_screen.h"
 #include "app/pages/gprs_page.h"
 #include "config/config_templates.h"
@@ -298,6 +301,28 @@ TEST_F(WindowTest, OfflineTheModuleCardTellsItShowsTheTemplate) {
         EXPECT_TRUE(card.RadioAdvanced->isVisible());
         EXPECT_TRUE(window->StatusPanels[1]->text().isEmpty()) << window->StatusPanels[1]->text().toStdString();
     }
+}
+
+// The template dialogs start in the program folder the first time (a folder that can be
+// written), then where the last template was saved or opened; a program folder that is not
+// there (or cannot be written) gives way to the user's documents.
+TEST_F(WindowTest, TemplateDialogsStartWhereTheLastTemplateWent) {
+    StartAndRead();
+    window->EnterWizard();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("sites"));
+    const QString site = folder.filePath("sites/a.mpf");
+    prompts.fileAnswers = {site, site};
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    window->LeaveWizard();
+    QTest::mouseClick(window->ButtonLoadTemplate, Qt::LeftButton);
+    ASSERT_EQ(prompts.fileFolders.size(), 2u);
+    EXPECT_EQ(prompts.fileFolders[0], folder.path());
+    EXPECT_EQ(prompts.fileFolders[1], QFileInfo(site).absolutePath());
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(TemplateDialogFolder(QString(), folder.filePath("gone")), fallback);
+    EXPECT_EQ(TemplateDialogFolder(folder.filePath("gone too"), folder.path()), folder.path());
 }
 
 TEST_F(WindowTest, AFailedLoadWithoutAModuleHidesThePagesAgain) {

@@ -28,6 +28,7 @@ class ScriptedPrompts : public Prompts {
     // Answers of input boxes in order (nullopt = Cancel); when empty, Cancel.
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QString> fileAnswers;
+    std::vector<QString> fileFolders;  // the folder each file dialog started in
     // Answers of print dialogs in order (nullopt = Cancel); when empty, Cancel.
     struct PrintAnswer {
         int copies = 1;
@@ -63,11 +64,13 @@ class ScriptedPrompts : public Prompts {
         --openNow;
         return answer;
     }
-    QString OpenFileName(const QString& title, const QString&, const QString&) override {
+    QString OpenFileName(const QString& title, const QString& folder, const QString&) override {
+        fileFolders.push_back(folder);
         return File(Asked::Type::OpenFile, title);
     }
-    QString SaveFileName(const QString& title, const QString&, const QString&,
+    QString SaveFileName(const QString& title, const QString& folder, const QString&,
                          const QString&) override {
+        fileFolders.push_back(folder);
         return File(Asked::Type::SaveFile, title);
     }
 
