@@ -134,7 +134,9 @@ void TForm1::SaveTemplate() {
         // written.
         const std::string fixed = error.FixedText();
         services_.prompts->Message(
-            fixed.empty() ? QStringLiteral("Could not write ") + file : CurrentLanguageText(fixed),
+            fixed.empty() ? QStringLiteral("Could not write ") + file + QStringLiteral(": ") +
+                                QString::fromStdString(error.detail)
+                          : CurrentLanguageText(fixed),
             DialogKind::Error, kButtonOk);
         return;
     }

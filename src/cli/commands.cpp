@@ -200,7 +200,7 @@ void CheckOutputName(const std::string& file) {
 
 void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env, bool quiet) {
     const Error error = SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName());
-    if (error.kind == ErrorKind::CannotWrite) throw CliError(file + ": cannot be written");
+    if (error.kind == ErrorKind::CannotWrite) throw CliError(file + ": " + error.detail);
     if (error) throw CliError(file + ": not saved: " + TemplateErrorText(error));
     if (!quiet)
         std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)),

@@ -695,8 +695,8 @@ Error SaveTemplateFile(const std::filesystem::path& file, ModuleConfiguration& c
     if (!saved) return saved.error;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!SaveFileBytes(file, *saved, NewFileAccess::Private))
-        return {ErrorKind::CannotWrite, file.string()};
+    if (const SaveResult written = SaveFileBytes(file, *saved, NewFileAccess::Private); !written)
+        return {ErrorKind::CannotWrite, SaveErrorText(written)};
     return {};
 }
 

@@ -16,7 +16,7 @@ enum class ErrorKind {
     DamagedFile,      // the file is not a readable template (detail: what is wrong)
     CorruptedFile,    // a recorded template whose checksum does not match ("File is corrupted")
     BadValue,         // a template value the configuration cannot take (detail: its key)
-    CannotWrite,      // detail: the file
+    CannotWrite,      // detail: why (the disk is full...)
 };
 
 struct Error {

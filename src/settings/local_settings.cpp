@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <optional>
 
+#include "link/files.h"
 #include "settings/ini_text.h"
 
 namespace krd5::settings {
@@ -56,8 +56,9 @@ bool LocalSettings::ProgramFileWritable() const {
     if (!info.exists()) return !info.isSymLink() && FolderWritable(info.absolutePath());
     // A directory, a file we may not read, or one too large: never written over.
     if (!info.isFile() || info.size() > kMaxFileSize || !info.isReadable()) return false;
-    QFile probe(programFile_);
-    return probe.open(QIODevice::ReadWrite);  // opening alone changes nothing
+    // A save makes a new file beside the old one: the folder of the file (a link's target) must
+    // take one, whether or not the file itself could be written.
+    return FolderWritable(QFileInfo(info.canonicalFilePath()).absolutePath());
 }
 
 QString LocalSettings::WritePath() const {
@@ -70,8 +71,7 @@ bool LocalSettings::CanWrite() const {
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         if (!info.isFile() || info.size() > kMaxFileSize || !info.isReadable()) return false;
-        QFile probe(path);
-        return probe.open(QIODevice::ReadWrite);  // opening alone changes nothing
+        return FolderWritable(QFileInfo(info.canonicalFilePath()).absolutePath());
     }
     // The nearest folder that exists must take the file or the folders still missing.
     QString folder = info.absolutePath();
@@ -107,14 +107,12 @@ bool LocalSettings::WriteSetting(std::string_view section, std::string_view key,
         return false;
     }
     const std::string updated = WriteIniValue(text, section, key, value);
-    QSaveFile file(path);
-    // A file we may write in a folder we may not: written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(updated.data(), static_cast<qint64>(updated.size())) !=
-        static_cast<qint64>(updated.size()))
-        return false;
-    return file.commit();
+    // A value that is there already leaves the file untouched: nothing to lose, nothing to wait for.
+    if ((info.exists() || info.isSymLink()) && updated == text) return true;
+    // Written whole beside the old file and renamed over it: a full disk or a folder that takes
+    // no new file fails the write and leaves the old file as it was.
+    return static_cast<bool>(ReplaceFileBytes(QFile::encodeName(path).toStdString(), updated,
+                                              NewFileAccess::Shared));
 }
 
 QString LocalSettings::ReadSetting(const QString& section, const QString& key,

@@ -2,11 +2,12 @@
 // Settings.ini: the program's local settings, one `Settings` section in INI format. Every
 // access opens the file, reads or writes one key and closes it; nothing is cached.
 //
-// Two files take part. While the program folder's file can be written (or created), it is
-// the only one: reads and writes go to it. When it cannot (an installed package, a read-only
-// folder), a key is read from the per-user file when that file holds it, otherwise from the
-// program folder's file (where an administrator may have put `Language`, `Code`, `LOGFULL`),
-// and writes go into the per-user file. An installed package marks its program folder with
+// Two files take part. While the program folder can take a new file (a write makes one and
+// renames it over the old file), its file is the only one: reads and writes go to it. When it
+// cannot (an installed package, a read-only folder, even with a writable file in it), a key is
+// read from the per-user file when that file holds it, otherwise from the program folder's file
+// (where an administrator may have put `Language`, `Code`, `LOGFULL`), and writes go into the
+// per-user file. An installed package marks its program folder with
 // kInstalledMarker: such a folder is never written, even by a user who could (root), so the
 // settings of a run as root stay in root's own folder and the package's files stay its own.
 //
@@ -44,7 +45,8 @@ class LocalSettings {
     // A missing file, section or key reads as the default. Values are bytes.
     std::string ReadSetting(std::string_view section, std::string_view key,
                             std::string_view defaultValue) const;
-    // Creates the file (and its folder) when needed; false when it cannot be written.
+    // Creates the file (and its folder) when needed; false when it cannot be written, the old
+    // file kept whole. A key that holds the value already leaves the file untouched.
     bool WriteSetting(std::string_view section, std::string_view key, std::string_view value) const;
 
     std::string ReadSetting(const char* section, const char* key, const char* defaultValue) const {
