@@ -11,6 +11,7 @@
 
 #include "settings/ini_text.h"
 #include "settings/local_settings.h"
+#include "support/full_disk.h"
 #include "support/other_user.h"
 
 namespace krd5::settings {
@@ -141,11 +142,13 @@ TEST(LocalSettings, AReadOnlyProgramFolderKeepsTheAdministratorsValues) {
     if (testing::CanRunAsOtherUser()) {
         chmod(QFile::encodeName(dir.path()).constData(), 0755);
         chmod(QFile::encodeName(dir.filePath("program")).constData(), 0755);
-        chmod(QFile::encodeName(program).constData(), 0644);
+        // The file itself may be written, the folder takes no new file: a write would have to
+        // truncate the file in place, so it goes into the per-user file.
+        chmod(QFile::encodeName(program).constData(), 0666);
         chmod(QFile::encodeName(dir.filePath("user")).constData(), 0777);
         result = testing::RunAsOtherUser([&] { return ReadOnlyProgramFolderCheck(program, user); });
     } else {
-        chmod(QFile::encodeName(program).constData(), 0444);
+        chmod(QFile::encodeName(program).constData(), 0644);
         chmod(QFile::encodeName(dir.filePath("program")).constData(), 0555);
         result = ReadOnlyProgramFolderCheck(program, user);
         chmod(QFile::encodeName(dir.filePath("program")).constData(), 0755);
@@ -241,6 +244,35 @@ TEST(LocalSettings, AnUnreadableFileReadsAsDefaults) {
         chmod(QFile::encodeName(program).constData(), 0600);
     }
     EXPECT_EQ(ReadFile(program), "[Settings]\nLanguage=Deutsch\n");
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A full disk never empties the file: a value that is there already writes nothing, a new one
+// fails and leaves every other key as it was.
+TEST(LocalSettings, AFullDiskLeavesTheFileWhole) {
+    testing::FullDisk disk;
+    const QString program = QString::fromStdString((disk / "Settings.ini").string());
+    const QByteArray before =
+        "[Settings]\r\nLanguage=Lietuvi\xf8\r\nLOGFULL=1\r\nCode=7\r\nAutoUpdate=0\r\n"
+        "UpdateHost=updates.test\r\n";
+    WriteFile(program, before);
+    const ino_t inode = InodeOf(program);
+    disk.Fill();
+    const LocalSettings settings(program, QString::fromStdString((disk / "user.ini").string()));
+    EXPECT_EQ(settings.WritePath(), program);
+    EXPECT_TRUE(settings.WriteSetting("Settings", "Language", "Lietuvi\xf8"));  // as at every start
+    EXPECT_TRUE(settings.WriteSetting("settings", "autoupdate", "0"));
+    EXPECT_FALSE(settings.WriteSetting("Settings", "Language", "Deutsch"));
+    EXPECT_EQ(ReadFile(program), before);
+    EXPECT_EQ(InodeOf(program), inode) << "an unchanged value rewrote the file";
+    disk.Free();
+    EXPECT_TRUE(settings.WriteSetting("Settings", "Language", "Deutsch"));
+    EXPECT_EQ(settings.ReadSetting("Settings", "UpdateHost", ""), "updates.test");
+    EXPECT_EQ(settings.ReadSetting("Settings", "Language", ""), "Deutsch");
 }
 
 TEST(LocalSettings, CanWriteTellsWhetherTheSettingsCanBeKept) {
