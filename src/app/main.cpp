@@ -21,6 +21,7 @@
 #include "hid/hid_transport.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
+#include "sim/state_file.h"
 
 int main(int argc, char** argv) {
     using namespace krd5::app;
@@ -39,11 +40,13 @@ int main(int argc, char** argv) {
 
     krd5::qtlink::QtTimerService timers;
     // The module outlives the window, which stops it when it closes. A state file that is not a
-    // simulator state ends the run before anything is shown, and stays as it is.
+    // simulator state, or that another program holds, ends the run before anything is shown,
+    // and stays as it is; the state file is held for the whole run.
     std::unique_ptr<krd5::sim::ModuleSimulator> module;
+    std::unique_ptr<krd5::sim::SimulatorStateFile> stateFile;  // after the module: ends first
     if (simulator) {
         QString stateError;
-        module = MakeSimulatedModule(timers, *simulator, &stateError);
+        module = MakeSimulatedModule(timers, *simulator, &stateError, &stateFile);
         if (!module) {
             std::fprintf(stderr, "KRD5Loader: %s\n", qPrintable(stateError));
             return 1;
@@ -109,10 +112,11 @@ int main(int argc, char** argv) {
     }
     const int code = application.exec();
     form1.close();
-    if (module && simulator && !simulator->stateFile.isEmpty()) {
+    if (stateFile) {
         std::string error;
-        if (!module->saveStateFile(simulator->stateFile.toStdString(), &error))
-            std::fprintf(stderr, "KRD5Loader: simulator state: %s\n", error.c_str());
+        if (!stateFile->Save(error))
+            std::fprintf(stderr, "KRD5Loader: simulator state %s: %s\n",
+                         qPrintable(simulator->stateFile), error.c_str());
     }
     return code;
 }

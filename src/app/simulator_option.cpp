@@ -1,10 +1,12 @@
 #include "app/simulator_option.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <filesystem>
 #include <system_error>
 
 #include "sim/module_simulator.h"
+#include "sim/state_file.h"
 
 namespace krd5::app {
 
@@ -68,12 +70,22 @@ std::optional<SimulatorOption> ParseSimulatorOption(const QStringList& arguments
     return result;
 }
 
-std::unique_ptr<sim::ModuleSimulator> MakeSimulatedModule(TimerService& timers,
-                                                          const SimulatorOption& option,
-                                                          QString* error) {
+std::unique_ptr<sim::ModuleSimulator> MakeSimulatedModule(
+    TimerService& timers, const SimulatorOption& option, QString* error,
+    std::unique_ptr<sim::SimulatorStateFile>* hold) {
     auto module = std::make_unique<sim::ModuleSimulator>(timers);
     module->setFirmware(option.firmwareVersion, option.firmwareLetter);
     if (option.stateFile.isEmpty()) return module;
+    if (hold != nullptr) {
+        std::string reason;
+        *hold = sim::SimulatorStateFile::Open(QFile::encodeName(option.stateFile).toStdString(),
+                                              *module, reason);
+        if (*hold) return module;
+        if (error)
+            *error = QStringLiteral("simulator state ") + option.stateFile + QStringLiteral(": ") +
+                     QString::fromStdString(reason);
+        return nullptr;
+    }
     // A state file that is not there yet is made at the end; anything else at that path must be
     // a state the simulator can load (a dangling link or a folder is not).
     const std::filesystem::path path = option.stateFile.toStdString();

@@ -224,11 +224,6 @@ std::string HexBytes(const tduomenys& b) {
     return s;
 }
 
-bool SecretRecord(std::uint8_t code) {
-    return code == 0x03 || code == 0x07 || code == 0x14 || code == 0x18 || code == 0x1C ||
-           code == 0x22;
-}
-
 // Throws the one failure line after listing the records that read back differently.
 void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared,
                         bool showSecrets) {
@@ -237,7 +232,7 @@ void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size
         std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
         if (!m.read)
             line += "the module gave no answer to its read";
-        else if (SecretRecord(m.writeCode) && !showSecrets)
+        else if (CarriesSecret(m.writeCode) && !showSecrets)
             line += "reads back differently (secret; --show-secrets shows it)";
         else
             line += "wrote " + HexBytes(m.written) + ", reads back " + HexBytes(*m.read);

@@ -7,9 +7,13 @@
 
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
+    krd5::cli::ReserveStandardStreams();
     QCoreApplication app(argc, argv);
     krd5::cli::InstallInterruptHandler();
-    return krd5::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // What the command printed is checked to its end, the last flush included.
+    return krd5::cli::FinishOutput(
+        krd5::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -24,7 +24,12 @@ const char kCommonOptions[] =
     "                           then English)\n"
     "  --quiet                  no progress on standard error\n"
     "  --trace                  every report to and from the module on standard error, one line\n"
-    "                           each: \"> \" written, \"< \" received, then its 63 bytes in hex\n"
+    "                           each: \"> \" written, \"< \" received, then its 63 bytes in hex;\n"
+    "                           the bytes of the USB password (also in the login), the APN\n"
+    "                           password, the access PIN, the SIM PIN, the encryption keys and\n"
+    "                           the Magellan PC password show as **\n"
+    "  --trace-secrets          --trace with those bytes too: anyone who sees the trace (a\n"
+    "                           terminal, a log file) learns them\n"
     "  --help                   this help\n";
 
 struct CommandInfo {
@@ -185,6 +190,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.quiet = true;
         else if (a == "--trace")
             o.trace = true;
+        else if (a == "--trace-secrets")
+            o.trace = o.traceSecrets = true;
         else if (a == "--password" || a == "--password-file") {
             if (o.password || o.passwordFile) {
                 r.error =

@@ -18,6 +18,7 @@
 #include "qtlink/qt_link_driver.h"
 #include "qtlink/qt_timer_service.h"
 #include "sim/module_simulator.h"
+#include "sim/state_file.h"
 
 namespace krd5::cli {
 
@@ -75,13 +76,23 @@ bool InterruptRequested() {
     return g_interrupted != 0;
 }
 
-std::string TraceLine(bool written, const tduomenys& data) {
+std::string TraceLine(bool written, const tduomenys& data, bool showSecrets) {
     std::string line = written ? ">" : "<";
     static const char* digits = "0123456789ABCDEF";
-    for (std::uint8_t b : data) {
+    // A request has its code in byte 0, a report in byte 1 after the flags. A write or answer of
+    // a record with a password, PIN or key shows "**" for every byte after the code; a read
+    // request carries nothing secret.
+    const std::size_t codeAt = written ? 0 : kReportCodeByte;
+    const bool mask = !showSecrets && data.size() > codeAt && CarriesSecret(data[codeAt]) &&
+                      (!written || data[codeAt] < cmd::kReadBit);
+    for (std::size_t i = 0; i < data.size(); ++i) {
         line += ' ';
-        line += digits[b >> 4];
-        line += digits[b & 0x0F];
+        if (mask && i > codeAt) {
+            line += "**";
+            continue;
+        }
+        line += digits[data[i] >> 4];
+        line += digits[data[i] & 0x0F];
     }
     return line;
 }
@@ -200,10 +211,12 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
             payload;
     };
     if (options_.trace)
-        traceObserver_ = link_->AddTraceObserver([](TKRD2::TraceDirection d,
-                                                    const tduomenys& data) {
+        traceObserver_ = link_->AddTraceObserver([secrets = options_.traceSecrets](
+                                                     TKRD2::TraceDirection d,
+                                                     const tduomenys& data) {
             if (d == TKRD2::TraceDirection::Recorded) return;
-            std::fprintf(stderr, "%s\n", TraceLine(d == TKRD2::TraceDirection::Out, data).c_str());
+            std::fprintf(stderr, "%s\n",
+                         TraceLine(d == TKRD2::TraceDirection::Out, data, secrets).c_str());
             std::fflush(stderr);
         });
     ModuleTransport* transport = nullptr;
@@ -213,20 +226,13 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
                                 options_.simulator->firmwareLetter);
         if (options_.simulatorModules > 0)
             simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
-        // A state file that is not there yet is made at the end; one that cannot even be looked
-        // at (a folder on its path that may not be searched) is told.
-        std::error_code ec;
-        const bool stateExists =
-            !options_.simulatorState.empty() &&
-            std::filesystem::symlink_status(options_.simulatorState, ec).type() !=
-                std::filesystem::file_type::not_found;
-        if (stateExists && ec)
-            throw CliError("simulator state " + options_.simulatorState + ": cannot be read (" +
-                           ec.message() + ")");
-        if (stateExists) {
+        // Held for the whole run, so that no other program works on the same module's file; a
+        // state file that is not there yet is made now.
+        if (!options_.simulatorState.empty()) {
             std::string error;
-            if (!simulator_->loadStateFile(options_.simulatorState, &error))
-                throw CliError("simulator state " + error);
+            stateFile_ = sim::SimulatorStateFile::Open(options_.simulatorState, *simulator_, error);
+            if (!stateFile_)
+                throw CliError("simulator state " + options_.simulatorState + ": " + error);
         }
         transport = simulator_.get();
     } else {
@@ -475,10 +481,10 @@ bool ModuleConnection::PlugNextSimulated() {
 }
 
 void ModuleConnection::SaveSimulatorState() {
-    if (!simulator_ || options_.simulatorState.empty()) return;
+    if (!stateFile_) return;
     std::string error;
-    if (!simulator_->saveStateFile(options_.simulatorState, &error))
-        throw CliError("simulator state: " + error);
+    if (!stateFile_->Save(error))
+        throw CliError("simulator state " + options_.simulatorState + ": " + error);
 }
 
 }  // namespace krd5::cli

@@ -28,6 +28,7 @@
 
 namespace krd5::sim {
 class ModuleSimulator;
+class SimulatorStateFile;
 }
 namespace krd5::hid {
 class HidTransport;
@@ -70,8 +71,9 @@ struct ExpectedRecord {
 std::vector<ExpectedRecord> ExpectedRecords(const config::WritePlan& plan, const TKRD2& link,
                                             std::uint32_t controlWordMask);
 // One line of --trace: "> " for a request written to the module, "< " for a report received,
-// then its bytes as two-digit hexadecimal numbers separated by blanks (63 normally).
-std::string TraceLine(bool written, const tduomenys& data);
+// then its bytes as two-digit hexadecimal numbers separated by blanks (63 normally). Unless
+// showSecrets, the bytes of passwords, PINs and keys are "**" (see CarriesSecret).
+std::string TraceLine(bool written, const tduomenys& data, bool showSecrets);
 
 // Where krd5's waits run: the Qt event loop in real time (the program), or a virtual clock that
 // only moves while a wait runs (tests run the commands in process on it, with the simulated
@@ -135,7 +137,7 @@ class ModuleConnection {
     bool PasswordAskedOnConnect() const { return passwordAsked_; }
     bool LockedOnConnect() const { return lockedOnConnect_; }
     int RequestsWritten() const { return requestsWritten_; }
-    // Saves the simulated module's records to --simulator-state (when given).
+    // Saves the simulated module's records to --simulator-state (when given and changed).
     void SaveSimulatorState();
 
   private:
@@ -157,6 +159,7 @@ class ModuleConnection {
     std::unique_ptr<TKRD2> link_;
     std::unique_ptr<config::ModuleSession> sequence_;  // the connection sequence
     std::unique_ptr<sim::ModuleSimulator> simulator_;
+    std::unique_ptr<sim::SimulatorStateFile> stateFile_;  // --simulator-state, held for the run
     std::unique_ptr<hid::HidTransport> hid_;
     std::unique_ptr<qtlink::QtLinkDriver> driver_;
     std::unique_ptr<LinkDriver> directDriver_;  // the simulator on the virtual clock

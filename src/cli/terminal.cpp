@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/session.h"
 #include "link/files.h"
@@ -18,6 +19,39 @@ bool StdinIsTerminal() {
 }
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+void ReserveStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int flags = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+        const int opened = ::open("/dev/null", flags | O_NOCTTY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+int FinishOutput(int exitCode) {
+    errno = 0;
+    const bool failedBefore = std::ferror(stdout) != 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    const int closeWhy = errno;
+    if (failedBefore || !flushed || !closed) {
+        const int shown = !flushed ? why : !closed ? closeWhy : 0;
+        std::string line = "krd5: standard output cannot be written";
+        // A write that failed earlier left its error in the stream only; a closed or full
+        // output fails again on the flush and tells its cause there.
+        if (shown != 0) line += std::string(" (") + std::strerror(shown) + ")";
+        std::fprintf(stderr, "%s; the output is incomplete\n", line.c_str());
+        if (exitCode == kExitOk) exitCode = kExitFailure;
+    }
+    if ((std::fflush(stderr) != 0 || std::ferror(stderr) != 0) && exitCode == kExitOk)
+        exitCode = kExitFailure;
+    return exitCode;
 }
 
 namespace {

@@ -12,6 +12,15 @@ namespace krd5::cli {
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
+// Keeps the three standard descriptors taken from the start: one that the caller closed is
+// opened on /dev/null the wrong way round (standard output for reading), so that no file the
+// command opens gets its number and every write to it fails as it would on the closed stream.
+void ReserveStandardStreams();
+// Ends the output of a command: standard output is flushed and closed and checked, with every
+// write that failed on the way. A lost output is one line on standard error and turns the exit
+// code 0 into 1; a standard error that could not be written turns it into 1 too.
+int FinishOutput(int exitCode);
+
 // Asks on the controlling terminal with echo switched off; empty optional when there is no
 // terminal or the input ended.
 std::optional<std::string> AskPassword(const std::string& prompt);

@@ -42,6 +42,9 @@ class QtMessagePresenter : public MessagePresenter {
     ModalResult Show(const MessageDialogSpec& dialog) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(dialog.title);
+        // Messages carry texts of files and modules (a template's Language line, a module's
+        // name): shown as they are, never read as markup that could load images or files.
+        box.setTextFormat(Qt::PlainText);
         box.setText(dialog.text);
         switch (dialog.kind) {
             case MsgDlgType::warning:

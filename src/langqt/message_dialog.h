@@ -1,6 +1,6 @@
 #pragma once
 // The translated message box: the toolkit's message dialog with its title and its Yes, No and
-// Cancel captions taken from phrases of the current language.
+// Cancel captions taken from phrases of the current language. Its text is always plain text.
 //
 // The dialog is described first (MessageDialogSpec) and then handed to a presenter. The program
 // shows it with Qt; tests and the prompt interface install their own presenter, which answers

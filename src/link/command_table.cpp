@@ -241,6 +241,21 @@ std::optional<std::size_t> TemplateLength(std::uint8_t code) {
     return static_cast<std::size_t>(f->templateLength);
 }
 
+bool CarriesSecret(std::uint8_t code) {
+    if (code == cmd::kUnlock) return true;
+    switch (static_cast<std::uint8_t>(code & ~cmd::kReadBit)) {
+        case cmd::kWriteApnPassword:
+        case cmd::kWriteUsbPassword:
+        case cmd::kWriteAccessPin:
+        case cmd::kWriteSimPin:
+        case cmd::kWriteAes128Key:
+        case cmd::kWriteMagellanPcPassword:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string RecordName(std::uint8_t writeCode, const tduomenys& key) {
     const CommandFacts* f = FindCommand(static_cast<std::uint8_t>(writeCode | cmd::kReadBit));
     char code[8];

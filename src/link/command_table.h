@@ -78,6 +78,11 @@ std::size_t RecordKeyLength(std::uint8_t readCode);
 // "user phone (0B 3)".
 std::string RecordName(std::uint8_t writeCode, const tduomenys& key = {});
 
+// Whether the records of this code (write or read) carry a password, a PIN or a key: the APN
+// password, the USB password (also sent by Unlock), the access PIN, the SIM PIN, a channel's
+// encryption key and the Magellan PC password. Their bytes are masked wherever they are shown.
+bool CarriesSecret(std::uint8_t code);
+
 // Template length of a code: the payload length n of its record, 0 for a known code that is
 // never recorded; nullopt for a code the table does not describe.
 std::optional<std::size_t> TemplateLength(std::uint8_t code);

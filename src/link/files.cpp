@@ -400,7 +400,8 @@ FileHold FileHold::Take(const std::filesystem::path& file, std::string_view cont
             return hold;
         }
         if (fd.get() < 0) {
-            hold.error_ = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+            hold.error_ = errno == ENXIO ? std::string("not a regular file")
+                                         : std::string("cannot be read (") + std::strerror(errno) + ")";
             return hold;
         }
         struct stat opened {};

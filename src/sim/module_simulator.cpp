@@ -617,8 +617,9 @@ bool ModuleSimulator::loadRecords(std::string_view text, std::string* error) {
 
 bool ModuleSimulator::saveStateFile(const std::filesystem::path& file, std::string* error) const {
     // The records hold the module's passwords, PINs and keys: a new file is the owner's only.
-    if (!ReplaceFileBytes(file, saveRecords(), NewFileAccess::Private)) {
-        if (error) *error = "cannot write " + file.string();
+    if (const SaveResult written = ReplaceFileBytes(file, saveRecords(), NewFileAccess::Private);
+        !written) {
+        if (error) *error = file.string() + ": " + SaveErrorText(written);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/simulator_option.h"
+#include "link/files.h"
 #include "link/timer_service.h"
 #include "sim/module_simulator.h"
 
@@ -116,11 +117,16 @@ TEST_F(SimulatedModule, AFileThatIsNotAStateIsRefused) {
     EXPECT_TRUE(error.startsWith("simulator state ")) << error.toStdString();
 }
 
-// The program itself: a refused command line or state file ends it before any window, with
-// the reason on standard error; the file is left as it was.
+// The program itself: a refused command line or state file (no state, or one another program
+// holds) ends it before any window, with the reason on standard error; the file is left as it
+// was.
 TEST_F(SimulatedModule, TheProgramRefusesWhatItCannotUse) {
     const QByteArray tplBytes("\x9c\x11\x02rc4 bytes of a template", 25);
     const QString tpl = Write("site.tpl", tplBytes);
+    const QString held = dir.filePath("held.txt");
+    const FileHold hold =
+        FileHold::Take(held.toStdString(), "KRD5SIM 1\n", NewFileAccess::Private, 1024);
+    ASSERT_TRUE(hold.held()) << hold.error();
     struct Case {
         QStringList args;
         int exitCode;
@@ -130,6 +136,7 @@ TEST_F(SimulatedModule, TheProgramRefusesWhatItCannotUse) {
         {{"--simulatr"}, 2, "KRD5Loader: unknown option --simulatr\nusage: KRD5Loader "},
         {{"--simulator-state", tpl}, 2, "KRD5Loader: --simulator-state needs --simulator\nusage: "},
         {{"--simulator", "--simulator-state", tpl}, 1, "KRD5Loader: simulator state "},
+        {{"--simulator", "--simulator-state", held}, 1, "held.txt: in use by another program"},
     };
     for (const Case& c : cases) {
         QProcess program;

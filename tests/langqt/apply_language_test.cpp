@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -295,6 +297,32 @@ TEST(WideMessagedlg, TitlesAndCaptionsFromPhrases) {
     EXPECT_EQ(bare.title, "Error");
     EXPECT_EQ(bare.buttons[0].second, "&Yes");
     SetMessagePresenter(nullptr);
+}
+
+// A message quoting a file's text shows the text as it stands: markup in a template's Language
+// line is neither rendered nor does it load anything.
+TEST(WideMessagedlg, TheQtBoxShowsTextsFromFilesAsPlainText) {
+    App();
+    SetMessagePresenter(nullptr);
+    const std::u16string text = u"Couldn't find <b>bold</b><img src=\"/etc/passwd\"> language on loader";
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        seen = true;
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label != nullptr) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->done(0);
+    });
+    WideMessagedlg(text, MsgDlgType::error, mbOK, LanguageTable{});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown.toStdU16String(), text);
 }
 
 TEST(RadioGroupWidget, ItemsAndIndex) {
