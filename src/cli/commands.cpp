@@ -265,14 +265,14 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
     TKRD2& l = s.Link();
-    std::printf("Module type: %s\n", l.ProductName().c_str());
-    std::printf("Serial number: %s\n", l.SerialNumber().c_str());
-    std::printf("Release number: %s\n", l.ReleaseNumber().c_str());
-    std::printf("Firmware version: %d\n", l.FirmwareVersion());
-    std::printf("Firmware letter: %s\n",
+    PrintOut("Module type: %s\n", l.ProductName().c_str());
+    PrintOut("Serial number: %s\n", l.SerialNumber().c_str());
+    PrintOut("Release number: %s\n", l.ReleaseNumber().c_str());
+    PrintOut("Firmware version: %d\n", l.FirmwareVersion());
+    PrintOut("Firmware letter: %s\n",
                 l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
-    std::printf("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");
-    std::printf("GPRS settings locked: %s\n", l.Locked()            ? "yes"
+    PrintOut("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");
+    PrintOut("GPRS settings locked: %s\n", l.Locked()            ? "yes"
                                               : s.LockedOnConnect() ? "no (unlocked)"
                                                                     : "no");
     s.SaveSimulatorState();
@@ -290,7 +290,7 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     s.SaveSimulatorState();
     if (print) {
         const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        WriteOut(text);
         return kExitOk;
     }
     if (s.Link().Locked())
@@ -314,16 +314,16 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
             s.ReadAll(cfg);
             const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets);
             ++verified;
-            std::printf("%s: written and verified (%zu records)\n", serial.c_str(), compared);
+            PrintOut("%s: written and verified (%zu records)\n", serial.c_str(), compared);
         } catch (const CliError& e) {
             ++failed;
-            std::printf("%s: FAILED: %s\n",
+            PrintOut("%s: FAILED: %s\n",
                         serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
                         PrintableUtf8(e.what()).c_str());
         } catch (const Interrupted&) {
             break;
         }
-        std::fflush(stdout);
+        FlushOut();
         try {
             s.SaveSimulatorState();
             s.WaitForRemoval();
@@ -337,9 +337,9 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
             std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         }
     }
-    std::printf("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
+    PrintOut("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
                 verified, failed);
-    std::fflush(stdout);
+    FlushOut();
     return failed == 0 ? kExitOk : kExitFailure;
 }
 
@@ -363,7 +363,7 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         throw;
     }
     s.SaveSimulatorState();
-    std::printf("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(),
+    PrintOut("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(),
                 compared);
     return kExitOk;
 }
@@ -395,7 +395,7 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
         throw;
     }
     s.SaveSimulatorState();
-    std::printf("%s: factory settings written and verified (%zu records)\n",
+    PrintOut("%s: factory settings written and verified (%zu records)\n",
                 s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
@@ -404,7 +404,7 @@ int Dump(const Options& o, Environment& env) {
     ModuleConfiguration cfg = NewConfiguration();
     OpenTemplate(o.files[0], cfg, env);
     const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteOut(text);
     return kExitOk;
 }
 
@@ -436,7 +436,7 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
     }
     const auto differences = DiffDumps(sides[0], sides[1], o.showSecrets);
     for (const DumpDifference& d : differences)
-        std::printf("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
+        PrintOut("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
     return differences.empty() ? kExitOk : kExitFailure;
 }
 
@@ -499,7 +499,7 @@ int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
         progress.Note(
             "no ICMP echo: this system refuses ICMP sockets to this user (see "
             "/proc/sys/net/ipv4/ping_group_range)");
-    for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : report.lines) PrintOut("%s\n", line.c_str());
     return kExitOk;
 }
 
@@ -524,22 +524,25 @@ int RunCommand(const Options& given) {
         throw CliError("unknown command " + c, kExitUsage);
     } catch (const CliError& e) {
         progress.Finish();
-        std::fflush(stdout);
+        FlushOut();
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return e.exitCode;
     } catch (const Interrupted&) {
         progress.Finish();
         std::fprintf(stderr, "krd5: interrupted\n");
         return kExitFailure;
+    } catch (const StandardOutputLost&) {
+        progress.Finish();
+        return kExitFailure;  // the line comes from FinishOutput
     } catch (const std::bad_alloc&) {
         progress.Finish();
-        std::fflush(stdout);
+        FlushOut();
         std::fprintf(stderr, "krd5: out of memory; close other programs and try again\n");
         return kExitFailure;
     } catch (const std::exception& e) {
         // Whatever else went wrong is one line too, never an abort.
         progress.Finish();
-        std::fflush(stdout);
+        FlushOut();
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return kExitFailure;
     }
@@ -561,7 +564,7 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
                          PrintableUtf8(o.command).c_str());
             return kExitUsage;
         }
-        std::fputs(text.c_str(), stdout);
+        WriteOut(text);
         return kExitOk;
     }
     o.clock = clock;

@@ -147,7 +147,8 @@ logs::LogFilter FilterOf(const Options& o) {
     return ParseLogKinds(*o.logKinds, error).value_or(logs::LogFilter::AtStart());
 }
 
-// Standard output, row by row. A failed write ends the command: one line on standard error.
+// Standard output, row by row. A failed write ends the command at once; the line on standard
+// error that says why comes at the end (FinishOutput).
 class RowPrinter {
   public:
     explicit RowPrinter(const logs::LogFilter& filter) : filter_(filter) {}
@@ -157,19 +158,16 @@ class RowPrinter {
             line_.clear();
             AppendRowLine(line_, row);
             line_ += '\n';
-            if (std::fwrite(line_.data(), 1, line_.size(), stdout) != line_.size()) Failed();
+            WriteOut(line_);
+            if (OutputFailed()) throw StandardOutputLost{};
         }
     }
     void Flush() {
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Failed();
+        FlushOut();
+        if (OutputFailed()) throw StandardOutputLost{};
     }
 
   private:
-    [[noreturn]] void Failed() {
-        const int why = errno;
-        throw CliError(std::string("standard output: cannot be written (") +
-                       (why != 0 ? std::strerror(why) : "write error") + ")");
-    }
     const logs::LogFilter& filter_;
     std::string line_;
 };
@@ -246,10 +244,15 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     int records = 0;
     TimerService& timers = session.Clock().Timers();
     Duration quietSince{0};  // since the request went out or the last record came
-    bool sent = false, dropped = false;
+    bool sent = false, dropped = false, outputLost = false;
     link.OnKeybusData = [&](TKRD2&, const tduomenys& payload) {
         logs::DecodedRecord d = decoder.Decode(payload, true, o.fullLog);
-        Print(d.rows, filter);
+        // Nothing is thrown out of a link event: the wait below ends the command.
+        try {
+            if (!outputLost) Print(d.rows, filter);
+        } catch (const StandardOutputLost&) {
+            outputLost = true;
+        }
         if (d.rawLine) saved.AddRawLine(*d.rawLine);
         ++records;
         quietSince = timers.now();
@@ -267,10 +270,11 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
 
     session.Clock().WaitFor(
         [&] {
-            return dropped || !link.Connected() ||
+            return dropped || !link.Connected() || outputLost ||
                    (sent && timers.now() - quietSince >= std::chrono::milliseconds(kLogQuietMs));
         },
         -1);
+    if (outputLost) throw StandardOutputLost{};
     if (dropped || !link.Connected())
         throw CliError("The module went away while its event log was read (" +
                        std::to_string(records) + " records came)");

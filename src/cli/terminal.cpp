@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,38 @@ bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
+namespace {
+int g_outputError = 0;  // errno of the first write to standard output that failed
+
+void NoteOutputError() {
+    if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
+}
+}  // namespace
+
+void WriteOut(std::string_view text) {
+    errno = 0;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        NoteOutputError();
+}
+
+void PrintOut(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    errno = 0;
+    const int n = std::vfprintf(stdout, format, args);
+    va_end(args);
+    if (n < 0) NoteOutputError();
+}
+
+void FlushOut() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) NoteOutputError();
+}
+
+bool OutputFailed() {
+    return g_outputError != 0 || std::ferror(stdout) != 0;
+}
+
 void ReserveStandardStreams() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -34,18 +67,13 @@ void ReserveStandardStreams() {
 }
 
 int FinishOutput(int exitCode) {
+    FlushOut();
+    const bool failed = std::ferror(stdout) != 0 || g_outputError != 0;
     errno = 0;
-    const bool failedBefore = std::ferror(stdout) != 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int why = errno;
-    const bool closed = std::fclose(stdout) == 0;
-    const int closeWhy = errno;
-    if (failedBefore || !flushed || !closed) {
-        const int shown = !flushed ? why : !closed ? closeWhy : 0;
+    if (std::fclose(stdout) != 0) NoteOutputError();
+    if (failed || g_outputError != 0) {
         std::string line = "krd5: standard output cannot be written";
-        // A write that failed earlier left its error in the stream only; a closed or full
-        // output fails again on the flush and tells its cause there.
-        if (shown != 0) line += std::string(" (") + std::strerror(shown) + ")";
+        if (g_outputError != 0) line += std::string(" (") + std::strerror(g_outputError) + ")";
         std::fprintf(stderr, "%s; the output is incomplete\n", line.c_str());
         if (exitCode == kExitOk) exitCode = kExitFailure;
     }

@@ -16,6 +16,15 @@ bool StderrIsTerminal();
 // opened on /dev/null the wrong way round (standard output for reading), so that no file the
 // command opens gets its number and every write to it fails as it would on the closed stream.
 void ReserveStandardStreams();
+// What a command prints on standard output goes through these, which remember why a write
+// failed (the stream itself keeps only that it did).
+void WriteOut(std::string_view text);
+void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FlushOut();
+// Whether a write to standard output failed so far.
+bool OutputFailed();
+// Thrown by a command that stops because its output is lost; FinishOutput tells why.
+struct StandardOutputLost {};
 // Ends the output of a command: standard output is flushed and closed and checked, with every
 // write that failed on the way. A lost output is one line on standard error and turns the exit
 // code 0 into 1; a standard error that could not be written turns it into 1 too.

@@ -123,14 +123,15 @@ TEST_F(CliTest, TracePrintsEveryReportOneLineEach) {
         const std::string lead = line.substr(0, 2);
         ASSERT_TRUE(lead == "> " || lead == "< ") << line;
         (lead == "> " ? written : received)++;
-        // 63 two-digit upper-case hex numbers separated by single blanks.
+        // 63 two-digit upper-case hex numbers separated by single blanks ("**" for the bytes of
+        // a secret: see the masking test).
         ASSERT_EQ(line.size(), 2u + 63 * 3 - 1) << line;
         for (std::size_t i = 2; i < line.size(); ++i) {
             const char c = line[i];
             if ((i - 2) % 3 == 2)
                 EXPECT_EQ(c, ' ') << line;
             else
-                EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << line;
+                EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '*') << line;
         }
     }
     // The PC's hour goes first, the command code first on its line.
