@@ -1,8 +1,10 @@
-// The update descriptor parser on arbitrary bytes, then the rules on what it found.
+// The update descriptor parser on arbitrary bytes, then the rules on what it found; and the same
+// bytes as a web server's answer, arriving in two pieces.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "update/http_answer.h"
 #include "update/update_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,5 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         krd5::update::IsWebAddress(sections.moduleLink);
     }
     krd5::update::VersionNumber(bytes);
+    krd5::update::HttpAnswerReader reader(512, 1024);
+    const std::size_t split = size == 0 ? 0 : data[0] % size;
+    reader.Feed(bytes.substr(0, split));
+    reader.Feed(bytes.substr(split));
+    reader.End();
     return 0;
 }

@@ -3,10 +3,10 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include "update/http_answer.h"
 
 #ifndef KRD5_UPDATE_HOST
 #define KRD5_UPDATE_HOST ""
@@ -79,57 +79,80 @@ QString DescribeCheckEnd(const CheckResult& r) {
 
 namespace {
 
-// The HTTP GET of the descriptor. The body is kept whatever the HTTP status; only a missing
-// answer, a time-out or a body over the limit fail.
+// The HTTP GET of the descriptor, on a socket of its own: one deadline for the whole transfer
+// (name lookup, connection, request, headers, body), however slowly or endlessly the server
+// sends, and limits on the headers and the body that hold for every framing. The body is kept
+// whatever the HTTP status; only a missing or incomplete answer fails.
 void Fetch(const QUrl& url, const CheckOptions& options, const std::function<bool()>& interrupted,
            CheckResult& result, QByteArray& body) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(options.transferTimeout.count()));
-    request.setRawHeader("Accept", "text/plain, */*");
-    QNetworkReply* reply = manager.get(request);
+    HttpAnswerReader reader(options.headerLimit, static_cast<std::size_t>(options.bodyLimit));
+    QTcpSocket socket;
+    socket.setReadBufferSize(16 * 1024);  // what the socket holds before it is read
     QEventLoop loop;
-    bool tooLarge = false;
-    bool stopped = false;
-    auto abortWhen = [&](bool& flag) {
-        flag = true;
-        reply->abort();
+    bool ended = false;
+    QString failure;
+    const auto end = [&](const QString& why) {
+        if (ended) return;
+        ended = true;
+        failure = why;
+        loop.quit();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > options.bodyLimit) abortWhen(tooLarge);
+    const auto take = [&] {
+        while (!ended && socket.bytesAvailable() > 0) {
+            const QByteArray bytes = socket.read(16 * 1024);
+            const auto state = reader.Feed(std::string_view(bytes.constData(),
+                                                            static_cast<std::size_t>(bytes.size())));
+            if (state == HttpAnswerReader::State::Done) end({});
+            if (state == HttpAnswerReader::State::Failed)
+                end(QString::fromStdString(reader.error()));
+        }
+    };
+    const auto closed = [&] {
+        take();
+        if (ended) return;
+        if (reader.End() == HttpAnswerReader::State::Done)
+            end({});
+        else
+            end(QString::fromStdString(reader.error()));
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+        const QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toLatin1() +
+                                   " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() +
+                                   "\r\nAccept: text/plain, */*\r\nConnection: close\r\n\r\n";
+        socket.write(request);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        body += reply->read(options.bodyLimit + 1 - body.size());
-        if (body.size() > options.bodyLimit) abortWhen(tooLarge);
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, take);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, closed);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop,
+                     [&](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError)
+                             closed();
+                         else
+                             end(socket.errorString());
+                     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        end(QStringLiteral("no complete answer within %1 s")
+                .arg(static_cast<double>(options.transferTimeout.count()) / 1000.0));
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (interrupted && interrupted()) abortWhen(stopped);
+        if (interrupted && interrupted()) end(QStringLiteral("stopped"));
     });
+    deadline.start(options.transferTimeout);
     poll.start(50);
-    if (!reply->isFinished()) loop.exec();
-    if (!tooLarge && !stopped && reply->isOpen()) {
-        body += reply->read(options.bodyLimit + 1 - body.size());
-        if (body.size() > options.bodyLimit) tooLarge = true;
-    }
+    socket.connectToHost(url.host(QUrl::FullyEncoded), static_cast<quint16>(url.port(80)));
+    if (!ended) loop.exec();
+    socket.abort();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.httpStatus = status.isValid() ? status.toInt() : 0;
-    const QNetworkReply::NetworkError error = reply->error();
-    // Errors below 200 are those of the connection itself (refused, closed, time-out,
-    // cancelled...); from 200 on Qt reports an HTTP status, whose body still counts.
-    const bool connectionFailed = error != QNetworkReply::NoError && error < 200;
-    if (tooLarge)
-        result.detail = QStringLiteral("answer larger than %1 bytes").arg(options.bodyLimit);
-    else if (stopped)
-        result.detail = QStringLiteral("stopped");
-    else if (!status.isValid() || connectionFailed)
-        result.detail = reply->errorString();
-    else
-        result.end = CheckEnd::Found;  // for now: an answer was read
-    delete reply;
+    result.httpStatus = reader.status();
+    if (!failure.isEmpty()) {
+        result.detail = failure;
+        return;
+    }
+    body = QByteArray::fromStdString(reader.body());
+    result.end = CheckEnd::Found;  // for now: an answer was read
 }
 
 }  // namespace

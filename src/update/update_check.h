@@ -48,10 +48,14 @@ Reachability SystemReachability();
 struct CheckOptions {
     UpdateHosts hosts;
     std::chrono::milliseconds echoTimeout{3000};
-    // The whole HTTP transfer (connection, request, body) must end within this time.
+    // The whole HTTP transfer (name lookup, connection, request, headers and body) ends within
+    // this time, however slowly the server sends.
     std::chrono::milliseconds transferTimeout{10000};
-    // A larger body is a failed transfer; the descriptor is a few lines.
+    // A larger body (counted as it arrives, in every framing) is a failed transfer; the
+    // descriptor is a few lines.
     qint64 bodyLimit = 64 * 1024;
+    // Larger headers (status line, header lines and a chunked body's trailer) fail too.
+    std::size_t headerLimit = 16 * 1024;
     Reachability reachability = SystemReachability();
 };
 
@@ -60,7 +64,7 @@ enum class CheckEnd {
     NoUpdateHost,    // no usable update host is set
     NoAddress,       // the ping host has no IPv4 address (or resolves to 0.0.0.0)
     NoEchoReply,     // the ping host did not answer the echo in time
-    TransferFailed,  // no HTTP answer, a time-out, or a body over the limit
+    TransferFailed,  // no HTTP answer, a time-out, headers or a body over the limit
     NoKnownKey,      // an answer without any known key
 };
 

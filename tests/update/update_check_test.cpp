@@ -153,6 +153,41 @@ TEST_F(UpdateCheckTest, TransfersThatFailEndWithoutResult) {
     EXPECT_FALSE(r.detail.isEmpty());
 }
 
+// Servers that never finish: one deadline for the whole transfer ends a server that is never
+// quiet for long, and the limits on headers and body hold for a chunked body without end and for
+// headers without end, long before the deadline.
+TEST_F(UpdateCheckTest, ServersThatNeverFinishAreCutOff) {
+    CheckOptions options = Options();
+    options.transferTimeout = 1500ms;
+    struct Case {
+        const char* name;
+        std::function<void()> mode;
+        QString detail;
+        qint64 atMost;  // ms
+    };
+    const Case cases[] = {
+        {"one byte every 100 ms", [&] { server.trickle(100); }, "no complete answer within 1.5 s",
+         4000},
+        {"a chunked body without end", [&] { server.endlessChunks(); },
+         "answer larger than 65536 bytes", 1000},
+        {"headers without end", [&] { server.endlessHeaders(); },
+         "headers larger than 16384 bytes", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mode();
+        QElapsedTimer t;
+        t.start();
+        const CheckResult r = Check(options);
+        EXPECT_EQ(r.end, CheckEnd::TransferFailed);
+        EXPECT_EQ(r.detail, c.detail);
+        EXPECT_LT(t.elapsed(), c.atMost);
+    }
+    // What was read is bounded by the limits, not by what the server sent: it stops sending
+    // once the check has gone (its socket fills up), after a few socket buffers.
+    EXPECT_LT(server.sent(), qint64{64} << 20);
+}
+
 TEST_F(UpdateCheckTest, ReachabilityComesFirst) {
     server.answer(200, kDescriptor);
     struct Case {
