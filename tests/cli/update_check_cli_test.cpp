@@ -16,9 +16,11 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs krd5 while this thread's event loop keeps serving the test's web server.
-Outcome Krd5(const QStringList& args) {
+// Runs krd5 while this thread's event loop keeps serving the test's web server; its standard
+// output into `output` when one is given.
+Outcome Krd5(const QStringList& args, const QString& output = {}) {
     QProcess p;
+    if (!output.isEmpty()) p.setStandardOutputFile(output);
     p.start(QStringLiteral(KRD5_CLI_BINARY), args);
     p.closeWriteChannel();
     QElapsedTimer t;
@@ -74,6 +76,27 @@ TEST_F(UpdateCheckCli, PrintsTheUpdatesForTheSimulatedModule) {
     EXPECT_EQ(r.out, "No newer version was found.\n");  // phrase 411 of the shipped English
     r = Krd5(Args(QStringLiteral("--simulator=200")));
     EXPECT_EQ(r.out, "KRD5 Module firmware 2.10: http://downloads.test/fw\n");
+}
+
+// The lines found are lost on a full output: the check fails.
+TEST_F(UpdateCheckCli, AFullOutputFailsTheCheck) {
+    server.answer(200, kDescriptor);
+    const Outcome r = Krd5(Args(QStringLiteral("--simulator=150m")), QStringLiteral("/dev/full"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "krd5: standard output cannot be written (No space left on device); the output is "
+              "incomplete\n");
+}
+
+// A server that never stops sending is cut off by the one deadline of the transfer.
+TEST_F(UpdateCheckCli, ASlowServerEndsTheCheckInTime) {
+    server.trickle(200);
+    QElapsedTimer t;
+    t.start();
+    const Outcome r = Krd5(Args(QStringLiteral("--simulator")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no complete answer within 10 s"), std::string::npos) << r.err;
+    EXPECT_LT(t.elapsed(), 20000);
 }
 
 TEST_F(UpdateCheckCli, ChecksWithoutResultSayWhyAndFail) {
