@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/named_widget.h"
+#include "langqt/message_dialog.h"
+#include "link/files.h"
 
 namespace krd5::app {
 
@@ -241,9 +243,18 @@ void LiveLogPanel::SaveKeybusLog() {
     if (!services_.chooseKeybusFile) return;
     const QString chosen = services_.chooseKeybusFile();
     if (chosen.isEmpty()) return;
-    QFile file(WithTextExtension(chosen));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(KeybusLogBox->toPlainText().toUtf8());
+    const QString file = WithTextExtension(chosen);
+    const QByteArray text = KeybusLogBox->toPlainText().toUtf8();
+    // Saved as every file is: whole or not at all, and a failure is told.
+    const SaveResult saved = ReplaceFileBytes(
+        QFile::encodeName(file).toStdString(),
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+        NewFileAccess::Shared);
+    if (!saved)
+        WideMessagedlg((QStringLiteral("Could not write ") + file + QStringLiteral(": ") +
+                        QString::fromStdString(SaveErrorText(saved)))
+                           .toStdU16String(),
+                       MsgDlgType::error, mbOK);
 }
 
 }  // namespace krd5::app
