@@ -285,8 +285,7 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
         const logs::SaveLogsResult r =
             saved.SaveLogs(logs::DefaultLogFolder(), Secrets().logPassPhrase);
         if (!r.failed.empty())
-            throw CliError(r.failed.front().string() +
-                           ": cannot be written (is the log folder writable?)");
+            throw CliError(r.failed.front().string() + ": " + r.failure);
         if (r.written.empty())
             progress.Note("No records: no log file written");
         else if (!o.quiet)

@@ -184,8 +184,8 @@ bool LoadEncryptedTextFile(const std::filesystem::path& file, std::string_view p
     return true;
 }
 
-bool SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
-                           const std::vector<std::string>& lines) {
+SaveResult SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
+                                 const std::vector<std::string>& lines) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     std::string text;
@@ -194,7 +194,8 @@ bool SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view p
         text += "\r\n";
     }
     auto cipher = Rc4Transform(TextToBytes(text), passPhrase);
-    return cipher && SaveFileBytes(file, *cipher, NewFileAccess::Private);
+    if (!cipher) return {SaveError::WriteFailed, 0};
+    return SaveFileBytes(file, *cipher, NewFileAccess::Private);
 }
 
 tduomenys AesEncryptBlocks(const tduomenys& data, std::string_view keyText) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/codecs.h"
+#include "link/files.h"
 
 struct evp_cipher_ctx_st;  // OpenSSL's EVP_CIPHER_CTX
 
@@ -55,8 +56,8 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 bool LoadEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
                            std::vector<std::string>& lines);
 // Creates the file's folder when missing, writes each line followed by CR LF, enciphers the
-// whole text and replaces the file with it.
-bool SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
+// whole text and replaces the file with it (see ReplaceFileBytes); the result says why not.
+SaveResult SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
                            const std::vector<std::string>& lines);
 
 // AES-128 ECB over 16-byte blocks at offsets 0, 16, 32 ... below the input length; the key is

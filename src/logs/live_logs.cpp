@@ -123,8 +123,9 @@ SaveLogsResult LiveLogs::SaveLogs(const std::filesystem::path& folder,
     const auto save = [&](std::vector<std::string>& list, std::string_view suffix) {
         if (list.empty()) return;
         const std::filesystem::path file = folder / (base + std::string(suffix));
-        (SaveEncryptedTextFile(file, passPhrase, list) ? result.written : result.failed)
-            .push_back(file);
+        const SaveResult saved = SaveEncryptedTextFile(file, passPhrase, list);
+        (saved ? result.written : result.failed).push_back(file);
+        if (!saved && result.failure.empty()) result.failure = SaveErrorText(saved);
         list.clear();
     };
     save(gprsLog_, kGprsLogSuffix);

@@ -113,6 +113,7 @@ std::filesystem::path DefaultLogFolder();
 struct SaveLogsResult {
     std::vector<std::filesystem::path> written;  // in the order written
     std::vector<std::filesystem::path> failed;   // files that could not be written
+    std::string failure;                         // why the first of them could not
     // What to show the user: the last file written, otherwise the folder.
     std::filesystem::path toShow;
 };
