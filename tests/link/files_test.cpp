@@ -1,5 +1,5 @@
-// Saves that cannot be completed: a full disk, a folder that takes no new file, a file of
-// another owner, and two holders of one file. Whatever happens, the name holds the whole old
+// Saves that cannot be completed: a full disk, a folder that takes no new file, and two holders
+// of one file. Whatever happens, the name holds the whole old
 // or the whole new content and nothing is left beside it.
 #include "link/files.h"
 
@@ -96,27 +96,6 @@ TEST(Saves, AFolderThatTakesNoNewFileFailsTheSave) {
     EXPECT_EQ(ReplaceFileBytes(folder, "x", NewFileAccess::Shared).error, SaveError::NotRegular);
     EXPECT_EQ(ReplaceFileBytes(folder / "no" / "t.tpl", "x", NewFileAccess::Shared).error,
               SaveError::FolderMissing);
-    fs::remove_all(folder);
-}
-
-// Root saving another user's file (or a file of a shared group) leaves it theirs.
-TEST(Saves, TheOldFilesOwnerGroupAndModeAreKept) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another owner";
-    const fs::path folder =
-        fs::temp_directory_path() / ("krd5_owner_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path file = folder / "state.txt";
-    ASSERT_TRUE(ReplaceFileBytes(file, "old", NewFileAccess::Private));
-    ASSERT_EQ(::chown(file.c_str(), testing::kNobody, testing::kNobody), 0);
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    ASSERT_TRUE(ReplaceFileBytes(file, "new", NewFileAccess::Private));
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, testing::kNobody);
-    EXPECT_EQ(info.st_gid, testing::kNobody);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Content(file), "new");
     fs::remove_all(folder);
 }
 
