@@ -401,6 +401,23 @@ TEST_F(CheckerTest, ChecksWithoutResultAreSilentAlsoWhenManual) {
     EXPECT_TRUE(c->ManualMark());
 }
 
+// The configurator's checks run on the same worker: a server that never finishes its answer
+// ends them too, silently, within the transfer's deadline.
+TEST_F(CheckerTest, ServersThatNeverFinishEndTheChecksSilently) {
+    auto c = MakeChecker(true);
+    const std::function<void()> modes[] = {[&] { server.trickle(100); },
+                                           [&] { server.endlessChunks(); },
+                                           [&] { server.endlessHeaders(); }};
+    for (const auto& mode : modes) {
+        mode();
+        c->StartUpdateCheck();
+        Settle(*c);
+    }
+    EXPECT_EQ(c->ChecksDone(), 3);
+    EXPECT_EQ(noUpdateBoxes, 0);
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(CheckerTest, DestroyingTheCheckerStopsAHangingWorker) {
     server.hang();
     auto c = MakeChecker(true);
