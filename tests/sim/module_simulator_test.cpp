@@ -1,4 +1,5 @@
 #include "sim/module_simulator.h"
+#include "sim/state_file.h"
 
 #include <gtest/gtest.h>
 
@@ -582,6 +583,51 @@ TEST(SimulatorState, BrokenStateIsRefusedWholeWithTheLineNamed) {
     std::string error;
     EXPECT_FALSE(sim.loadStateFile("/nonexistent/state", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+// The state file a program holds for its run: made when missing, refused to a second holder,
+// written only when the module's settings changed, never written over when it cannot be read.
+TEST(SimulatorStateFile, HeldForTheRunAndWrittenOnlyWhenChanged) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "sim_state_file";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "module.txt";
+    const auto modified = [&] { return std::filesystem::last_write_time(file); };
+    VirtualClock clock;
+    ModuleSimulator first(clock), second(clock);
+    std::string error;
+    auto held = SimulatorStateFile::Open(file, first, error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_TRUE(std::filesystem::exists(file));  // made at once
+    const auto made = modified();
+    EXPECT_FALSE(SimulatorStateFile::Open(file, second, error));
+    EXPECT_EQ(error.rfind("in use by another program", 0), 0u) << error;
+
+    ASSERT_TRUE(held->Save(error));  // nothing changed: nothing written
+    EXPECT_EQ(held->writes(), 0);
+    EXPECT_EQ(modified(), made);
+    ASSERT_TRUE(first.storeRecord(0x09, Field("Owner", 16)));
+    ASSERT_TRUE(held->Save(error)) << error;
+    ASSERT_TRUE(held->Save(error));
+    EXPECT_EQ(held->writes(), 1);
+    EXPECT_FALSE(SimulatorStateFile::Open(file, second, error)) << "still held after the save";
+    held.reset();
+
+    auto again = SimulatorStateFile::Open(file, second, error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(second.storedRecord(0x09), Field("Owner", 16));
+    again.reset();
+
+    // A file that is no state is refused whole and left as it is.
+    {
+        std::ofstream(folder / "notes.txt") << "my notes\n";
+    }
+    ModuleSimulator third(clock);
+    EXPECT_FALSE(SimulatorStateFile::Open(folder / "notes.txt", third, error));
+    EXPECT_EQ(error, "line 1: not a module simulator state");
+    std::ifstream notes(folder / "notes.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "my notes\n");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
