@@ -270,11 +270,11 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     PrintOut("Release number: %s\n", l.ReleaseNumber().c_str());
     PrintOut("Firmware version: %d\n", l.FirmwareVersion());
     PrintOut("Firmware letter: %s\n",
-                l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
+             l.FirmwareLetter().empty() ? "-" : l.FirmwareLetter().c_str());
     PrintOut("Password required: %s\n", s.PasswordAskedOnConnect() ? "yes" : "no");
     PrintOut("GPRS settings locked: %s\n", l.Locked()            ? "yes"
-                                              : s.LockedOnConnect() ? "no (unlocked)"
-                                                                    : "no");
+                                           : s.LockedOnConnect() ? "no (unlocked)"
+                                                                 : "no");
     s.SaveSimulatorState();
     return kExitOk;
 }
@@ -318,8 +318,8 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
         } catch (const CliError& e) {
             ++failed;
             PrintOut("%s: FAILED: %s\n",
-                        serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
-                        PrintableUtf8(e.what()).c_str());
+                     serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
+                     PrintableUtf8(e.what()).c_str());
         } catch (const Interrupted&) {
             break;
         }
@@ -338,7 +338,7 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
         }
     }
     PrintOut("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
-                verified, failed);
+             verified, failed);
     FlushOut();
     return failed == 0 ? kExitOk : kExitFailure;
 }
@@ -363,8 +363,7 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         throw;
     }
     s.SaveSimulatorState();
-    PrintOut("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(),
-                compared);
+    PrintOut("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
 
@@ -396,7 +395,7 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
     }
     s.SaveSimulatorState();
     PrintOut("%s: factory settings written and verified (%zu records)\n",
-                s.Link().SerialNumber().c_str(), compared);
+             s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
 

@@ -284,8 +284,7 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     if (o.saveLog) {
         const logs::SaveLogsResult r =
             saved.SaveLogs(logs::DefaultLogFolder(), Secrets().logPassPhrase);
-        if (!r.failed.empty())
-            throw CliError(r.failed.front().string() + ": " + r.failure);
+        if (!r.failed.empty()) throw CliError(r.failed.front().string() + ": " + r.failure);
         if (r.written.empty())
             progress.Note("No records: no log file written");
         else if (!o.quiet)

@@ -26,7 +26,7 @@ struct Options {
     bool showSecrets = false;
     bool yes = false;
     bool quiet = false;
-    bool trace = false;  // every report to and from the module on standard error
+    bool trace = false;         // every report to and from the module on standard error
     bool traceSecrets = false;  // --trace-secrets: the trace shows passwords, PINs and keys too
     bool help = false;
     std::optional<SimulatorSpec> simulator;

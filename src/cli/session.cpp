@@ -211,14 +211,13 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
             payload;
     };
     if (options_.trace)
-        traceObserver_ = link_->AddTraceObserver([secrets = options_.traceSecrets](
-                                                     TKRD2::TraceDirection d,
-                                                     const tduomenys& data) {
-            if (d == TKRD2::TraceDirection::Recorded) return;
-            std::fprintf(stderr, "%s\n",
-                         TraceLine(d == TKRD2::TraceDirection::Out, data, secrets).c_str());
-            std::fflush(stderr);
-        });
+        traceObserver_ = link_->AddTraceObserver(
+            [secrets = options_.traceSecrets](TKRD2::TraceDirection d, const tduomenys& data) {
+                if (d == TKRD2::TraceDirection::Recorded) return;
+                std::fprintf(stderr, "%s\n",
+                             TraceLine(d == TKRD2::TraceDirection::Out, data, secrets).c_str());
+                std::fflush(stderr);
+            });
     ModuleTransport* transport = nullptr;
     if (options_.simulator) {
         simulator_ = std::make_unique<sim::ModuleSimulator>(timers);

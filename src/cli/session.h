@@ -29,7 +29,7 @@
 namespace krd5::sim {
 class ModuleSimulator;
 class SimulatorStateFile;
-}
+}  // namespace krd5::sim
 namespace krd5::hid {
 class HidTransport;
 }

@@ -58,7 +58,7 @@ bool LoadEncryptedTextFile(const std::filesystem::path& file, std::string_view p
 // Creates the file's folder when missing, writes each line followed by CR LF, enciphers the
 // whole text and replaces the file with it (see ReplaceFileBytes); the result says why not.
 SaveResult SaveEncryptedTextFile(const std::filesystem::path& file, std::string_view passPhrase,
-                           const std::vector<std::string>& lines);
+                                 const std::vector<std::string>& lines);
 
 // AES-128 ECB over 16-byte blocks at offsets 0, 16, 32 ... below the input length; the key is
 // the first 16 bytes of the key text (zero-filled when shorter). A last block shorter than

@@ -153,12 +153,12 @@ void SyncFolder(const std::filesystem::path& target) {
 
 struct ReplaceOptions {
     NewFileAccess access = NewFileAccess::Shared;
-    bool onlyNew = false;      // fail with Exists when the name is taken
+    bool onlyNew = false;       // fail with Exists when the name is taken
     int* keepLocked = nullptr;  // the new file stays open here, locked exclusively
 };
 
 SaveResult ReplaceWith(const std::filesystem::path& file, std::string_view data,
-                   const ReplaceOptions& options) {
+                       const ReplaceOptions& options) {
     const std::optional<std::filesystem::path> resolved = SaveTarget(file);
     if (!resolved) return Failure(SaveError::WriteFailed, EINVAL);
     const std::filesystem::path& target = *resolved;
@@ -350,7 +350,8 @@ std::string SaveErrorText(const SaveResult& result) {
             text = "the disk is full, so the file is kept as it was";
             break;
         case SaveError::OwnerNotKept:
-            text = "the new file cannot be given the old one's group, so the file is kept as it was";
+            text =
+                "the new file cannot be given the old one's group, so the file is kept as it was";
             break;
         case SaveError::Exists:
             return "a file of that name is there already";
@@ -358,7 +359,8 @@ std::string SaveErrorText(const SaveResult& result) {
             text = "cannot be written, so the file is kept as it was";
             break;
     }
-    if (result.systemError != 0) text += std::string(" (") + std::strerror(result.systemError) + ")";
+    if (result.systemError != 0)
+        text += std::string(" (") + std::strerror(result.systemError) + ")";
     return text;
 }
 
@@ -387,7 +389,8 @@ FileHold FileHold::Take(const std::filesystem::path& file, std::string_view cont
         Descriptor fd(::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (fd.get() < 0 && errno == ENOENT) {
             int locked = -1;
-            const SaveResult made = ReplaceWith(*target, contentsIfMissing, {access, true, &locked});
+            const SaveResult made =
+                ReplaceWith(*target, contentsIfMissing, {access, true, &locked});
             if (made.error == SaveError::Exists) continue;  // another program made it just now
             if (!made) {
                 hold.error_ = SaveErrorText(made);
@@ -400,8 +403,9 @@ FileHold FileHold::Take(const std::filesystem::path& file, std::string_view cont
             return hold;
         }
         if (fd.get() < 0) {
-            hold.error_ = errno == ENXIO ? std::string("not a regular file")
-                                         : std::string("cannot be read (") + std::strerror(errno) + ")";
+            hold.error_ = errno == ENXIO
+                              ? std::string("not a regular file")
+                              : std::string("cannot be read (") + std::strerror(errno) + ")";
             return hold;
         }
         struct stat opened {};

@@ -107,12 +107,13 @@ bool LocalSettings::WriteSetting(std::string_view section, std::string_view key,
         return false;
     }
     const std::string updated = WriteIniValue(text, section, key, value);
-    // A value that is there already leaves the file untouched: nothing to lose, nothing to wait for.
+    // A value that is there already leaves the file untouched: nothing to lose, nothing to wait
+    // for.
     if ((info.exists() || info.isSymLink()) && updated == text) return true;
     // Written whole beside the old file and renamed over it: a full disk or a folder that takes
     // no new file fails the write and leaves the old file as it was.
-    return static_cast<bool>(ReplaceFileBytes(QFile::encodeName(path).toStdString(), updated,
-                                              NewFileAccess::Shared));
+    return static_cast<bool>(
+        ReplaceFileBytes(QFile::encodeName(path).toStdString(), updated, NewFileAccess::Shared));
 }
 
 QString LocalSettings::ReadSetting(const QString& section, const QString& key,

@@ -11,8 +11,9 @@ std::unique_ptr<SimulatorStateFile> SimulatorStateFile::Open(const std::filesyst
     FileHold hold = FileHold::Take(file, module.saveRecords(), NewFileAccess::Private,
                                    kSimulatorStateFileLimit);
     if (hold.state() == FileHold::State::InUse) {
-        error = "in use by another program (the configurator or krd5 with the same state file); "
-                "end it first or give another file";
+        error =
+            "in use by another program (the configurator or krd5 with the same state file); "
+            "end it first or give another file";
         return nullptr;
     }
     if (!hold.held()) {

@@ -75,8 +75,8 @@ void HttpAnswerReader::ReadHead() {
 
         // "HTTP/1.1 200 OK"
         std::size_t lineEnd = head.find('\n');
-        const std::string_view statusLine =
-            Trim(std::string_view(head).substr(0, lineEnd == std::string::npos ? head.size() : lineEnd));
+        const std::string_view statusLine = Trim(
+            std::string_view(head).substr(0, lineEnd == std::string::npos ? head.size() : lineEnd));
         if (statusLine.size() < 12 || statusLine.substr(0, 7) != "HTTP/1." ||
             statusLine[8] != ' ') {
             Fail("not an HTTP answer");
@@ -108,7 +108,8 @@ void HttpAnswerReader::ReadHead() {
             const std::string_view value = Trim(line.substr(colon + 1));
             if (name == "transfer-encoding") {
                 const std::string codings = Lower(value);
-                chunked = codings.size() >= 7 && codings.compare(codings.size() - 7, 7, "chunked") == 0;
+                chunked =
+                    codings.size() >= 7 && codings.compare(codings.size() - 7, 7, "chunked") == 0;
             } else if (name == "content-length") {
                 std::size_t n = 0;
                 const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -187,14 +188,17 @@ void HttpAnswerReader::ReadBody() {
         switch (chunk_) {
             case ChunkPart::Size: {
                 if (!TakeLine(line)) return;
-                const std::string_view digits = Trim(std::string_view(line).substr(0, line.find(';')));
+                const std::string_view digits =
+                    Trim(std::string_view(line).substr(0, line.find(';')));
                 std::size_t size = 0;
-                const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
+                const auto r =
+                    std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
                 if (r.ec == std::errc::result_out_of_range) {
                     Fail("answer larger than " + std::to_string(bodyLimit_) + " bytes");
                     return;
                 }
-                if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size()) {
+                if (digits.empty() || r.ec != std::errc() ||
+                    r.ptr != digits.data() + digits.size()) {
                     Fail("a damaged chunk");
                     return;
                 }

@@ -100,8 +100,8 @@ void Fetch(const QUrl& url, const CheckOptions& options, const std::function<boo
     const auto take = [&] {
         while (!ended && socket.bytesAvailable() > 0) {
             const QByteArray bytes = socket.read(16 * 1024);
-            const auto state = reader.Feed(std::string_view(bytes.constData(),
-                                                            static_cast<std::size_t>(bytes.size())));
+            const auto state = reader.Feed(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
             if (state == HttpAnswerReader::State::Done) end({});
             if (state == HttpAnswerReader::State::Failed)
                 end(QString::fromStdString(reader.error()));
@@ -116,9 +116,10 @@ void Fetch(const QUrl& url, const CheckOptions& options, const std::function<boo
             end(QString::fromStdString(reader.error()));
     };
     QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
-        const QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toLatin1() +
-                                   " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() +
-                                   "\r\nAccept: text/plain, */*\r\nConnection: close\r\n\r\n";
+        const QByteArray request =
+            "GET " + url.path(QUrl::FullyEncoded).toLatin1() +
+            " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() +
+            "\r\nAccept: text/plain, */*\r\nConnection: close\r\n\r\n";
         socket.write(request);
     });
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, take);

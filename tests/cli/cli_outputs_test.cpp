@@ -80,7 +80,8 @@ TEST_F(OutputsTest, ALostStandardOutputFailsTheCommand) {
     const struct {
         Output output;
         const char* reason;
-    } outputs[] = {{Output::Full, "No space left on device"}, {Output::Closed, "Bad file descriptor"}};
+    } outputs[] = {{Output::Full, "No space left on device"},
+                   {Output::Closed, "Bad file descriptor"}};
     for (const QStringList& args : commands)
         for (const auto& o : outputs) {
             SCOPED_TRACE(args.join(' ').toStdString() + " / " + o.reason);
@@ -114,8 +115,8 @@ TEST_F(OutputsTest, SavesOntoAFullDiskKeepTheOldFiles) {
                          "device)\n");
     EXPECT_EQ(ReadFile(tpl), "old template, 20 b.\n");
 
-    r = Krd5({"write", Fixture("cli/known.mpf"), "--simulator", "--quiet", "--simulator-state",
-              state});
+    r = Krd5(
+        {"write", Fixture("cli/known.mpf"), "--simulator", "--quiet", "--simulator-state", state});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("simulator state " + state.toStdString() + ": the disk is full"),
               std::string::npos)
@@ -163,8 +164,8 @@ TEST_F(OutputsTest, ASecondProgramOnTheSameStateFileIsRefused) {
 
     // Free again; a read changes no setting and does not write the file.
     const QDateTime modified = QFileInfo(state).lastModified();
-    const Outcome read = Krd5({"read", "-o", "-", "--simulator", "--quiet", "--simulator-state",
-                               state});
+    const Outcome read =
+        Krd5({"read", "-o", "-", "--simulator", "--quiet", "--simulator-state", state});
     EXPECT_EQ(read.exitCode, 0) << read.err;
     EXPECT_TRUE(ReadFile(state) == written);
     EXPECT_EQ(QFileInfo(state).lastModified(), modified);

@@ -15,9 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -304,7 +304,8 @@ TEST(WideMessagedlg, TitlesAndCaptionsFromPhrases) {
 TEST(WideMessagedlg, TheQtBoxShowsTextsFromFilesAsPlainText) {
     App();
     SetMessagePresenter(nullptr);
-    const std::u16string text = u"Couldn't find <b>bold</b><img src=\"/etc/passwd\"> language on loader";
+    const std::u16string text =
+        u"Couldn't find <b>bold</b><img src=\"/etc/passwd\"> language on loader";
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     bool seen = false;

@@ -73,7 +73,8 @@ TEST(Saves, AFolderThatTakesNoNewFileFailsTheSave) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path file = folder / "Settings.ini";
-    ASSERT_TRUE(ReplaceFileBytes(file, "[Settings]\nLanguage=Lietuvi\xf8\n", NewFileAccess::Shared));
+    ASSERT_TRUE(
+        ReplaceFileBytes(file, "[Settings]\nLanguage=Lietuvi\xf8\n", NewFileAccess::Shared));
     const auto check = [&] {
         const SaveResult r = ReplaceFileBytes(file, "[Settings]\n", NewFileAccess::Shared);
         if (r.error != SaveError::FolderNotWritable) return 1;
@@ -146,7 +147,8 @@ TEST_F(HoldTest, ASecondHolderIsRefusedAlsoAfterSaves) {
 
 TEST_F(HoldTest, AHoldThatCannotBeTakenSaysWhy) {
     fs::create_directories(folder_ / "folder");
-    ASSERT_TRUE(ReplaceFileBytes(folder_ / "big.txt", std::string(2000, 'b'), NewFileAccess::Shared));
+    ASSERT_TRUE(
+        ReplaceFileBytes(folder_ / "big.txt", std::string(2000, 'b'), NewFileAccess::Shared));
     struct Case {
         fs::path file;
         std::string error;

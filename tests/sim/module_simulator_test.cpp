@@ -619,9 +619,7 @@ TEST(SimulatorStateFile, HeldForTheRunAndWrittenOnlyWhenChanged) {
     again.reset();
 
     // A file that is no state is refused whole and left as it is.
-    {
-        std::ofstream(folder / "notes.txt") << "my notes\n";
-    }
+    { std::ofstream(folder / "notes.txt") << "my notes\n"; }
     ModuleSimulator third(clock);
     EXPECT_FALSE(SimulatorStateFile::Open(folder / "notes.txt", third, error));
     EXPECT_EQ(error, "line 1: not a module simulator state");

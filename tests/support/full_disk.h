@@ -25,9 +25,9 @@ class FullDisk {
   public:
     explicit FullDisk(std::size_t size = 512 * 1024) {
         static std::atomic<int> counter{0};
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("krd5_full_disk_" + std::to_string(::getpid()) + "_" +
-                   std::to_string(counter++));
+        folder_ =
+            std::filesystem::temp_directory_path() /
+            ("krd5_full_disk_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         if (::geteuid() == 0) {

@@ -71,8 +71,9 @@ class LocalHttpServer : public QObject {
     void Respond(QTcpSocket* socket) {
         if (mode_ == Mode::Hang) return;
         if (mode_ == Mode::Trickle) {
-            sent_ += socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"
-                                   "KRD5LOADERVERSION=9.99\r\n");
+            sent_ += socket->write(
+                "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"
+                "KRD5LOADERVERSION=9.99\r\n");
             auto* timer = new QTimer(socket);
             QObject::connect(timer, &QTimer::timeout, socket,
                              [this, socket] { sent_ += socket->write("x"); });

@@ -170,8 +170,8 @@ TEST_F(UpdateCheckTest, ServersThatNeverFinishAreCutOff) {
          4000},
         {"a chunked body without end", [&] { server.endlessChunks(); },
          "answer larger than 65536 bytes", 1000},
-        {"headers without end", [&] { server.endlessHeaders(); },
-         "headers larger than 16384 bytes", 1000},
+        {"headers without end", [&] { server.endlessHeaders(); }, "headers larger than 16384 bytes",
+         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

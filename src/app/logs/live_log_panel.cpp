@@ -246,10 +246,10 @@ void LiveLogPanel::SaveKeybusLog() {
     const QString file = WithTextExtension(chosen);
     const QByteArray text = KeybusLogBox->toPlainText().toUtf8();
     // Saved as every file is: whole or not at all, and a failure is told.
-    const SaveResult saved = ReplaceFileBytes(
-        QFile::encodeName(file).toStdString(),
-        std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-        NewFileAccess::Shared);
+    const SaveResult saved =
+        ReplaceFileBytes(QFile::encodeName(file).toStdString(),
+                         std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                         NewFileAccess::Shared);
     if (!saved)
         WideMessagedlg((QStringLiteral("Could not write ") + file + QStringLiteral(": ") +
                         QString::fromStdString(SaveErrorText(saved)))
