@@ -737,5 +737,20 @@ TEST_F(EditorTest, WindowAndDialogsAreReadableWithTheShippedFile) {
     hint->reject();
 }
 
+// A text from a file (a row's text, a file name) is shown as it stands, never as rich text.
+TEST(EditorPromptsTest, MessageBoxTextsArePlain) {
+    App();
+    QMessageBox box;
+    ComposeMessage(box, MessageKind::Error, QStringLiteral("<b>bold</b>"),
+                   QStringLiteral("<img src=\"/etc/passwd\">"), QMessageBox::Ok);
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.text(), QStringLiteral("<b>bold</b>\n\n<img src=\"/etc/passwd\">"));
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1String("<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace krd5::lexitor

@@ -21,6 +21,10 @@ class EditorPrompts {
                                                 QMessageBox::StandardButtons buttons) = 0;
 };
 
+// Fills a Qt message box as QtEditorPrompts shows it: texts plain, never rich text.
+void ComposeMessage(QMessageBox& box, MessageKind kind, const QString& text,
+                    const QString& details, QMessageBox::StandardButtons buttons);
+
 class QtEditorPrompts : public EditorPrompts {
   public:
     QMessageBox::StandardButton Message(QWidget* parent, MessageKind kind, const QString& text,

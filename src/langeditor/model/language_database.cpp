@@ -447,10 +447,8 @@ Result LanguageDatabase::WriteLanguageFile(const std::filesystem::path& file) {
         return {false, std::move(error), std::move(refusal)};
     }
     // The whole path: in an installed, read-only program folder the user learns where.
-    if (!ReplaceFileBytes(file, bytes, NewFileAccess::Shared))
-        return {false, "Could not write " + file.string() +
-                           ". Check that the folder is writable and the disk is not full, then "
-                           "save again; the file on disk is as it was."};
+    if (const SaveResult saved = ReplaceFileBytes(file, bytes, NewFileAccess::Shared); !saved)
+        return {false, "Could not write " + file.string() + ": " + SaveErrorText(saved) + "."};
     Modified = false;
     return {};
 }
