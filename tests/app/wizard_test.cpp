@@ -9,6 +9,8 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <algorithm>
 #include <fstream>
@@ -361,6 +363,94 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// After every action an installer takes, the pages show what a fresh showing of the
+// configuration shows, and a template saved then holds exactly what the pages show: the
+// template is saved, opened again, and every control of every page reads as before.
+TEST_F(WizardTest, AfterEveryActionThePagesShowWhatASavedTemplateHolds) {
+    const QString full = FullTemplate();
+    StartAndRead();
+    Open(full);
+    const QString mpf = folder.filePath(QStringLiteral("full.mpf"));
+    prompts.fileAnswers.push_back(mpf);
+    window->EnterWizard();
+    window->SaveTemplate();
+    ASSERT_TRUE(QFile::exists(mpf));
+    const QString lithuanian = LithuanianName();
+
+    struct Action {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Action actions[] = {
+        {"read", [&] {
+             module.unplug();
+             Run(200);
+             module.plug();
+             RunUntilRead();
+         }},
+        {"open .tpl", [&] { Open(full); }},
+        {"open .mpf", [&] { Open(mpf); }},
+        {"factory default", [&] {
+             window->FactoryDefault();
+             RunUntilRead();
+         }},
+        {"factory default without a module", [&] {
+             Open(full);
+             module.unplug();
+             Run(200);
+             window->FactoryDefault();
+             Run(500);
+         }},
+        {"language change without a module", [&] {
+             window->ChooseLanguage(lithuanian);
+             Run(10);
+         }},
+        {"work-mode change without a module", [&] {
+             window->mainScreen().RadioAdvanced->click();
+             Run(10);
+         }},
+        {"send", [&] {
+             module.plug();
+             RunUntilRead();
+             Open(full);
+             window->SendAllSettings();
+             RunUntilRead();
+         }},
+        {"unplug during a send", [&] {
+             window->SendAllSettings();
+             Run(300);
+             module.unplug();
+             Run(200);
+         }},
+        {"Close of the progress window during a send", [&] {
+             module.plug();
+             RunUntilRead();
+             Open(full);
+             window->SendAllSettings();
+             Run(100);
+             window->progressWindow().TntButton1->click();
+             RunUntilRead();
+         }},
+    };
+    int n = 0;
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.what);
+        prompts.asked.clear();
+        a.run();
+        window->EnterWizard();
+        Run(10);
+        const Snapshot shown = Pages();
+        const QString saved = folder.filePath(QStringLiteral("check%1.tpl").arg(++n));
+        prompts.fileAnswers.push_back(saved);
+        window->SaveTemplate();
+        ASSERT_TRUE(QFile::exists(saved));
+        Open(saved);
+        window->EnterWizard();
+        Run(10);
+        EXPECT_EQ(Differences(shown, Pages()), "");
+    }
 }
 
 }  // namespace
