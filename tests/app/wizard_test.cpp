@@ -141,6 +141,22 @@ class WizardTest : public WindowTest {
         EXPECT_TRUE(records.has_value());
         return records.value_or(tduomenys{});
     }
+    // What `krd5 read -o -` prints of the simulated module's settings as they are now, with
+    // the extra options given; empty (and a failure) when krd5 failed.
+    std::string Krd5ReadsTheModule(const QStringList& extra) const {
+        const QString state = folder.filePath(QStringLiteral("module.state"));
+        EXPECT_TRUE(module.saveStateFile(state.toStdString()));
+        QProcess krd5;
+        krd5.setWorkingDirectory(folder.path());
+        krd5.start(QStringLiteral(KRD5_CLI_BINARY),
+                   QStringList{QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-"),
+                               QStringLiteral("--simulator"), QStringLiteral("--simulator-state"),
+                               state, QStringLiteral("--quiet")} +
+                       extra);
+        EXPECT_TRUE(krd5.waitForFinished(120000));
+        EXPECT_EQ(krd5.exitCode(), 0) << krd5.readAllStandardError().toStdString();
+        return krd5.exitCode() == 0 ? krd5.readAllStandardOutput().toStdString() : std::string();
+    }
     QString LithuanianName() const {
         return QString::fromStdU16String(LanguageTextToWide(Languages().kalbos.at(1).name, 1));
     }
@@ -178,17 +194,8 @@ TEST_F(WizardTest, SentAndReadBackThePagesShowTheSameAndKrd5ReadsItFromTheState)
     EXPECT_EQ(Written(), written);
 
     // The module keeps it: krd5 reads the same settings from the simulated module's state.
-    const QString state = folder.filePath(QStringLiteral("module.state"));
-    ASSERT_TRUE(module.saveStateFile(state.toStdString()));
-    QProcess krd5;
-    krd5.setWorkingDirectory(folder.path());
-    krd5.start(QStringLiteral(KRD5_CLI_BINARY),
-               {QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-"),
-                QStringLiteral("--simulator"), QStringLiteral("--simulator-state"), state,
-                QStringLiteral("--password"), QStringLiteral("usbpw"), QStringLiteral("--quiet")});
-    ASSERT_TRUE(krd5.waitForFinished(120000));
-    const std::string dump = krd5.readAllStandardOutput().toStdString();
-    EXPECT_EQ(krd5.exitCode(), 0) << krd5.readAllStandardError().toStdString();
+    const std::string dump =
+        Krd5ReadsTheModule({QStringLiteral("--password"), QStringLiteral("usbpw")});
     for (const char* value : {"alarm.receiver.example", "10.0.0.2", "internet.example", "apnuser",
                               "Owner Name", "37060000001", "861234567890123", "37061111131",
                               "Input alarm 3", "Ground floor", "Back door", "603"})
@@ -346,17 +353,8 @@ TEST_F(WizardTest, EveryModuleTextBoxShowsWhatTheModuleKeeps) {
             EXPECT_EQ(security->EditOwnerName->text(), QString::fromUtf8("Šarūnas Žukauska"));
             EXPECT_EQ(inputs->Input(0).smsText->text(), QString::fromUtf8("Šarūnas Žukauska"));
             // krd5 reads the same texts from the module.
-            const QString state = folder.filePath(QStringLiteral("texts.txt"));
-            ASSERT_TRUE(module.saveStateFile(state.toStdString()));
-            QProcess krd5;
-            krd5.setWorkingDirectory(folder.path());
-            krd5.start(QStringLiteral(KRD5_CLI_BINARY),
-                       {QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-"),
-                        QStringLiteral("--simulator"), QStringLiteral("--simulator-state"), state,
-                        QStringLiteral("--language"), QString::fromUtf8("Lietuvių"),
-                        QStringLiteral("--quiet")});
-            ASSERT_TRUE(krd5.waitForFinished(120000));
-            const std::string dump = krd5.readAllStandardOutput().toStdString();
+            const std::string dump =
+                Krd5ReadsTheModule({QStringLiteral("--language"), QString::fromUtf8("Lietuvių")});
             EXPECT_NE(dump.find("owner-name = \"Šarūnas Žukauska\""), std::string::npos) << dump;
             EXPECT_NE(dump.find("input1.sms-text = \"Šarūnas Žukauska\""), std::string::npos)
                 << dump;
