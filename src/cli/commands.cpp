@@ -525,6 +525,8 @@ int RunCommand(const Options& given) {
         progress.Finish();
         FlushOut();
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
+        if (e.exitCode == kExitUsage)
+            std::fprintf(stderr, "Try \"%s\".\n", HelpHint(given.command).c_str());
         return e.exitCode;
     } catch (const Interrupted&) {
         progress.Finish();
@@ -552,9 +554,13 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
     ParseResult parsed = ParseCommandLine(args);
     Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "krd5: %s\nTry \"krd5 --help\".\n",
-                     PrintableUtf8(parsed.error).c_str());
+        std::fprintf(stderr, "krd5: %s\nTry \"%s\".\n", PrintableUtf8(parsed.error).c_str(),
+                     HelpHint(o.command).c_str());
         return kExitUsage;
+    }
+    if (o.version) {
+        WriteOut(VersionText());
+        return kExitOk;
     }
     if (o.help) {
         const std::string text = o.command.empty() ? UsageText() : CommandHelp(o.command);

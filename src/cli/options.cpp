@@ -3,7 +3,10 @@
 #include <cctype>
 #include <map>
 
+#include "app/program_info.h"
 #include "cli/log_command.h"
+#include "config/template_files.h"
+#include "sim/module_simulator.h"
 
 namespace krd5::cli {
 
@@ -30,7 +33,8 @@ const char kCommonOptions[] =
     "                           the Magellan PC password show as **\n"
     "  --trace-secrets          --trace with those bytes too: anyone who sees the trace (a\n"
     "                           terminal, a log file) learns them\n"
-    "  --help                   this help\n";
+    "  --help                   this help\n"
+    "  --version                the program's version and the versions of its file formats\n";
 
 struct CommandInfo {
     const char* synopsis;
@@ -178,6 +182,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (a == "--help" || a == "-h")
             o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "-o" || a == "--output")
             o.output = *value;
         else if (a == "--each")
@@ -194,9 +200,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.trace = o.traceSecrets = true;
         else if (a == "--password" || a == "--password-file") {
             if (o.password || o.passwordFile) {
-                r.error =
-                    "give the password once: --password TEXT, --password - or "
-                    "--password-file FILE";
+                r.error = std::string("give the password once: ") + kPasswordForms;
                 return r;
             }
             if (a == "--password" && *value != "-")
@@ -244,7 +248,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.help) return r;
+    if (o.help || o.version) return r;
     if (o.command.empty()) {
         r.error = "no command given";
         return r;
@@ -310,7 +314,7 @@ std::string UsageText() {
     for (const auto& [name, info] : Commands()) s += "  " + std::string(info.synopsis) + "\n";
     s += "\nExit codes: 0 success, 1 the operation failed, 2 wrong usage.\n"
          "Without --simulator the module plugged in by USB is used.\n"
-         "krd5 COMMAND --help describes a command.\n";
+         "krd5 COMMAND --help describes a command; krd5 --version tells the versions.\n";
     return s;
 }
 
@@ -323,8 +327,19 @@ std::string CommandHelp(const std::string& command) {
         s += "\n" + std::string(kCommonOptions);
     else
         s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --trace\n  "
-             "--help\n";
+             "--help\n  --version\n";
     return s;
+}
+
+std::string VersionText() {
+    return std::string("krd5 (KRD5 Loader") + app::kVersionText + ")\n" +
+           "Recorded template (.mpf): format " + std::to_string(kRecordedTemplateVersion) + "\n" +
+           "Configuration template (.tpl): written as KRD5 Loader" + app::kVersionText + "\n" +
+           "Simulator state file: " + std::string(sim::kStateHeader) + "\n";
+}
+
+std::string HelpHint(const std::string& command) {
+    return Commands().count(command) ? "krd5 " + command + " --help" : std::string("krd5 --help");
 }
 
 }  // namespace krd5::cli

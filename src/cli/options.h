@@ -13,6 +13,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// The three ways of giving the USB password, as errors that need one name them.
+inline constexpr char kPasswordForms[] = "--password TEXT, --password - or --password-file FILE";
+
 struct SimulatorSpec {
     int firmwareVersion = 150;
     char firmwareLetter = 'm';
@@ -29,6 +32,7 @@ struct Options {
     bool trace = false;         // every report to and from the module on standard error
     bool traceSecrets = false;  // --trace-secrets: the trace shows passwords, PINs and keys too
     bool help = false;
+    bool version = false;  // --version
     std::optional<SimulatorSpec> simulator;
     std::string simulatorState;
     int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another
@@ -64,5 +68,9 @@ std::optional<SimulatorSpec> ParseFirmware(const std::string& text);
 // The usage summary of every command, and the help of one command (empty for an unknown one).
 std::string UsageText();
 std::string CommandHelp(const std::string& command);
+// The program's version and the versions of the file formats it reads and writes.
+std::string VersionText();
+// Where a usage error sends the user: the command's own help when the command is known.
+std::string HelpHint(const std::string& command);
 
 }  // namespace krd5::cli

@@ -361,7 +361,8 @@ std::string ModuleConnection::AskUsbPassword() {
     } else if (passwordTried_) {
         throw CliError("Wrong USB password: the module still asks for its password");
     } else {
-        throw CliError("The module asks for its USB password: give it with --password");
+        throw CliError(std::string("The module asks for its USB password: give it with ") +
+                       kPasswordForms);
     }
     passwordTried_ = true;
     return UsbPasswordBytes(password);
@@ -369,9 +370,9 @@ std::string ModuleConnection::AskUsbPassword() {
 
 void ModuleConnection::UnlockGprs() {
     if (!options_.password)
-        throw CliError(
-            "The module's GPRS settings are locked: give their password with --password to unlock "
-            "them");
+        throw CliError(std::string("The module's GPRS settings are locked: give their password "
+                                   "with ") +
+                       kPasswordForms + " to unlock them");
     using Unlock = config::ModuleSession::Unlock;
     sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
     WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); }, -1);

@@ -39,7 +39,6 @@ constexpr std::size_t kLogEncipheredLength = 48;
 constexpr std::uint8_t kEventLogModeAll = 2;
 
 constexpr std::size_t kPasswordLength = 16;
-constexpr std::string_view kStateHeader = "KRD5SIM 1";
 
 std::uint32_t BigEndian(const tduomenys& b) {
     return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];

@@ -28,6 +28,9 @@
 
 namespace krd5::sim {
 
+// The first line of a simulator state file: its format and the format's version.
+inline constexpr std::string_view kStateHeader = "KRD5SIM 1";
+
 // Flag byte of every input report (data byte 0).
 inline constexpr std::uint8_t kFlagBusy = 0x80;
 inline constexpr std::uint8_t kFlagError = 0x40;

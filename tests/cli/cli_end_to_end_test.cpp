@@ -101,6 +101,55 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
     }
 }
 
+// A usage error sends to the help of the command it was in; without a known command, to the
+// general help. The hint is the line after the error.
+TEST_F(CliTest, UsageErrorsPointToTheCommandsOwnHelp) {
+    struct Case {
+        QStringList args;
+        std::string hint;
+    };
+    const std::vector<Case> cases = {
+        {{"read", "--simulator"}, "krd5 read --help"},
+        {{"write", "a.mpf", "b.mpf"}, "krd5 write --help"},
+        {{"info", "--bogus"}, "krd5 info --help"},
+        {{"dump", "x.mpf", "--simulator"}, "krd5 dump --help"},
+        {{"log", "fetch", "--kinds"}, "krd5 log --help"},
+        // Refused when the command runs, still a usage error.
+        {{"read", "-o", "out.txt", "--simulator"}, "krd5 read --help"},
+        {{"info", "--simulator", "--language", "Klingon"}, "krd5 info --help"},
+        {{"frobnicate"}, "krd5 --help"},
+        {{}, "krd5 --help"},
+        {{"--bogus", "read"}, "krd5 --help"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Krd5(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString() << "\n" << r.err;
+        const std::vector<std::string> lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[1], "Try \"" + c.hint + "\".") << c.args.join(' ').toStdString();
+    }
+    // The hint names only the help: following it works.
+    const Outcome help = Krd5({"read", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: krd5 read"), std::string::npos) << help.out;
+}
+
+TEST_F(CliTest, VersionNamesTheProgramAndItsFileFormats) {
+    for (const QStringList& args : {QStringList{"--version"}, QStringList{"info", "--version"}}) {
+        const Outcome r = Program(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << r.out;
+        EXPECT_EQ(lines[0], "krd5 (KRD5 Loader v.1.41)");
+        EXPECT_EQ(lines[1], "Recorded template (.mpf): format 1");
+        EXPECT_EQ(lines[2], "Configuration template (.tpl): written as KRD5 Loader v.1.41");
+        EXPECT_EQ(lines[3], "Simulator state file: KRD5SIM 1");
+    }
+    EXPECT_NE(Krd5({"--help"}).out.find("krd5 --version"), std::string::npos);
+    EXPECT_NE(Krd5({"info", "--help"}).out.find("--version"), std::string::npos);
+}
+
 TEST_F(CliTest, InfoShowsTheModuleFacts) {
     const Outcome r = Krd5({"info", "--simulator=111h", "--quiet"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -290,7 +339,9 @@ TEST_F(CliTest, PasswordProtectedModule) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {{}, 1, "asks for its USB password: give it with --password"},
+        {{}, 1,
+         "asks for its USB password: give it with --password TEXT, --password - or "
+         "--password-file FILE"},
         {{"--password", "wrong"}, 1, "Wrong USB password"},
         {{"--password", "secret"}, 0, "Password required: yes"},
     };
@@ -368,7 +419,10 @@ TEST_F(CliTest, LockedModuleIsRefusedUnlessThePasswordUnlocksIt) {
           QStringList{"factory-default", "--yes"}}) {
         const Outcome r = OnModule("lock.txt", args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
-        EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("locked: give their password with --password TEXT, --password - or "
+                             "--password-file FILE"),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(ReadFile("lock.txt"), locked);
     }
