@@ -259,6 +259,44 @@ std::size_t WriteTemplate(ModuleConnection& session, const std::string& file,
     return compared;
 }
 
+// Prints the settings that differ between two configurations, one "[page] key: a -> b" line
+// each; returns how many differ.
+std::size_t PrintDifferences(const ModuleConfiguration& a, const ModuleConfiguration& b,
+                             Environment& env, bool showSecrets) {
+    std::vector<DumpLine> sides[2] = {DumpConfiguration(a, env.ctx), DumpConfiguration(b, env.ctx)};
+    // The identity is no setting: a recorded template carries a stand-in one.
+    for (std::vector<DumpLine>& side : sides)
+        std::erase_if(side,
+                      [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
+    const auto differences = DiffDumps(sides[0], sides[1], showSecrets);
+    for (const DumpDifference& d : differences)
+        PrintOut("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
+    return differences.size();
+}
+
+// write --dry-run: what the write would change, as diff prints it (the module's value, then the
+// template's), and how many requests it would send; nothing is written.
+int DryRun(const Options& o, Environment& env, Progress& progress) {
+    const std::string& file = o.files[0];
+    ModuleConnection s(o, env.ctx, progress);
+    s.Connect(false, true);
+    ModuleConfiguration module = NewConfiguration();
+    s.ReadAll(module);
+    s.SaveSimulatorState();
+    ModuleConfiguration cfg = module;
+    OpenTemplate(file, cfg, env, FactsOf(s.Link()));
+    env.ctx.link = FactsOf(s.Link());
+    const PlanResult plan = SendAllSettings(cfg, env.ctx);
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    const std::size_t changed = PrintDifferences(module, cfg, env, o.showSecrets);
+    PrintOut(
+        "%s: the write would send %zu requests and change %zu setting%s; nothing was "
+        "written (--dry-run)\n",
+        PrintableUtf8(s.Link().SerialNumber()).c_str(), plan.plan->RequestCount(), changed,
+        changed == 1 ? "" : "s");
+    return kExitOk;
+}
+
 int Info(const Options& o, Environment& env, Progress& progress) {
     ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, false);
@@ -351,6 +389,7 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         OpenTemplate(file, scratch, env);
     }
     if (o.each) return Provision(o, env, progress);
+    if (o.dryRun) return DryRun(o, env, progress);
     ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration cfg = NewConfiguration();
@@ -363,6 +402,7 @@ int Write(const Options& o, Environment& env, Progress& progress) {
         throw;
     }
     s.SaveSimulatorState();
+    progress.Note(std::to_string(s.LastWriteRequests()) + " requests sent");
     PrintOut("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
@@ -423,20 +463,14 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
         session->ReadAll(module);
         session->SaveSimulatorState();
     }
-    std::vector<DumpLine> sides[2];
+    ModuleConfiguration sides[2] = {module, module};
     for (int i = 0; i < 2; ++i) {
         const std::string& f = o.files[static_cast<std::size_t>(i)];
-        ModuleConfiguration cfg = useModule ? module : NewConfiguration();
-        if (f != "-") OpenTemplate(f, cfg, env, useModule ? FactsOf(session->Link()) : LinkFacts{});
-        sides[i] = DumpConfiguration(cfg, env.ctx);
-        // The identity is no setting: a recorded template carries a stand-in one.
-        std::erase_if(sides[i],
-                      [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
+        if (!useModule) sides[i] = NewConfiguration();
+        if (f != "-")
+            OpenTemplate(f, sides[i], env, useModule ? FactsOf(session->Link()) : LinkFacts{});
     }
-    const auto differences = DiffDumps(sides[0], sides[1], o.showSecrets);
-    for (const DumpDifference& d : differences)
-        PrintOut("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
-    return differences.empty() ? kExitOk : kExitFailure;
+    return PrintDifferences(sides[0], sides[1], env, o.showSecrets) ? kExitFailure : kExitOk;
 }
 
 int Convert(const Options& o, Environment& env) {

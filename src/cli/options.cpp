@@ -60,13 +60,16 @@ const std::map<std::string, CommandInfo>& Commands() {
           "them.\n",
           true}},
         {"write",
-         {"krd5 write FILE [--each] [options]",
+         {"krd5 write FILE [--each|--dry-run] [options]",
           "Reads the module, opens the template FILE on top of what was read, writes every "
           "setting\n"
           "as \"Send data to Module\" does, then reads the module back and compares every record "
           "the\n"
           "write sent with the module's answer. Exit code 0 only when every compared record reads\n"
           "back the same; the records that differ are listed.\n"
+          "  --dry-run   connects and reads, then prints what the write would change (as diff\n"
+          "           prints it: the module's value -> the template's) and the number of requests\n"
+          "           it would send; writes nothing\n"
           "  --each   provisioning: write and verify every module plugged in, one after another, "
           "until\n"
           "           interrupted (Ctrl+C); a line per module and a summary at the end\n"
@@ -188,6 +191,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.output = *value;
         else if (a == "--each")
             o.each = true;
+        else if (a == "--dry-run")
+            o.dryRun = true;
         else if (a == "--show-secrets")
             o.showSecrets = true;
         else if (a == "--yes" || a == "-y")
@@ -291,6 +296,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "-o is an option of read";
     else if (o.each && c != "write")
         r.error = "--each is an option of write";
+    else if (o.dryRun && c != "write")
+        r.error = "--dry-run is an option of write";
+    else if (o.dryRun && o.each)
+        r.error = "--dry-run shows one module's write: not with --each";
     else if ((o.updateHost || o.pingHost) && c != "update-check")
         r.error = "--update-host and --ping-host are options of update-check";
     else if (o.yes && c != "factory-default")

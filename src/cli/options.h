@@ -26,6 +26,7 @@ struct Options {
     std::vector<std::string> files;     // positional arguments after the command
     std::optional<std::string> output;  // read -o
     bool each = false;
+    bool dryRun = false;  // write --dry-run
     bool showSecrets = false;
     bool yes = false;
     bool quiet = false;

@@ -425,6 +425,7 @@ std::vector<RecordMismatch> ModuleConnection::WriteAndVerify(const config::Write
         throw CliError("The module stopped answering during the write");
     RequireConnected();
     if (!**finished) throw CliError("The write was cut off: the module went away");
+    lastWriteRequests_ = requestsWritten_ - start;
     progress_.Finish();
 
     // The verifying read, 100 ms after the last request was handed over.

@@ -137,6 +137,8 @@ class ModuleConnection {
     bool PasswordAskedOnConnect() const { return passwordAsked_; }
     bool LockedOnConnect() const { return lockedOnConnect_; }
     int RequestsWritten() const { return requestsWritten_; }
+    // The requests the last WriteAndVerify wrote before its verifying read.
+    int LastWriteRequests() const { return lastWriteRequests_; }
     // Saves the simulated module's records to --simulator-state (when given and changed).
     void SaveSimulatorState();
 
@@ -167,6 +169,7 @@ class ModuleConnection {
     bool lockedOnConnect_ = false;
     bool passwordTried_ = false;
     int requestsWritten_ = 0;
+    int lastWriteRequests_ = 0;
     TKRD2::ObserverId traceObserver_ = 0;
     int simulatedPlugged_ = 0;
     int connectionUsed_ = 0;  // the sequence's connection Connect last logged in on

@@ -339,7 +339,8 @@ TEST_F(CliTest, PasswordProtectedModule) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {{}, 1,
+        {{},
+         1,
          "asks for its USB password: give it with --password TEXT, --password - or "
          "--password-file FILE"},
         {{"--password", "wrong"}, 1, "Wrong USB password"},
@@ -438,6 +439,69 @@ TEST_F(CliTest, LockedModuleIsRefusedUnlessThePasswordUnlocksIt) {
     const Outcome unlocked = OnModule("lock.txt", {"read", "-o", "x.mpf", "--password", "secret"});
     EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
     EXPECT_TRUE(QFile::exists(Path("x.mpf")));
+}
+
+// write --dry-run: the lines diff prints between the module and the template, the requests the
+// write sends, and the module's state left byte for byte as it was.
+TEST_F(CliTest, DryRunShowsTheWriteAndWritesNothing) {
+    WriteFile("a.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("a.txt", {"read", "-o", "a.mpf"}).exitCode, 0);
+    const QByteArray other =
+        QByteArray::fromStdString("KRD5SIM 1\n01 " + Hex("other.apn", 50) + "\n");
+    WriteFile("other.txt", other);
+
+    const Outcome dry = OnModule("other.txt", {"write", "a.mpf", "--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(ReadFile("other.txt"), other);
+    std::vector<std::string> lines = Lines(dry.out);
+    ASSERT_GE(lines.size(), 2u) << dry.out;
+    const std::string summary = lines.back();
+    lines.pop_back();
+    const Outcome diff = OnModule("other.txt", {"diff", "-", "a.mpf"});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_EQ(lines, Lines(diff.out));
+    EXPECT_NE(dry.out.find("[GPRS] apn: \"other.apn\" -> \"internet.test\"\n"), std::string::npos)
+        << dry.out;
+    const std::string lead = "KRD5000123: the write would send ";
+    ASSERT_EQ(summary.rfind(lead, 0), 0u) << summary;
+    const std::string requests =
+        summary.substr(lead.size(), summary.find(' ', lead.size()) - lead.size());
+    EXPECT_NE(
+        summary.find("change " + std::to_string(lines.size()) + " settings; nothing was written"),
+        std::string::npos)
+        << summary;
+
+    // The write itself sends that many requests; a dry run after it changes nothing.
+    const Outcome write =
+        Krd5({"write", "a.mpf", "--simulator", "--simulator-state", Path("other.txt")});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_NE(write.err.find("\n" + requests + " requests sent\n"), std::string::npos) << write.err;
+    const QByteArray written = ReadFile("other.txt");
+    EXPECT_NE(written, other);
+    const Outcome again = OnModule("other.txt", {"write", "a.mpf", "--dry-run"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(Lines(again.out).size(), 1u) << again.out;
+    EXPECT_NE(again.out.find("send " + requests + " requests and change 0 settings"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(ReadFile("other.txt"), written);
+
+    // Refused as the write would be, the state untouched: a locked module without its password,
+    // and --dry-run where it means nothing.
+    const QByteArray locked =
+        QByteArray::fromStdString(SeededState("07 " + Hex("secret", 16) + "\n0A 02025828\n"));
+    WriteFile("lock.txt", locked);
+    const Outcome refused = OnModule("lock.txt", {"write", "a.mpf", "--dry-run"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("locked"), std::string::npos) << refused.err;
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_EQ(ReadFile("lock.txt"), locked);
+    for (const QStringList& args : {QStringList{"write", "a.mpf", "--dry-run", "--each"},
+                                    QStringList{"diff", "a.mpf", "-", "--dry-run"}}) {
+        const Outcome r = OnModule("lock.txt", args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_NE(r.err.find("--dry-run"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CliTest, FactoryDefaultWritesAndVerifies) {
