@@ -89,6 +89,17 @@ list(APPEND man_pages ${man_dir}/krd5.1.gz)
 add_custom_target(krd5_man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION share/man/man1)
 
+# The bash completion of krd5, written by the program from its option table.
+set(completion_file ${CMAKE_CURRENT_BINARY_DIR}/packaging/krd5.bash-completion)
+add_custom_command(
+  OUTPUT ${completion_file}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:krd5> completion bash > ${completion_file}
+  DEPENDS krd5
+  COMMENT "Writing the bash completion of krd5 from its option table")
+add_custom_target(krd5_bash_completion ALL DEPENDS ${completion_file})
+install(FILES ${completion_file} DESTINATION share/bash-completion/completions RENAME krd5)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KRD5_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -592,8 +592,8 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
                      HelpHint(o.command).c_str());
         return kExitUsage;
     }
-    if (o.version) {
-        WriteOut(VersionText());
+    if (o.version || o.command == "completion") {
+        WriteOut(o.version ? VersionText() : BashCompletion());
         return kExitOk;
     }
     if (o.help) {

@@ -39,7 +39,8 @@ const char kCommonOptions[] =
 struct CommandInfo {
     const char* synopsis;
     const char* text;
-    bool module;  // talks to a module
+    bool module;               // talks to a module
+    const char* actions = "";  // the words that may follow the command (blank-separated)
 };
 
 const std::map<std::string, CommandInfo>& Commands() {
@@ -57,7 +58,8 @@ const std::map<std::string, CommandInfo>& Commands() {
           "template, FILE ending in .tpl a configuration template. With -o - the readable dump of\n"
           "the settings is printed instead (--show-secrets shows passwords, PINs and keys).\n"
           "Saving refuses while the module's GPRS settings are locked, unless --password unlocks "
-          "them.\n",
+          "them.\n"
+          "  -o FILE, --output FILE   the template to save (- prints the dump)\n",
           true}},
         {"write",
          {"krd5 write FILE [--each|--dry-run] [options]",
@@ -70,6 +72,8 @@ const std::map<std::string, CommandInfo>& Commands() {
           "  --dry-run   connects and reads, then prints what the write would change (as diff\n"
           "           prints it: the module's value -> the template's) and the number of requests\n"
           "           it would send; writes nothing\n"
+          "  --show-secrets   the records that read back differently show the bytes of passwords,\n"
+          "           PINs and keys too; with --dry-run, their values\n"
           "  --each   provisioning: write and verify every module plugged in, one after another, "
           "until\n"
           "           interrupted (Ctrl+C); a line per module and a summary at the end\n"
@@ -102,7 +106,12 @@ const std::map<std::string, CommandInfo>& Commands() {
           "does and\n"
           "verifies them by reading back. Asks for confirmation unless --yes.\n",
           true}},
-        {"log", {kLogSynopsis, kLogHelp, true}},
+        {"log", {kLogSynopsis, kLogHelp, true, "decode fetch"}},
+        {"completion",
+         {"krd5 completion bash",
+          "Prints the bash completion of krd5's commands and options. The package installs it;\n"
+          "elsewhere, put   eval \"$(krd5 completion bash)\"   in ~/.bashrc.\n",
+          false, "bash"}},
         {"update-check",
          {"krd5 update-check [--update-host HOST[:PORT]] [--ping-host HOST] [options]",
           "Asks the update server whether a newer KRD5 Loader or module firmware exists, as the\n"
@@ -122,11 +131,63 @@ const std::map<std::string, CommandInfo>& Commands() {
     return commands;
 }
 
+// Which commands an option belongs to: kEvery command, the kModule commands (those that talk
+// to a module), or the blank-separated commands named.
+constexpr const char* kEvery = "*";
+constexpr const char* kModule = "module";
+
+struct OptionInfo {
+    const char* name;
+    const char* shortName;  // "" when none
+    OptionValue value;
+    const char* commands;
+};
+
+// Every option of krd5: the parser takes the values it names, the completion offers each with
+// its commands.
+constexpr OptionInfo kOptions[] = {
+    {"--output", "-o", OptionValue::File, "read"},
+    {"--show-secrets", "", OptionValue::None, "read write dump diff"},
+    {"--each", "", OptionValue::None, "write"},
+    {"--dry-run", "", OptionValue::None, "write"},
+    {"--simulator-modules", "", OptionValue::Text, "write"},
+    {"--yes", "-y", OptionValue::None, "factory-default"},
+    {"--kinds", "", OptionValue::Text, "log"},
+    {"--full", "", OptionValue::None, "log"},
+    {"--mask", "", OptionValue::None, "log"},
+    {"--save", "", OptionValue::None, "log"},
+    {"--update-host", "", OptionValue::Text, "update-check"},
+    {"--ping-host", "", OptionValue::Text, "update-check"},
+    {"--simulator", "", OptionValue::None, kModule},  // or --simulator=FIRMWARE
+    {"--simulator-state", "", OptionValue::File, kModule},
+    {"--password", "", OptionValue::Text, kModule},
+    {"--password-file", "", OptionValue::File, kModule},
+    {"--language", "", OptionValue::Text, kEvery},
+    {"--quiet", "-q", OptionValue::None, kEvery},
+    {"--trace", "", OptionValue::None, kEvery},
+    {"--trace-secrets", "", OptionValue::None, kEvery},
+    {"--help", "-h", OptionValue::None, kEvery},
+    {"--version", "", OptionValue::None, kEvery},
+};
+
 bool TakesValue(const std::string& name) {
-    return name == "-o" || name == "--output" || name == "--simulator-state" ||
-           name == "--password" || name == "--password-file" || name == "--language" ||
-           name == "--simulator-modules" || name == "--kinds" || name == "--update-host" ||
-           name == "--ping-host";
+    for (const OptionInfo& option : kOptions)
+        if (name == option.name || name == option.shortName)
+            return option.value != OptionValue::None;
+    return false;
+}
+
+bool BelongsTo(const OptionInfo& option, const std::string& command, const CommandInfo& info) {
+    const std::string commands = option.commands;
+    if (commands == kEvery) return true;
+    if (commands == kModule) return info.module;
+    return (" " + commands + " ").find(" " + command + " ") != std::string::npos;
+}
+
+std::string Join(const std::vector<std::string>& words, const std::string& separator = " ") {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : separator) + w;
+    return s;
 }
 
 }  // namespace
@@ -280,6 +341,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         files(2);
     else if (c == "log")
         r.error = CheckLogArguments(o);
+    else if (c == "completion" && (o.files.size() != 1 || o.files[0] != "bash"))
+        r.error = "completion knows one shell: krd5 completion bash";
     if (!r.error.empty()) return r;
     if ((o.logKinds || o.fullLog || o.saveLog || o.maskCodes) && c != "log") {
         r.error = std::string(o.logKinds    ? "--kinds"
@@ -308,7 +371,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--simulator-modules needs --each and --simulator";
     else if (!o.simulatorState.empty() && !o.simulator)
         r.error = "--simulator-state needs --simulator";
-    else if ((c == "dump" || c == "convert") && (o.simulator || o.password || o.passwordFile))
+    else if ((c == "dump" || c == "convert" || c == "completion") &&
+             (o.simulator || o.password || o.passwordFile))
         r.error = c + " works on files only and talks to no module";
     else if (takesFiles && c != "diff")
         for (const std::string& f : o.files)
@@ -336,7 +400,7 @@ std::string CommandHelp(const std::string& command) {
         s += "\n" + std::string(kCommonOptions);
     else
         s += "\nGeneral options:\n  --language NAME   language of texts\n  --quiet\n  --trace\n  "
-             "--help\n  --version\n";
+             "--trace-secrets\n  --help\n  --version\n";
     return s;
 }
 
@@ -345,6 +409,85 @@ std::string VersionText() {
            "Recorded template (.mpf): format " + std::to_string(kRecordedTemplateVersion) + "\n" +
            "Configuration template (.tpl): written as KRD5 Loader" + app::kVersionText + "\n" +
            "Simulator state file: " + std::string(sim::kStateHeader) + "\n";
+}
+
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, info] : Commands()) names.push_back(name);
+    return names;
+}
+
+std::vector<CompletedOption> OptionsOf(const std::string& command) {
+    std::vector<CompletedOption> options;
+    const auto it = Commands().find(command);
+    if (it == Commands().end()) return options;
+    for (const OptionInfo& option : kOptions)
+        if (BelongsTo(option, command, it->second)) {
+            options.push_back({option.name, option.value});
+            if (*option.shortName) options.push_back({option.shortName, option.value});
+        }
+    return options;
+}
+
+std::string BashCompletion() {
+    std::vector<std::string> files, texts;
+    for (const OptionInfo& option : kOptions) {
+        std::vector<std::string>& list = option.value == OptionValue::File ? files : texts;
+        if (option.value == OptionValue::None) continue;
+        list.push_back(option.name);
+        if (*option.shortName) list.push_back(option.shortName);
+    }
+    std::string s =
+        "# bash completion of krd5, written by \"krd5 completion bash\" from its option table.\n"
+        "_krd5() {\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local command='' action='' i word\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        word=${COMP_WORDS[i]}\n"
+        "        case $word in\n"
+        "            " +
+        Join(files, "|") + "|" + Join(texts, "|") +
+        ") ((i++)) ;;\n"
+        "            -*) ;;\n"
+        "            *) if [[ -z $command ]]; then command=$word; elif [[ -z $action ]]; then "
+        "action=$word; fi ;;\n"
+        "        esac\n"
+        "    done\n"
+        "    case $prev in\n"
+        "        " +
+        Join(files, "|") +
+        ")\n"
+        "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+        "        " +
+        Join(texts, "|") +
+        ")\n"
+        "            COMPREPLY=(); return ;;\n"
+        "    esac\n";
+    std::string commands = Join(CommandNames());
+    s += "    local words actions=''\n"
+         "    case $command in\n"
+         "        '') words='" +
+         commands + " --help -h --version' ;;\n";
+    for (const auto& [name, info] : Commands()) {
+        std::vector<std::string> names;
+        for (const CompletedOption& o : OptionsOf(name)) names.push_back(o.name);
+        s += "        " + name + ") words='" + Join(names) + "'; actions='" + info.actions +
+             "' ;;\n";
+    }
+    s += "        *) return ;;\n"
+         "    esac\n"
+         "    if [[ -n $command && $cur != -* ]]; then\n"
+         "        if [[ -n $actions && -z $action ]]; then\n"
+         "            COMPREPLY=($(compgen -W \"$actions\" -- \"$cur\"))\n"
+         "        else\n"
+         "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+         "        fi\n"
+         "        return\n"
+         "    fi\n"
+         "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+         "}\n"
+         "complete -o filenames -F _krd5 krd5\n";
+    return s;
 }
 
 std::string HelpHint(const std::string& command) {

@@ -71,6 +71,16 @@ std::string UsageText();
 std::string CommandHelp(const std::string& command);
 // The program's version and the versions of the file formats it reads and writes.
 std::string VersionText();
+// The commands, and the options the completion offers after one (every name, short ones too).
+enum class OptionValue { None, File, Text };
+struct CompletedOption {
+    std::string name;
+    OptionValue value = OptionValue::None;
+};
+std::vector<std::string> CommandNames();
+std::vector<CompletedOption> OptionsOf(const std::string& command);
+// The bash completion script, made from the option table.
+std::string BashCompletion();
 // Where a usage error sends the user: the command's own help when the command is known.
 std::string HelpHint(const std::string& command);
 

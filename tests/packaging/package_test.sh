@@ -78,6 +78,7 @@ expected=(
   "./usr/share/man/man1/KRD5Loader.1.gz"
   "./usr/share/man/man1/Lexitor.1.gz"
   "./usr/share/man/man1/krd5.1.gz"
+  "./usr/share/bash-completion/completions/krd5"
   "./usr/lib/krd5/installed-by-package"
 )
 for f in "${expected[@]}"; do
@@ -251,10 +252,16 @@ for page in KRD5Loader Lexitor krd5; do
   text=$(zcat "$root/usr/share/man/man1/$page.1.gz")
   [[ "$text" == .TH* ]] || fail "$page.1 does not start with .TH"
 done
-for command in convert diff dump factory-default info log read update-check write; do
+for command in completion convert diff dump factory-default info log read update-check write; do
   zcat "$root/usr/share/man/man1/krd5.1.gz" | grep -qx ".SS $command" ||
     fail "krd5.1 does not describe krd5 $command"
 done
+
+# --- bash completion --------------------------------------------------------------------------
+# The installed file, loaded as bash-completion loads it, completes krd5's commands.
+offered=$(bash --norc -c '. "$1"; COMP_WORDS=(krd5 wr); COMP_CWORD=1; _krd5; printf "%s\n" "${COMPREPLY[@]}"' \
+  sh "$root/usr/share/bash-completion/completions/krd5" 2>&1)
+[[ "$offered" == write ]] || fail "the installed bash completion offers \"$offered\" for krd5 wr"
 
 
 # --- install, install again, remove, purge: dpkg in a private root ---------------------------
