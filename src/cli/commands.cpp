@@ -592,10 +592,6 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
                      HelpHint(o.command).c_str());
         return kExitUsage;
     }
-    if (o.version || o.command == "completion") {
-        WriteOut(o.version ? VersionText() : BashCompletion());
-        return kExitOk;
-    }
     if (o.help) {
         const std::string text = o.command.empty() ? UsageText() : CommandHelp(o.command);
         if (text.empty()) {
@@ -604,6 +600,10 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
             return kExitUsage;
         }
         WriteOut(text);
+        return kExitOk;
+    }
+    if (o.version || o.command == "completion") {
+        WriteOut(o.version ? VersionText() : BashCompletion());
         return kExitOk;
     }
     o.clock = clock;

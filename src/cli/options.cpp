@@ -373,7 +373,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--simulator-state needs --simulator";
     else if ((c == "dump" || c == "convert" || c == "completion") &&
              (o.simulator || o.password || o.passwordFile))
-        r.error = c + " works on files only and talks to no module";
+        r.error = c + (c == "completion" ? "" : " works on files only and") + " talks to no module";
     else if (takesFiles && c != "diff")
         for (const std::string& f : o.files)
             if (f == "-") r.error = c + ": - stands for the module only in diff";

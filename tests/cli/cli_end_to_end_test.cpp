@@ -91,6 +91,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
         {{"--help"}, 0, "krd5 write FILE"},
         {{"write", "--help"}, 0, "Usage: krd5 write FILE"},
         {{"diff", "--help"}, 0, "Usage: krd5 diff A B"},
+        {{"completion", "--help"}, 0, "Usage: krd5 completion bash"},
+        {{"completion"}, 2, "completion knows one shell: krd5 completion bash"},
+        {{"completion", "zsh"}, 2, "completion knows one shell"},
+        {{"completion", "bash", "--simulator"}, 2, "completion talks to no module"},
     };
     for (const Case& c : cases) {
         const Outcome r = Program(c.args);
