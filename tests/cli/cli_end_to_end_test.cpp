@@ -466,6 +466,13 @@ TEST_F(CliTest, DryRunShowsTheWriteAndWritesNothing) {
     EXPECT_EQ(lines, Lines(diff.out));
     EXPECT_NE(dry.out.find("[GPRS] apn: \"other.apn\" -> \"internet.test\"\n"), std::string::npos)
         << dry.out;
+    // The APN password the write would set shows masked unless --show-secrets.
+    EXPECT_NE(dry.out.find("apn-password"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.find("apnsecret"), std::string::npos) << dry.out;
+    EXPECT_NE(OnModule("other.txt", {"write", "a.mpf", "--dry-run", "--show-secrets"})
+                  .out.find("\"apnsecret\""),
+              std::string::npos);
+    EXPECT_EQ(ReadFile("other.txt"), other);
     const std::string lead = "KRD5000123: the write would send ";
     ASSERT_EQ(summary.rfind(lead, 0), 0u) << summary;
     const std::string requests =
