@@ -1,5 +1,6 @@
 // The hidapi transport against a module's hidraw node emulated by umockdev.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -238,6 +239,38 @@ TEST_F(HidTransportTest, WritesWhileReportsArriveLoseNothing) {
     const auto written = bed.written(module);
     ASSERT_EQ(written.size(), static_cast<std::size_t>(kCount + 1));
     for (int i = 0; i < kCount; ++i) EXPECT_EQ(written[i + 1][2], i) << i;
+}
+
+// Every open file of a hidraw node has its own queue of input reports: another program opening
+// the node neither takes the holder's answers nor drops the ones a third file has not read yet.
+TEST_F(HidTransportTest, EveryOpenFileOfTheNodeGetsEveryReportInItsOwnQueue) {
+    const int module = bed.add({});
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    ASSERT_TRUE(transport.write(Request(0x41, 0)));
+    const int early = ::open(bed.devnode(module).c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(early, 0);
+    std::uint8_t buffer[64];
+    // Its first call goes through once the emulated node has taken the file (a real one at once).
+    EXPECT_LT(::read(early, buffer, sizeof buffer), 0);
+    for (std::uint8_t i = 1; i <= 3; ++i) bed.pushReport(module, Request(0x80, i));
+    ASSERT_TRUE(sink.waitReports(3));
+
+    // Opened after the reports: starts empty, and its opening drops nothing of the others'.
+    const int late = ::open(bed.devnode(module).c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(late, 0);
+    EXPECT_LT(::read(late, buffer, sizeof buffer), 0);
+    for (std::uint8_t i = 1; i <= 3; ++i) {
+        ASSERT_EQ(::read(early, buffer, sizeof buffer), 63) << int(i);
+        EXPECT_EQ(tduomenys(buffer, buffer + 63), Request(0x80, i));
+    }
+    EXPECT_LT(::read(early, buffer, sizeof buffer), 0);
+    ::close(late);
+    ::close(early);
+    bed.pushReport(module, Request(0x80, 4));
+    ASSERT_TRUE(sink.waitReports(4));
+    const auto reports = sink.reports();
+    for (std::uint8_t i = 1; i <= 4; ++i) EXPECT_EQ(reports[i - 1], Request(0x80, i));
 }
 
 // Takes from the calling thread (and the threads it starts) the capabilities that let root

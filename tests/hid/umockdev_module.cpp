@@ -55,10 +55,15 @@ struct UmockdevModule::Device {
     std::string devnode;
     std::string nodeFile;
     UMockdevIoctlBase* handler = nullptr;
-    std::deque<tduomenys> reports;
+    // One queue per open file, as hidraw keeps: every input report goes to each of them, and
+    // a file opened later starts empty without taking what the others have not read yet.
+    struct OpenFile {
+        std::deque<tduomenys> reports;
+        UMockdevIoctlClient* pendingRead = nullptr;
+        std::chrono::steady_clock::time_point readDeadline;
+    };
+    std::map<UMockdevIoctlClient*, OpenFile> files;
     std::vector<tduomenys> written;
-    UMockdevIoctlClient* pendingRead = nullptr;
-    std::chrono::steady_clock::time_point readDeadline;
     bool removed = false;
     int open = 0;
 };
@@ -84,10 +89,11 @@ UmockdevModule::~UmockdevModule() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         for (auto& [n, d] : devices_) {
-            if (d->pendingRead) {
-                umockdev_ioctl_client_complete(d->pendingRead, -1, ENODEV);
-                g_object_unref(d->pendingRead);
-                d->pendingRead = nullptr;
+            for (auto& [client, f] : d->files) {
+                if (f.pendingRead == nullptr) continue;
+                umockdev_ioctl_client_complete(f.pendingRead, -1, ENODEV);
+                g_object_unref(f.pendingRead);
+                f.pendingRead = nullptr;
             }
         }
     }
@@ -191,11 +197,7 @@ void UmockdevModule::remove(int device) {
     std::lock_guard lock(mutex_);
     auto& d = devices_.at(device);
     d->removed = true;
-    if (d->pendingRead) {
-        umockdev_ioctl_client_complete(d->pendingRead, -1, ENODEV);
-        g_object_unref(d->pendingRead);
-        d->pendingRead = nullptr;
-    }
+    completeReads();
 }
 
 std::string UmockdevModule::devnode(int device) const {
@@ -211,8 +213,9 @@ void UmockdevModule::setWriteHandler(std::function<void(int, const tduomenys&)> 
 void UmockdevModule::pushReport(int device, const tduomenys& data) {
     std::lock_guard lock(mutex_);
     auto& d = devices_.at(device);
-    if (d->removed || d->open == 0) return;  // nobody reads: the report is lost, as on hidraw
-    d->reports.push_back(data);
+    // Nobody has the node open: the report is lost, as on hidraw.
+    if (d->removed) return;
+    for (auto& [client, f] : d->files) f.reports.push_back(data);
     completeReads();
 }
 
@@ -251,25 +254,27 @@ UmockdevModule::Device* UmockdevModule::find(UMockdevIoctlBase* base) {
 void UmockdevModule::completeReads() {
     const auto now = std::chrono::steady_clock::now();
     for (auto& [n, d] : devices_) {
-        if (d->pendingRead == nullptr) continue;
-        UMockdevIoctlClient* client = d->pendingRead;
-        if (d->removed) {
-            umockdev_ioctl_client_complete(client, -1, ENODEV);
-        } else if (!d->reports.empty()) {
-            UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-            const tduomenys report = std::move(d->reports.front());
-            d->reports.pop_front();
-            const std::size_t len =
-                std::min(report.size(), static_cast<std::size_t>(arg->data_len));
-            std::memcpy(arg->data, report.data(), len);
-            umockdev_ioctl_client_complete(client, static_cast<glong>(len), 0);
-        } else if (now >= d->readDeadline) {
-            umockdev_ioctl_client_complete(client, -1, EAGAIN);
-        } else {
-            continue;
+        for (auto& [file, f] : d->files) {
+            if (f.pendingRead == nullptr) continue;
+            UMockdevIoctlClient* client = f.pendingRead;
+            if (d->removed) {
+                umockdev_ioctl_client_complete(client, -1, ENODEV);
+            } else if (!f.reports.empty()) {
+                UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+                const tduomenys report = std::move(f.reports.front());
+                f.reports.pop_front();
+                const std::size_t len =
+                    std::min(report.size(), static_cast<std::size_t>(arg->data_len));
+                std::memcpy(arg->data, report.data(), len);
+                umockdev_ioctl_client_complete(client, static_cast<glong>(len), 0);
+            } else if (now >= f.readDeadline) {
+                umockdev_ioctl_client_complete(client, -1, EAGAIN);
+            } else {
+                continue;
+            }
+            g_object_unref(client);
+            f.pendingRead = nullptr;
         }
-        g_object_unref(client);
-        d->pendingRead = nullptr;
     }
 }
 
@@ -315,12 +320,17 @@ gboolean UmockdevModule::OnRead(UMockdevIoctlBase* base, UMockdevIoctlClient* cl
     auto* me = static_cast<UmockdevModule*>(self);
     std::lock_guard lock(me->mutex_);
     Device* d = me->find(base);
-    if (d == nullptr || d->pendingRead != nullptr) {
-        umockdev_ioctl_client_complete(client, -1, d == nullptr ? ENODEV : EBUSY);
+    if (d == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
         return TRUE;
     }
-    d->pendingRead = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
-    d->readDeadline = std::chrono::steady_clock::now() + kReadTimeout;
+    Device::OpenFile& f = d->files[client];
+    if (f.pendingRead != nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return TRUE;
+    }
+    f.pendingRead = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+    f.readDeadline = std::chrono::steady_clock::now() + kReadTimeout;
     me->completeReads();
     return TRUE;
 }
@@ -348,19 +358,29 @@ gboolean UmockdevModule::OnWrite(UMockdevIoctlBase* base, UMockdevIoctlClient* c
     return TRUE;
 }
 
-void UmockdevModule::OnConnected(UMockdevIoctlBase* base, UMockdevIoctlClient*, gpointer self) {
+void UmockdevModule::OnConnected(UMockdevIoctlBase* base, UMockdevIoctlClient* client,
+                                 gpointer self) {
     auto* me = static_cast<UmockdevModule*>(self);
     std::lock_guard lock(me->mutex_);
     if (Device* d = me->find(base)) {
         ++d->open;
-        d->reports.clear();
+        d->files[client];  // a new open file: its own empty queue
     }
 }
 
-void UmockdevModule::OnVanished(UMockdevIoctlBase* base, UMockdevIoctlClient*, gpointer self) {
+void UmockdevModule::OnVanished(UMockdevIoctlBase* base, UMockdevIoctlClient* client,
+                                gpointer self) {
     auto* me = static_cast<UmockdevModule*>(self);
     std::lock_guard lock(me->mutex_);
-    if (Device* d = me->find(base)) --d->open;
+    if (Device* d = me->find(base)) {
+        --d->open;
+        const auto it = d->files.find(client);
+        if (it != d->files.end()) {
+            // The file is closed: its waiting read has nobody to answer.
+            if (it->second.pendingRead) g_object_unref(it->second.pendingRead);
+            d->files.erase(it);
+        }
+    }
     me->wake_.notify_all();
 }
 

@@ -43,7 +43,8 @@ class UmockdevModule {
 
     // Called (on umockdev's worker thread) with every output report written to a device.
     void setWriteHandler(std::function<void(int device, const tduomenys& data)> handler);
-    // Queues one input report; the next read of the device returns exactly it.
+    // Queues one input report for every file that has the node open now (each has its own
+    // queue, as on hidraw); the next read of each returns exactly it.
     void pushReport(int device, const tduomenys& data);
     // Output reports written so far.
     std::vector<tduomenys> written(int device) const;
