@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 
@@ -154,11 +155,16 @@ std::string TemplateErrorText(const Error& e) {
     }
 }
 
-// Checks a template file and opens it on top of cfg; throws the one line that refuses it. The
-// template's values go through the page rules of the module it is opened for (module: the
-// connected one's facts; none: every feature offered).
-void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env,
-                  const LinkFacts& module = {}) {
+// A template file as it was read once: a command that writes several modules gives every one
+// the same bytes, whatever happens to the file on disk meanwhile.
+struct TemplateFile {
+    std::string name;
+    TemplateKind kind = TemplateKind::Configuration;
+    tduomenys bytes;
+};
+
+// Reads and checks a template file; throws the one line that refuses it.
+TemplateFile ReadTemplate(const std::string& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
     if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a template");
@@ -166,23 +172,45 @@ void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
         throw CliError(file + ": not a template name (a template ends in .tpl or .mpf)");
     FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
     if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
-    const std::optional<tduomenys> bytes = std::move(read.bytes);
-    if (bytes->empty()) throw CliError(file + ": empty file, not a template");
-    const TemplateKind kind = KindForFileName(file);
+    TemplateFile t{file, KindForFileName(file), std::move(read.bytes)};
+    if (t.bytes.empty()) throw CliError(file + ": empty file, not a template");
     const bool magic =
-        bytes->size() >= kRecordedTemplateMagic.size() &&
-        std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), bytes->begin());
-    if (kind == TemplateKind::Configuration && magic)
+        t.bytes.size() >= kRecordedTemplateMagic.size() &&
+        std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), t.bytes.begin());
+    if (t.kind == TemplateKind::Configuration && magic)
         throw CliError(
             file +
             ": a recorded template under a configuration template's name (.tpl); name it .mpf");
-    if (kind == TemplateKind::Recorded && !magic)
+    if (t.kind == TemplateKind::Recorded && !magic)
         throw CliError(file + ": damaged template: not a recorded template");
+    return t;
+}
+
+// Opens a template read before on top of cfg; throws the one line that refuses it. The
+// template's values go through the page rules of the module it is opened for (module: the
+// connected one's facts; none: every feature offered).
+void ApplyTemplate(const TemplateFile& t, ModuleConfiguration& cfg, Environment& env,
+                   const LinkFacts& module = {}) {
     env.ctx.link = module;
+    const std::optional<tduomenys> bytes = t.bytes;
     const TemplateOutcome outcome =
-        LoadTemplateBytes(kind, cfg, bytes, env.ctx, env.languageNames, file);
-    if (!outcome.ok) throw CliError(file + ": " + TemplateErrorText(outcome.error));
+        LoadTemplateBytes(t.kind, cfg, bytes, env.ctx, env.languageNames, t.name);
+    if (!outcome.ok) throw CliError(t.name + ": " + TemplateErrorText(outcome.error));
     if (outcome.languageIndex >= 0) Languages().SelectLanguageIndex(outcome.languageIndex);
+}
+
+void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env,
+                  const LinkFacts& module = {}) {
+    ApplyTemplate(ReadTemplate(file), cfg, env, module);
+}
+
+std::string Sha256Hex(const tduomenys& bytes) {
+    return QCryptographicHash::hash(
+               QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 // Refuses an output name before anything happens.
@@ -247,9 +275,9 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
                                            ModuleControlWord::kModeMagellan;
 
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
-std::size_t WriteTemplate(ModuleConnection& session, const std::string& file,
+std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
                           ModuleConfiguration& cfg, Environment& env, bool showSecrets) {
-    OpenTemplate(file, cfg, env, FactsOf(session.Link()));
+    ApplyTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
@@ -276,15 +304,14 @@ std::size_t PrintDifferences(const ModuleConfiguration& a, const ModuleConfigura
 
 // write --dry-run: what the write would change, as diff prints it (the module's value, then the
 // template's), and how many requests it would send; nothing is written.
-int DryRun(const Options& o, Environment& env, Progress& progress) {
-    const std::string& file = o.files[0];
+int DryRun(const Options& o, const TemplateFile& file, Environment& env, Progress& progress) {
     ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration module = NewConfiguration();
     s.ReadAll(module);
     s.SaveSimulatorState();
     ModuleConfiguration cfg = module;
-    OpenTemplate(file, cfg, env, FactsOf(s.Link()));
+    ApplyTemplate(file, cfg, env, FactsOf(s.Link()));
     env.ctx.link = FactsOf(s.Link());
     const PlanResult plan = SendAllSettings(cfg, env.ctx);
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
@@ -338,24 +365,32 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     return kExitOk;
 }
 
-int Provision(const Options& o, Environment& env, Progress& progress) {
-    const std::string& file = o.files[0];
+int Provision(const Options& o, const TemplateFile& file, Environment& env,
+              Progress& progress) {
+    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(),
+             Sha256Hex(file.bytes).c_str());
+    FlushOut();
     ModuleConnection s(o, env.ctx, progress);
     int verified = 0, failed = 0;
     while (true) {
         std::string serial;
+        std::string station;
         try {
             progress.Note("Waiting for a module (Ctrl+C ends)...");
             s.Connect(true, true);
             serial = s.Link().SerialNumber();
+            station = s.Station();
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);
             const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets);
             ++verified;
-            PrintOut("%s: written and verified (%zu records)\n", serial.c_str(), compared);
+            PrintOut("[%s] %s: written and verified (%zu records)\n",
+                     PrintableUtf8(station).c_str(), PrintableUtf8(serial).c_str(), compared);
         } catch (const CliError& e) {
             ++failed;
-            PrintOut("%s: FAILED: %s\n",
+            if (station.empty()) station = s.Station();
+            PrintOut("[%s] %s: FAILED: %s\n",
+                     station.empty() ? "-" : PrintableUtf8(station).c_str(),
                      serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
                      PrintableUtf8(e.what()).c_str());
         } catch (const Interrupted&) {
@@ -382,14 +417,14 @@ int Provision(const Options& o, Environment& env, Progress& progress) {
 }
 
 int Write(const Options& o, Environment& env, Progress& progress) {
-    const std::string& file = o.files[0];
-    // The template is checked whole before any module is touched.
+    // The template is read once and checked whole before any module is touched.
+    const TemplateFile file = ReadTemplate(o.files[0]);
     {
         ModuleConfiguration scratch = NewConfiguration();
-        OpenTemplate(file, scratch, env);
+        ApplyTemplate(file, scratch, env);
     }
-    if (o.each) return Provision(o, env, progress);
-    if (o.dryRun) return DryRun(o, env, progress);
+    if (o.each) return Provision(o, file, env, progress);
+    if (o.dryRun) return DryRun(o, file, env, progress);
     ModuleConnection s(o, env.ctx, progress);
     s.Connect(false, true);
     ModuleConfiguration cfg = NewConfiguration();

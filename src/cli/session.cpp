@@ -481,6 +481,11 @@ bool ModuleConnection::PlugNextSimulated() {
     return true;
 }
 
+std::string ModuleConnection::Station() const {
+    if (simulator_) return "simulator";
+    return hid_ ? hid_->claimedPort() : std::string();
+}
+
 void ModuleConnection::SaveSimulatorState() {
     if (!stateFile_) return;
     std::string error;

@@ -130,6 +130,10 @@ class ModuleConnection {
     // false when no more are to come.
     bool PlugNextSimulated();
 
+    // Where the module is plugged in, for provisioning lines: the USB port path from sysfs
+    // ("1-2.3"), "simulator" for the simulated one; empty when not known.
+    std::string Station() const;
+
     TKRD2& Link() { return *link_; }
     WaitClock& Clock() { return *clock_; }
     // The simulated module (its knobs, for tests); nullptr with the real module.

@@ -6,6 +6,42 @@
 
 namespace krd5::hid {
 
+namespace {
+// "1-2", "3-1.4.2": a bus number, a dash, port numbers joined by dots.
+bool IsUsbPortName(const std::string& name) {
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == name.size()) return false;
+    for (std::size_t i = 0; i < dash; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    bool digit = false;
+    for (std::size_t i = dash + 1; i < name.size(); ++i) {
+        if (name[i] >= '0' && name[i] <= '9') {
+            digit = true;
+        } else if (name[i] == '.' && digit) {
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+}  // namespace
+
+std::string UsbPortOfSysfsPath(const std::string& sysfsPath) {
+    std::string port;
+    for (const auto& part : std::filesystem::path(sysfsPath))
+        if (IsUsbPortName(part.string())) port = part.string();
+    return port;
+}
+
+std::string UsbPortOfNode(const std::string& devnode) {
+    const std::string name = std::filesystem::path(devnode).filename().string();
+    if (name.empty()) return {};
+    std::error_code ec;
+    const auto real = std::filesystem::canonical("/sys/class/hidraw/" + name, ec);
+    return ec ? std::string() : UsbPortOfSysfsPath(real.string());
+}
+
 std::string UdevRules() {
     std::string text =
         "# Lets the logged-in user open the KRD5 module's hidraw node (KRD5Loader, krd5).\n"

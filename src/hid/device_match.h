@@ -28,6 +28,14 @@ inline bool MatchesModule(std::uint16_t vendorId, std::uint16_t productId) {
     return false;
 }
 
+// The USB port path of a device, as the kernel names the USB device in sysfs ("1-2.3": bus 1,
+// port 2 of the root hub, port 3 of the hub there): the deepest such component of a sysfs
+// device path; empty when it has none.
+std::string UsbPortOfSysfsPath(const std::string& sysfsPath);
+// The USB port path of a hidraw node (/dev/hidrawN), found through /sys/class/hidraw; empty
+// when sysfs does not tell it.
+std::string UsbPortOfNode(const std::string& devnode);
+
 // Name of the udev rule file we ship, and its contents: the logged-in user may open the
 // module's hidraw node.
 inline constexpr const char* kUdevRuleFileName = "60-krd5.rules";

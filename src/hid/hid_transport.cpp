@@ -77,6 +77,7 @@ struct HidTransport::Impl {
     std::string lastError;
     ClaimProblem lastProblem = ClaimProblem::None;
     std::map<std::string, ClaimProblem> reported;  // what was told of each path
+    std::string claimedPort;                        // the claimed module's USB port path
 
     std::mutex deviceMutex;  // guards fd against close while writing
     int fd = -1;             // the claimed module's hidraw node, locked for this program
@@ -154,11 +155,13 @@ struct HidTransport::Impl {
             }
             return false;
         }
+        const std::string port = UsbPortOfNode(c.path);
         {
             std::lock_guard lock(mutex);
             reported.erase(c.path);
             lastError.clear();
             lastProblem = ClaimProblem::None;
+            claimedPort = port;
         }
         {
             std::lock_guard lock(deviceMutex);
@@ -225,6 +228,10 @@ struct HidTransport::Impl {
         }
         const bool had = !devicePath.empty();
         devicePath.clear();
+        {
+            std::lock_guard lock(mutex);
+            claimedPort.clear();
+        }
         readFailed = false;
         if (tell && had && sink) sink->moduleRemoved();
     }
@@ -255,6 +262,11 @@ std::string HidTransport::lastError() const {
 HidTransport::ClaimProblem HidTransport::lastProblem() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastProblem;
+}
+
+std::string HidTransport::claimedPort() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->claimedPort;
 }
 
 std::string HidTransport::InUseMessage(const std::string& path) {

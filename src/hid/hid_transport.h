@@ -61,6 +61,10 @@ class HidTransport : public ModuleTransport {
     std::string lastError() const;
     ClaimProblem lastProblem() const;
 
+    // The USB port path (sysfs, "1-2.3") of the module claimed now; empty when none is or sysfs
+    // does not tell it.
+    std::string claimedPort() const;
+
     // The message for a module whose node the user may not open: what to do with the udev
     // rule, installed (installedRule, its path) or not (shippedRule: the copy to install).
     static std::string PermissionMessage(const std::string& path);

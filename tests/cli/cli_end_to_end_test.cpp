@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -540,6 +543,43 @@ TEST_F(CliTest, ProvisioningOfThreeModulesInARow) {
     EXPECT_NE(text.find("KRD5SIM003: written and verified"), std::string::npos) << text;
     EXPECT_NE(text.find("Summary: 3 modules, 3 written and verified, 0 failed"), std::string::npos)
         << text;
+}
+
+// The template is read once before the first module: replaced on disk as soon as the batch
+// waits for the first time, every module still gets what was read, under the SHA-256 printed.
+TEST_F(CliTest, ProvisioningReadsTheTemplateOnceAndNamesEveryStation) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    const QByteArray original = ReadFile("t.mpf");
+    class ReplacingClock : public krd5::cli::VirtualWaitClock {
+      public:
+        explicit ReplacingClock(std::function<void()> replace) : replace_(std::move(replace)) {}
+        bool WaitFor(const std::function<bool()>& done, int timeoutMs) override {
+            if (replace_) std::exchange(replace_, {})();
+            return VirtualWaitClock::WaitFor(done, timeoutMs);
+        }
+
+      private:
+        std::function<void()> replace_;
+    } clock([&] { WriteFile("t.mpf", "KRD5 recorded template, damaged on purpose"); });
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.clock = &clock;
+    const Outcome r = RunKrd5(
+        {"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "2", "--quiet"}, in);
+    EXPECT_NE(ReadFile("t.mpf"), original);  // the file did change during the batch
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string sha =
+        QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex().toStdString();
+    const std::vector<std::string> lines = Lines(r.out);
+    const std::vector<std::string> expected = {
+        "Template t.mpf: SHA-256 " + sha,
+        "[simulator] KRD5SIM001: written and verified",
+        "[simulator] KRD5SIM002: written and verified",
+        "Summary: 2 modules, 2 written and verified, 0 failed",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << r.out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(CliOverHidrawTest, ReadWriteAndReadBackThroughTheUsbTransport) {
     ModuleConnection session(options, ctx, progress);
     session.Connect(false, true);
     EXPECT_EQ(session.Link().SerialNumber(), "KRD5000123");
+    EXPECT_EQ(session.Station(), "1-1");  // the emulated module's USB device is 1-1 in sysfs
     config::ModuleConfiguration cfg = config::NewConfiguration();
     session.ReadAll(cfg);
     cfg.apn = "internet.usb";

@@ -31,6 +31,7 @@ struct RunIn {
     QString folder;         // the working directory
     QByteArray input;       // standard input
     QString dataHome = {};  // XDG_DATA_HOME when not empty
+    VirtualWaitClock* clock = nullptr;  // the clock the waits run on (nullptr: a fresh one)
 };
 
 namespace detail {
@@ -82,12 +83,13 @@ inline Outcome RunKrd5(const QStringList& args, const RunIn& in) {
     const char* oldHome = std::getenv("XDG_DATA_HOME");
     const std::string savedHome = oldHome ? oldHome : "";
     if (!in.dataHome.isEmpty()) ::setenv("XDG_DATA_HOME", in.dataHome.toLocal8Bit().constData(), 1);
-    VirtualWaitClock clock;
+    VirtualWaitClock own;
+    VirtualWaitClock* clock = in.clock ? in.clock : &own;
     detail::Redirect input(STDIN_FILENO, in.input);
     detail::Redirect out(STDOUT_FILENO);
     detail::Redirect err(STDERR_FILENO);
     Outcome r;
-    r.exitCode = RunCommandLine(argv, &clock, KRD5_CLI_FOLDER);
+    r.exitCode = RunCommandLine(argv, clock, KRD5_CLI_FOLDER);
     r.err = err.Finish();
     r.out = out.Finish();
     input.Finish();

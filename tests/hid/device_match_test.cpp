@@ -97,5 +97,27 @@ TEST(DeviceMatch, InstalledRuleIsTheFirstFolderHoldingIt) {
     fs::remove_all(root);
 }
 
+
+TEST(DeviceMatch, UsbPortIsTheDeepestUsbDeviceOfTheSysfsPath) {
+    struct Case {
+        const char* path;
+        const char* port;
+    };
+    const Case cases[] = {
+        // A module behind a hub: the hub's port, not the hub itself nor the interface.
+        {"/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2.3/1-2.3:1.0/0003:6B72:4735.000A/"
+         "hidraw/hidraw2",
+         "1-2.3"},
+        {"/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1:1.0/0003:6B72:4735.0001/hidraw/hidraw0",
+         "3-1"},
+        {"/sys/devices/usb1/1-4.1.2/1-4.1.2:1.0/0003:6B72:4735.0003/hidraw/hidraw5", "1-4.1.2"},
+        // Not on USB, or names that only look alike.
+        {"/sys/devices/virtual/misc/uhid/0003:6B72:4735.0004/hidraw/hidraw1", ""},
+        {"/sys/devices/usb1/1-/x-2/1-2./-2", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UsbPortOfSysfsPath(c.path), c.port) << c.path;
+}
+
 }  // namespace
 }  // namespace krd5::hid
