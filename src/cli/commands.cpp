@@ -2,16 +2,19 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/program_info.h"
 #include "cli/dump.h"
 #include "cli/log_command.h"
+#include "cli/provision_record.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "cli/update_report.h"
@@ -254,9 +257,10 @@ std::string HexBytes(const tduomenys& b) {
 
 // Throws the one failure line after listing the records that read back differently.
 void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared,
-                        bool showSecrets) {
+                        bool showSecrets, std::vector<std::string>* differed = nullptr) {
     if (mismatches.empty()) return;
     for (const RecordMismatch& m : mismatches) {
+        if (differed) differed->push_back(RecordName(m.writeCode, m.key));
         std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
         if (!m.read)
             line += "the module gave no answer to its read";
@@ -276,14 +280,17 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
 
 // Opens the template on top of what was read, writes and verifies; returns the records compared.
 std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
-                          ModuleConfiguration& cfg, Environment& env, bool showSecrets) {
+                          ModuleConfiguration& cfg, Environment& env, bool showSecrets,
+                          std::vector<std::string>* differed = nullptr,
+                          std::size_t* comparedOut = nullptr) {
     ApplyTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
     std::size_t compared = 0;
     const auto mismatches = session.WriteAndVerify(*plan.plan, cfg, kSendControlMask, &compared);
-    ReportVerification(mismatches, compared, showSecrets);
+    if (comparedOut) *comparedOut = compared;
+    ReportVerification(mismatches, compared, showSecrets, differed);
     return compared;
 }
 
@@ -367,36 +374,70 @@ int Read(const Options& o, Environment& env, Progress& progress) {
 
 int Provision(const Options& o, const TemplateFile& file, Environment& env,
               Progress& progress) {
-    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(),
-             Sha256Hex(file.bytes).c_str());
+    const std::string sha = Sha256Hex(file.bytes);
+    // The record is opened before any module is touched: a batch that cannot keep it does not
+    // start.
+    std::unique_ptr<ProvisionRecord> record;
+    if (o.record) {
+        record = std::make_unique<ProvisionRecord>();
+        std::string error;
+        if (!record->Open(*o.record, error)) throw CliError("record " + error);
+    }
+    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(), sha.c_str());
     FlushOut();
     ModuleConnection s(o, env.ctx, progress);
     int verified = 0, failed = 0;
     while (true) {
         std::string serial;
         std::string station;
+        ProvisionEntry entry;
+        entry.templateName = file.name;
+        entry.templateSha256 = sha;
+        bool tried = false;
         try {
             progress.Note("Waiting for a module (Ctrl+C ends)...");
             s.Connect(true, true);
             serial = s.Link().SerialNumber();
             station = s.Station();
+            tried = true;
+            entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            entry.firmware =
+                std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);
-            const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets);
+            const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets,
+                                                       &entry.differed, &entry.records);
+            entry.verified = true;
             ++verified;
             PrintOut("[%s] %s: written and verified (%zu records)\n",
-                     PrintableUtf8(station).c_str(), PrintableUtf8(serial).c_str(), compared);
+                     station.empty() ? "-" : PrintableUtf8(station).c_str(),
+                     PrintableUtf8(serial).c_str(), compared);
         } catch (const CliError& e) {
             ++failed;
+            // A failure while logging in (a wrong password) still names the module it was.
+            if (serial.empty()) serial = s.Link().SerialNumber();
             if (station.empty()) station = s.Station();
+            if (entry.firmware.empty() && !serial.empty())
+                entry.firmware =
+                    std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
             PrintOut("[%s] %s: FAILED: %s\n",
                      station.empty() ? "-" : PrintableUtf8(station).c_str(),
                      serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
                      PrintableUtf8(e.what()).c_str());
+            entry.reason = e.what();
         } catch (const Interrupted&) {
             break;
         }
         FlushOut();
+        if (record && (tried || !serial.empty())) {
+            entry.station = PrintableUtf8(station);
+            entry.serial = PrintableUtf8(serial);
+            if (entry.time.empty())
+                entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            std::string error;
+            if (!record->Append(entry, error))
+                std::fprintf(stderr, "krd5: record %s\n", PrintableUtf8(error).c_str());
+        }
         try {
             s.SaveSimulatorState();
             s.WaitForRemoval();

@@ -76,7 +76,12 @@ const std::map<std::string, CommandInfo>& Commands() {
           "           PINs and keys too; with --dry-run, their values\n"
           "  --each   provisioning: write and verify every module plugged in, one after another, "
           "until\n"
-          "           interrupted (Ctrl+C); a line per module and a summary at the end\n"
+          "           interrupted (Ctrl+C); a line per module (its USB port, its serial number, the\n"
+          "           result) and a summary at the end; the template is read once, its SHA-256\n"
+          "           printed first\n"
+          "  --record FILE   with --each: appends one JSON object a line per module to FILE\n"
+          "           (time, station, serial number, firmware, template SHA-256, result, the\n"
+          "           records that differed); never a setting's value\n"
           "  --simulator-modules N   with --each and --simulator: N simulated modules are plugged "
           "in\n"
           "           one after another\n",
@@ -151,6 +156,7 @@ constexpr OptionInfo kOptions[] = {
     {"--each", "", OptionValue::None, "write"},
     {"--dry-run", "", OptionValue::None, "write"},
     {"--simulator-modules", "", OptionValue::Text, "write"},
+    {"--record", "", OptionValue::File, "write"},
     {"--yes", "-y", OptionValue::None, "factory-default"},
     {"--kinds", "", OptionValue::Text, "log"},
     {"--full", "", OptionValue::None, "log"},
@@ -254,6 +260,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.each = true;
         else if (a == "--dry-run")
             o.dryRun = true;
+        else if (a == "--record")
+            o.record = *value;
         else if (a == "--show-secrets")
             o.showSecrets = true;
         else if (a == "--yes" || a == "-y")
@@ -363,6 +371,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--dry-run is an option of write";
     else if (o.dryRun && o.each)
         r.error = "--dry-run shows one module's write: not with --each";
+    else if (o.record && !o.each)
+        r.error = "--record needs --each";
     else if ((o.updateHost || o.pingHost) && c != "update-check")
         r.error = "--update-host and --ping-host are options of update-check";
     else if (o.yes && c != "factory-default")

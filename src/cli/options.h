@@ -27,6 +27,7 @@ struct Options {
     std::optional<std::string> output;  // read -o
     bool each = false;
     bool dryRun = false;  // write --dry-run
+    std::optional<std::string> record;  // write --each --record FILE: a JSON line per module
     bool showSecrets = false;
     bool yes = false;
     bool quiet = false;

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -580,6 +582,37 @@ TEST_F(CliTest, ProvisioningReadsTheTemplateOnceAndNamesEveryStation) {
     ASSERT_EQ(lines.size(), expected.size()) << r.out;
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+}
+
+// --record: a JSON line per module with its serial number, firmware and the template's SHA-256,
+// and never a setting's value.
+TEST_F(CliTest, ProvisioningRecordsEveryModuleWithoutItsValues) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    const Outcome r = Krd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules", "2",
+                            "--quiet", "--record", Path("r.jsonl")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QByteArray text = ReadFile("r.jsonl");
+    for (const char* value : {"internet.test", "apnsecret", "apnuser", "+37060000001"})
+        EXPECT_FALSE(text.contains(value)) << value;
+    QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), 2) << text.toStdString();
+    const std::string sha =
+        QCryptographicHash::hash(ReadFile("t.mpf"), QCryptographicHash::Sha256).toHex().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i]).object();
+        EXPECT_EQ(o["serial"].toString(), QString("KRD5SIM00%1").arg(i + 1));
+        EXPECT_EQ(o["station"].toString(), "simulator");
+        EXPECT_EQ(o["firmware"].toString(), "150m");
+        EXPECT_EQ(o["template_sha256"].toString().toStdString(), sha);
+        EXPECT_EQ(o["result"].toString(), "written and verified");
+        EXPECT_GT(o["records"].toInt(), 300);
+    }
+    // Without --each there is no batch to record.
+    const Outcome refused = Krd5({"write", "t.mpf", "--simulator", "--record", Path("x.jsonl")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--record needs --each"), std::string::npos);
 }
 
 }  // namespace
