@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace krd5::hid {
@@ -32,6 +33,42 @@ std::string UsbPortOfSysfsPath(const std::string& sysfsPath) {
     for (const auto& part : std::filesystem::path(sysfsPath))
         if (IsUsbPortName(part.string())) port = part.string();
     return port;
+}
+
+int FlockHolder(const std::string& procLocks, unsigned major, unsigned minor,
+                unsigned long inode) {
+    std::istringstream lines(procLocks);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 14880 fe:00:10953254 0 EOF"; "1: -> FLOCK ..." waits for it.
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, file;
+        if (!(words >> number >> kind >> mode >> access >> pid >> file)) continue;
+        if (kind != "FLOCK") continue;
+        unsigned fileMajor = 0, fileMinor = 0;
+        unsigned long fileInode = 0;
+        char rest = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%lu%c", &fileMajor, &fileMinor, &fileInode, &rest) !=
+            3)
+            continue;
+        if (fileMajor != major || fileMinor != minor || fileInode != inode) continue;
+        try {
+            return std::stoi(pid);
+        } catch (...) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool IsProvisioningCommandLine(const std::vector<std::string>& argv) {
+    if (argv.empty() || std::filesystem::path(argv[0]).filename() != "krd5") return false;
+    bool write = false;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        if (argv[i] == "write") write = true;
+        if (argv[i] == "--each") return write;
+    }
+    return false;
 }
 
 std::string UsbPortOfNode(const std::string& devnode) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/transport.h"
 
@@ -35,6 +36,14 @@ std::string UsbPortOfSysfsPath(const std::string& sysfsPath);
 // The USB port path of a hidraw node (/dev/hidrawN), found through /sys/class/hidraw; empty
 // when sysfs does not tell it.
 std::string UsbPortOfNode(const std::string& devnode);
+
+// The process that holds a whole-file lock (flock) on the file of that device and inode, from
+// the text of /proc/locks; 0 when none does.
+int FlockHolder(const std::string& procLocks, unsigned major, unsigned minor,
+                unsigned long inode);
+// True for the command line of a krd5 that provisions (write --each): another station of a batch,
+// whose module is held on purpose.
+bool IsProvisioningCommandLine(const std::vector<std::string>& argv);
 
 // Name of the udev rule file we ship, and its contents: the logged-in user may open the
 // module's hidraw node.

@@ -4,6 +4,8 @@
 #include <hidapi/hidapi.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -269,7 +273,28 @@ std::string HidTransport::claimedPort() const {
     return impl_->claimedPort;
 }
 
+namespace {
+// The command line of the process that holds the node's lock; empty when it cannot be told.
+std::vector<std::string> HolderCommandLine(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::ifstream locks("/proc/locks");
+    std::stringstream text;
+    text << locks.rdbuf();
+    const int pid = FlockHolder(text.str(), major(st.st_dev), minor(st.st_dev), st.st_ino);
+    if (pid <= 0) return {};
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> argv;
+    std::string arg;
+    while (std::getline(cmdline, arg, '\0')) argv.push_back(arg);
+    return argv;
+}
+}  // namespace
+
 std::string HidTransport::InUseMessage(const std::string& path) {
+    if (IsProvisioningCommandLine(HolderCommandLine(path)))
+        return "The KRD5 module (" + path +
+               ") is being provisioned by another krd5 station; this one waits for a free module.";
     return "The KRD5 module (" + path +
            ") is in use by another program: close the other program (the configurator or "
            "another krd5); this one goes on waiting for the module.";

@@ -2,6 +2,9 @@
 #include "hid/hid_transport.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +120,52 @@ TEST(DeviceMatch, UsbPortIsTheDeepestUsbDeviceOfTheSysfsPath) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(UsbPortOfSysfsPath(c.path), c.port) << c.path;
+}
+
+// A module held by another station of a provisioning batch is told apart from one another
+// program holds: the holder of the node's lock, and its command line.
+TEST(DeviceMatch, TheHolderOfANodesLockAndWhetherItProvisions) {
+    const std::string locks =
+        "1: POSIX  ADVISORY  WRITE 700 08:01:42 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 812 00:05:1234 0 EOF\n"
+        "2: -> FLOCK  ADVISORY  WRITE 813 00:05:1234 0 EOF\n"
+        "3: FLOCK  ADVISORY  WRITE 900 fe:00:10953254 0 EOF\n";
+    EXPECT_EQ(FlockHolder(locks, 0, 5, 1234), 812);
+    EXPECT_EQ(FlockHolder(locks, 0xfe, 0, 10953254), 900);
+    EXPECT_EQ(FlockHolder(locks, 8, 1, 42), 0);  // a POSIX lock is not how the node is held
+    EXPECT_EQ(FlockHolder(locks, 0, 5, 123), 0);
+    EXPECT_EQ(FlockHolder("", 0, 5, 1234), 0);
+
+    // The real table: this process's own lock is found.
+    char name[] = "/tmp/krd5-flock-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    std::ifstream in("/proc/locks");
+    std::stringstream table;
+    table << in.rdbuf();
+    EXPECT_EQ(FlockHolder(table.str(), major(st.st_dev), minor(st.st_dev), st.st_ino), ::getpid());
+    ::close(fd);
+    ::unlink(name);
+
+    struct Case {
+        std::vector<std::string> argv;
+        bool provisioning;
+    };
+    const Case cases[] = {
+        {{"krd5", "write", "site.mpf", "--each"}, true},
+        {{"/usr/bin/krd5", "write", "--each", "site.mpf", "--record", "r.jsonl"}, true},
+        {{"krd5", "write", "site.mpf"}, false},
+        {{"krd5", "read", "-o", "x.mpf"}, false},
+        {{"KRD5Loader"}, false},
+        {{"/opt/other/tool", "write", "--each"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsProvisioningCommandLine(c.argv), c.provisioning)
+            << (c.argv.empty() ? "" : c.argv[0]) << " " << c.argv.size();
 }
 
 }  // namespace
