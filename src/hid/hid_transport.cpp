@@ -44,8 +44,13 @@ struct Candidate {
     ModuleDeviceInfo info;
 };
 
+// hidapi's enumeration (0.13.1 on Debian 12) is not safe from two threads at once: every
+// transport of the process enumerates under this lock.
+std::mutex g_enumerateMutex;
+
 // Present modules, by path, in a stable order.
 std::vector<Candidate> Enumerate() {
+    std::lock_guard lock(g_enumerateMutex);
     std::vector<Candidate> found;
     for (const auto& m : kModuleMatches) {
         hid_device_info* list = hid_enumerate(m.vendorId, m.productId);
