@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "app/program_info.h"
 #include "cli/dump.h"
@@ -274,6 +276,9 @@ void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size
                    std::to_string(compared) + " written records read back differently");
 }
 
+// Applying a template and planning its write touch the current language: one station at a time.
+std::mutex g_templateMutex;
+
 constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
                                            ModuleControlWord::kModeAdvanced |
                                            ModuleControlWord::kModeMagellan;
@@ -283,9 +288,11 @@ std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
                           ModuleConfiguration& cfg, Environment& env, bool showSecrets,
                           std::vector<std::string>* differed = nullptr,
                           std::size_t* comparedOut = nullptr) {
+    std::unique_lock lock(g_templateMutex);
     ApplyTemplate(file, cfg, env, FactsOf(session.Link()));
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
+    lock.unlock();
     if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
     std::size_t compared = 0;
     const auto mismatches = session.WriteAndVerify(*plan.plan, cfg, kSendControlMask, &compared);
@@ -372,28 +379,30 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     return kExitOk;
 }
 
-int Provision(const Options& o, const TemplateFile& file, Environment& env,
-              Progress& progress) {
-    const std::string sha = Sha256Hex(file.bytes);
-    // The record is opened before any module is touched: a batch that cannot keep it does not
-    // start.
-    std::unique_ptr<ProvisionRecord> record;
-    if (o.record) {
-        record = std::make_unique<ProvisionRecord>();
-        std::string error;
-        if (!record->Open(*o.record, error)) throw CliError("record " + error);
-    }
-    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(), sha.c_str());
-    FlushOut();
-    ModuleConnection s(o, env.ctx, progress);
-    int verified = 0, failed = 0;
+// What the stations of a batch share: the template, the record, the tally and standard output.
+struct Batch {
+    Batch(const TemplateFile& f, std::string s) : file(f), sha(std::move(s)) {}
+    const TemplateFile& file;
+    std::string sha;
+    ProvisionRecord* record = nullptr;
+    std::mutex mutex;  // guards the output, the record and the tally
+    int verified = 0;
+    int failed = 0;
+};
+
+// One station: a module after another on its own link, until interrupted (or, simulated, until
+// no more modules are to come).
+void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progress& progress,
+                Batch& batch) {
     while (true) {
         std::string serial;
         std::string station;
         ProvisionEntry entry;
-        entry.templateName = file.name;
-        entry.templateSha256 = sha;
+        entry.templateName = batch.file.name;
+        entry.templateSha256 = batch.sha;
         bool tried = false;
+        bool interrupted = false;
+        std::string line;
         try {
             progress.Note("Waiting for a module (Ctrl+C ends)...");
             s.Connect(true, true);
@@ -405,43 +414,53 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
                 std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);
-            const std::size_t compared = WriteTemplate(s, file, cfg, env, o.showSecrets,
+            const std::size_t compared = WriteTemplate(s, batch.file, cfg, env, o.showSecrets,
                                                        &entry.differed, &entry.records);
             entry.verified = true;
-            ++verified;
-            PrintOut("[%s] %s: written and verified (%zu records)\n",
-                     station.empty() ? "-" : PrintableUtf8(station).c_str(),
-                     PrintableUtf8(serial).c_str(), compared);
+            line = "[" + (station.empty() ? std::string("-") : PrintableUtf8(station)) + "] " +
+                   PrintableUtf8(serial) + ": written and verified (" + std::to_string(compared) +
+                   " records)";
         } catch (const CliError& e) {
-            ++failed;
             // A failure while logging in (a wrong password) still names the module it was.
             if (serial.empty()) serial = s.Link().SerialNumber();
             if (station.empty()) station = s.Station();
             if (entry.firmware.empty() && !serial.empty())
                 entry.firmware =
                     std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
-            PrintOut("[%s] %s: FAILED: %s\n",
-                     station.empty() ? "-" : PrintableUtf8(station).c_str(),
-                     serial.empty() ? "(unknown module)" : PrintableUtf8(serial).c_str(),
-                     PrintableUtf8(e.what()).c_str());
+            line = "[" + (station.empty() ? std::string("-") : PrintableUtf8(station)) + "] " +
+                   (serial.empty() ? std::string("(unknown module)") : PrintableUtf8(serial)) +
+                   ": FAILED: " + PrintableUtf8(e.what());
             entry.reason = e.what();
         } catch (const Interrupted&) {
-            break;
+            // Stopped with a module on its link: it counts as failed, its write may be partial.
+            if (!tried) break;
+            interrupted = true;
+            entry.reason = "interrupted (Ctrl+C) before it was verified";
+            line = "[" + (station.empty() ? std::string("-") : PrintableUtf8(station)) + "] " +
+                   PrintableUtf8(serial) + ": FAILED: " + entry.reason;
         }
-        FlushOut();
-        if (record && (tried || !serial.empty())) {
-            entry.station = PrintableUtf8(station);
-            entry.serial = PrintableUtf8(serial);
-            if (entry.time.empty())
-                entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-            std::string error;
-            if (!record->Append(entry, error))
-                std::fprintf(stderr, "krd5: record %s\n", PrintableUtf8(error).c_str());
+        {
+            std::lock_guard lock(batch.mutex);
+            ++(entry.verified ? batch.verified : batch.failed);
+            PrintOut("%s\n", line.c_str());
+            FlushOut();
+            if (batch.record && (tried || !serial.empty())) {
+                entry.station = PrintableUtf8(station);
+                entry.serial = PrintableUtf8(serial);
+                if (entry.time.empty())
+                    entry.time =
+                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+                std::string error;
+                if (!batch.record->Append(entry, error))
+                    std::fprintf(stderr, "krd5: record %s\n", PrintableUtf8(error).c_str());
+            }
         }
+        if (interrupted) break;
         try {
             s.SaveSimulatorState();
             s.WaitForRemoval();
             if (o.simulator && !s.PlugNextSimulated()) {
+                if (o.stations > 1) break;  // this station's share of the modules is done
                 progress.Note("No more simulated modules; waiting until interrupted (Ctrl+C).");
                 s.Connect(true, true);  // never comes: ends with the interrupt
             }
@@ -451,10 +470,64 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
             std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         }
     }
-    PrintOut("Summary: %d modules, %d written and verified, %d failed\n", verified + failed,
-             verified, failed);
+}
+
+int Provision(const Options& o, const TemplateFile& file, Environment& env,
+              Progress& progress) {
+    Batch batch(file, Sha256Hex(file.bytes));
+    // The record is opened before any module is touched: a batch that cannot keep it does not
+    // start.
+    std::unique_ptr<ProvisionRecord> record;
+    if (o.record) {
+        record = std::make_unique<ProvisionRecord>();
+        std::string error;
+        if (!record->Open(*o.record, error)) throw CliError("record " + error);
+        batch.record = record.get();
+    }
+    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(), batch.sha.c_str());
     FlushOut();
-    return failed == 0 ? kExitOk : kExitFailure;
+    if (o.stations <= 1) {
+        ModuleConnection s(o, env.ctx, progress);
+        RunStation(s, o, env, progress, batch);
+    } else {
+        // Every station on a thread of its own, with its own link, clock and event loop: a
+        // write to a hidraw node blocks its thread until the USB transfer is done.
+        const int count =
+            o.simulator ? std::min(o.stations, std::max(1, o.simulatorModules)) : o.stations;
+        // Station i starts on simulated module i; the ones after go to whoever is free first.
+        std::atomic<int> simulated{count};
+        const bool virtualClock = o.clock && o.clock->Virtual();
+        std::vector<QThread*> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.push_back(QThread::create([&, i] {
+                Options mine = o;
+                mine.simulatedShared = &simulated;
+                mine.noPasswordPrompt = true;
+                mine.stationNumber = i + 1;
+                VirtualWaitClock clock;
+                mine.clock = virtualClock ? &clock : nullptr;
+                Environment own = env;
+                Progress quiet(true);
+                try {
+                    ModuleConnection s(mine, own.ctx, quiet);
+                    RunStation(s, mine, own, quiet, batch);
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(batch.mutex);
+                    std::fprintf(stderr, "krd5: station %d: %s\n", i + 1,
+                                 PrintableUtf8(e.what()).c_str());
+                }
+            }));
+            threads.back()->start();
+        }
+        for (QThread* t : threads) {
+            t->wait();
+            delete t;
+        }
+    }
+    PrintOut("Summary: %d modules, %d written and verified, %d failed\n",
+             batch.verified + batch.failed, batch.verified, batch.failed);
+    FlushOut();
+    return batch.failed == 0 ? kExitOk : kExitFailure;
 }
 
 int Write(const Options& o, Environment& env, Progress& progress) {
@@ -660,7 +733,8 @@ int RunCommand(const Options& given) {
 }
 
 int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
-                   const std::string& programFolder) {
+                   const std::string& programFolder,
+                   std::function<void(sim::ModuleSimulator&)> onSimulatedModule) {
     ParseResult parsed = ParseCommandLine(args);
     Options& o = parsed.options;
     if (!parsed.error.empty()) {
@@ -684,6 +758,7 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
     }
     o.clock = clock;
     o.programFolder = programFolder;
+    o.onSimulatedModule = std::move(onSimulatedModule);
     return RunCommand(o);
 }
 

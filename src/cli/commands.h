@@ -17,7 +17,9 @@ class WaitClock;
 // standard output and error as the program's. clock: where the module waits run (nullptr: the
 // Qt event loop in real time); programFolder: where the language and data files are (empty:
 // the program's own folder).
+// onSimulatedModule (tests): called with every simulated module plugged in.
 int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock = nullptr,
-                   const std::string& programFolder = {});
+                   const std::string& programFolder = {},
+                   std::function<void(sim::ModuleSimulator&)> onSimulatedModule = {});
 
 }  // namespace krd5::cli

@@ -79,6 +79,8 @@ const std::map<std::string, CommandInfo>& Commands() {
           "           interrupted (Ctrl+C); a line per module (its USB port, its serial number, the\n"
           "           result) and a summary at the end; the template is read once, its SHA-256\n"
           "           printed first\n"
+          "  --stations N    with --each: up to N modules (on a USB hub) written and verified at\n"
+          "           the same time, each on its own link (1 to 16; default 1)\n"
           "  --record FILE   with --each: appends one JSON object a line per module to FILE\n"
           "           (time, station, serial number, firmware, template SHA-256, result, the\n"
           "           records that differed); never a setting's value\n"
@@ -157,6 +159,7 @@ constexpr OptionInfo kOptions[] = {
     {"--dry-run", "", OptionValue::None, "write"},
     {"--simulator-modules", "", OptionValue::Text, "write"},
     {"--record", "", OptionValue::File, "write"},
+    {"--stations", "", OptionValue::Text, "write"},
     {"--yes", "-y", OptionValue::None, "factory-default"},
     {"--kinds", "", OptionValue::Text, "log"},
     {"--full", "", OptionValue::None, "log"},
@@ -262,6 +265,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.dryRun = true;
         else if (a == "--record")
             o.record = *value;
+        else if (a == "--stations") {
+            try {
+                o.stations = std::stoi(*value);
+            } catch (...) {
+                o.stations = 0;
+            }
+            if (o.stations < 1 || o.stations > 16) {
+                r.error = "--stations needs a number of stations from 1 to 16";
+                return r;
+            }
+        }
         else if (a == "--show-secrets")
             o.showSecrets = true;
         else if (a == "--yes" || a == "-y")
@@ -373,6 +387,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--dry-run shows one module's write: not with --each";
     else if (o.record && !o.each)
         r.error = "--record needs --each";
+    else if (o.stations != 1 && !o.each)
+        r.error = "--stations needs --each";
+    else if (o.stations > 1 && o.simulator && !o.simulatorState.empty())
+        r.error = "--stations takes no --simulator-state (one state file is one module)";
     else if ((o.updateHost || o.pingHost) && c != "update-check")
         r.error = "--update-host and --ping-host are options of update-check";
     else if (o.yes && c != "factory-default")

@@ -1,9 +1,15 @@
 #pragma once
 // The command line of krd5: commands, options, usage and help texts.
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace krd5::sim {
+class ModuleSimulator;
+}
 
 namespace krd5::cli {
 
@@ -28,6 +34,7 @@ struct Options {
     bool each = false;
     bool dryRun = false;  // write --dry-run
     std::optional<std::string> record;  // write --each --record FILE: a JSON line per module
+    int stations = 1;  // write --each --stations N: up to N modules written at the same time
     bool showSecrets = false;
     bool yes = false;
     bool quiet = false;
@@ -52,6 +59,15 @@ struct Options {
     // Not on the command line: the clock the module waits run on (tests give a virtual one);
     // nullptr: the Qt event loop in real time.
     WaitClock* clock = nullptr;
+    // Not on the command line: the stations of one batch share the simulated modules' numbers;
+    // a station asks nobody for a password on the terminal.
+    // The last simulated module number taken; station N starts on module N.
+    std::atomic<int>* simulatedShared = nullptr;
+    int stationNumber = 0;  // the station's number in the batch (1, 2...); 0 alone
+    bool noPasswordPrompt = false;
+    // Not on the command line (tests): called with every simulated module plugged in, its
+    // serial number set, before it is started.
+    std::function<void(sim::ModuleSimulator&)> onSimulatedModule;
     // Not on the command line: the folder of the language and data files (empty: the
     // program's own).
     std::string programFolder;

@@ -224,7 +224,10 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
         simulator_->setFirmware(options_.simulator->firmwareVersion,
                                 options_.simulator->firmwareLetter);
         if (options_.simulatorModules > 0)
-            simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
+            // A station of a batch starts on the module of its own number.
+            simulator_->setSerialNumber(SimulatedSerial(
+                options_.simulatedShared ? options_.stationNumber : NextSimulated()));
+        if (options_.onSimulatedModule) options_.onSimulatedModule(*simulator_);
         // Held for the whole run, so that no other program works on the same module's file; a
         // state file that is not there yet is made now.
         if (!options_.simulatorState.empty()) {
@@ -353,7 +356,7 @@ std::string ModuleConnection::AskUsbPassword() {
     std::string password;
     if (options_.password && !passwordTried_) {
         password = *options_.password;
-    } else if (StdinIsTerminal()) {
+    } else if (StdinIsTerminal() && !options_.noPasswordPrompt) {
         if (passwordTried_) progress_.Note("Wrong USB password.");
         std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
         if (!typed) throw CliError("The module asks for its USB password and none was given");
@@ -473,16 +476,25 @@ void ModuleConnection::WaitForRemoval() {
     WaitFor([this] { return !link_->Connected(); }, -1);
 }
 
+int ModuleConnection::NextSimulated() {
+    return options_.simulatedShared ? ++*options_.simulatedShared : ++simulatedPlugged_;
+}
+
 bool ModuleConnection::PlugNextSimulated() {
-    if (!simulator_ || simulatedPlugged_ >= options_.simulatorModules) return false;
+    if (!simulator_) return false;
+    const int next = NextSimulated();
+    if (next > options_.simulatorModules) return false;
     simulator_->clearRecords();
-    simulator_->setSerialNumber(SimulatedSerial(++simulatedPlugged_));
+    simulator_->setSerialNumber(SimulatedSerial(next));
+    if (options_.onSimulatedModule) options_.onSimulatedModule(*simulator_);
     simulator_->plug();
     return true;
 }
 
 std::string ModuleConnection::Station() const {
-    if (simulator_) return "simulator";
+    if (simulator_)
+        return options_.stationNumber > 0 ? "simulator " + std::to_string(options_.stationNumber)
+                                          : std::string("simulator");
     return hid_ ? hid_->claimedPort() : std::string();
 }
 

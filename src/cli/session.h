@@ -156,6 +156,8 @@ class ModuleConnection {
     std::string AskUsbPassword();
     void UnlockGprs();
     std::string ModuleName() const;
+    // The number of the next simulated module (shared by the stations of a batch).
+    int NextSimulated();
 
     const Options& options_;
     config::ConfigContext& ctx_;

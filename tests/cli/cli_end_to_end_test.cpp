@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <functional>
 #include <utility>
 #include <string>
@@ -22,6 +24,7 @@
 #include "lang/codepages.h"
 #include "lang/language.h"
 #include "link/secrets.h"
+#include "sim/module_simulator.h"
 
 namespace {
 
@@ -613,6 +616,62 @@ TEST_F(CliTest, ProvisioningRecordsEveryModuleWithoutItsValues) {
     const Outcome refused = Krd5({"write", "t.mpf", "--simulator", "--record", Path("x.jsonl")});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("--record needs --each"), std::string::npos);
+}
+
+// Eight stations at once, each with its own simulated module after module: a faulty module fails
+// alone with its own reason, every other one is written and verified.
+TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    struct Fault {
+        const char* serial;
+        std::function<void(krd5::sim::ModuleSimulator&)> apply;
+        const char* result;  // what its line says after the serial number
+    };
+    const std::vector<Fault> faults = {
+        {"KRD5SIM002", [](auto& m) { m.unplugAtRequest(500); }, "FAILED: The module went away"},
+        {"KRD5SIM004", [](auto& m) { m.setStuckBusy(true); }, "FAILED: The module stopped"},
+        {"KRD5SIM005",
+         [](auto& m) {
+             m.setPassword("station5");
+             m.setPasswordOnConnect(true);
+         },
+         "FAILED: Wrong USB password"},
+        {"KRD5SIM007", [](auto& m) { m.dropAnswers(3); }, "written and verified"},
+    };
+    std::mutex m;
+    std::map<std::string, int> plugged;  // serial number -> simulators it was plugged into
+    krd5::cli::VirtualWaitClock clock;
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.clock = &clock;
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) {
+        const std::string serial = sim.deviceInfo().serialNumber;
+        {
+            std::lock_guard lock(m);
+            ++plugged[serial];
+        }
+        sim.unplugAtRequest(0);
+        sim.setStuckBusy(false);
+        sim.dropAnswers(0);
+        sim.setPasswordOnConnect(false);
+        for (const Fault& f : faults)
+            if (serial == f.serial) f.apply(sim);
+    };
+    const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                               "8", "--stations", "8", "--password", "wrong", "--quiet"},
+                              in);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string serial = "KRD5SIM00" + std::to_string(i);
+        std::string result = "written and verified";
+        for (const Fault& f : faults)
+            if (serial == f.serial) result = f.result;
+        EXPECT_NE(r.out.find("] " + serial + ": " + result), std::string::npos)
+            << serial << "\n" << r.out;
+        EXPECT_EQ(plugged[serial], 1) << serial;  // one station had it, once
+    }
+    EXPECT_NE(r.out.find("Summary: 8 modules, 5 written and verified, 3 failed"), std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct RunIn {
     QByteArray input;       // standard input
     QString dataHome = {};  // XDG_DATA_HOME when not empty
     VirtualWaitClock* clock = nullptr;  // the clock the waits run on (nullptr: a fresh one)
+    // Called with every simulated module plugged in (from the thread of its station).
+    std::function<void(sim::ModuleSimulator&)> onSimulatedModule = {};
 };
 
 namespace detail {
@@ -89,7 +91,7 @@ inline Outcome RunKrd5(const QStringList& args, const RunIn& in) {
     detail::Redirect out(STDOUT_FILENO);
     detail::Redirect err(STDERR_FILENO);
     Outcome r;
-    r.exitCode = RunCommandLine(argv, clock, KRD5_CLI_FOLDER);
+    r.exitCode = RunCommandLine(argv, clock, KRD5_CLI_FOLDER, in.onSimulatedModule);
     r.err = err.Finish();
     r.out = out.Finish();
     input.Finish();
