@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -239,6 +241,45 @@ TEST_F(HidTransportTest, WritesWhileReportsArriveLoseNothing) {
     const auto written = bed.written(module);
     ASSERT_EQ(written.size(), static_cast<std::size_t>(kCount + 1));
     for (int i = 0; i < kCount; ++i) EXPECT_EQ(written[i + 1][2], i) << i;
+}
+
+// Stations on a hub: four transports of one process enumerate at once (under one lock) and each
+// claims a module of its own; unplugging one module ends only its transport's claim.
+TEST_F(HidTransportTest, FourTransportsOnAHubClaimFourModulesEachOnce) {
+    std::vector<int> modules;
+    for (int i = 0; i < 4; ++i) {
+        FakeModuleFacts facts;
+        facts.serial = "SN-" + std::to_string(i);
+        modules.push_back(bed.add(facts));
+    }
+    std::vector<std::unique_ptr<WaitingSink>> sinks;
+    std::vector<std::unique_ptr<HidTransport>> stations;
+    transport.start();
+    ASSERT_TRUE(sink.waitArrivals(1));
+    sinks.push_back(nullptr);
+    for (int i = 1; i < 4; ++i) {
+        sinks.push_back(std::make_unique<WaitingSink>());
+        stations.push_back(std::make_unique<HidTransport>(HidTransport::Options{20ms, 50ms}));
+        stations.back()->setSink(sinks.back().get());
+        stations.back()->start();
+    }
+    std::map<std::string, int> claimedBy;  // serial number -> transport
+    claimedBy[sink.arrivals().front().serialNumber] = 0;
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(sinks[i]->waitArrivals(1, 5s)) << i;
+        claimedBy[sinks[i]->arrivals().front().serialNumber] = i;
+    }
+    EXPECT_EQ(claimedBy.size(), 4u);  // four different modules
+    for (int m : modules) EXPECT_EQ(bed.openCount(m), 1) << m;
+
+    // The module of the third transport goes away: only that transport is told.
+    const std::string third = sinks[2]->arrivals().front().serialNumber;
+    bed.remove(modules[static_cast<std::size_t>(std::stoi(third.substr(3)))]);
+    ASSERT_TRUE(sinks[2]->waitRemovals(1, 5s));
+    EXPECT_EQ(sink.events(), "A");
+    EXPECT_EQ(sinks[1]->events(), "A");
+    EXPECT_EQ(sinks[3]->events(), "A");
+    for (auto& t : stations) t->stop();
 }
 
 // Every open file of a hidraw node has its own queue of input reports: another program opening
