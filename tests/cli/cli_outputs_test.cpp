@@ -20,30 +20,13 @@
 
 namespace {
 
-using krd5::cli::test::App;
 using krd5::cli::test::Hex;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-enum class Output { Pipe, Full, Closed };
+using krd5::cli::test::Outcome;
+using Output = krd5::cli::test::StdoutTo;
 
 Outcome Krd5(const QStringList& args, const QString& folder, Output output = Output::Pipe) {
-    App();
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    if (output == Output::Full) p.setStandardOutputFile(QStringLiteral("/dev/full"));
-    if (output == Output::Closed) p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
-    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return krd5::cli::test::StartProgram(args, folder, {}, {}, output);
 }
 
 QString Fixture(const char* name) {

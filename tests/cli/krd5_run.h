@@ -21,11 +21,6 @@
 
 namespace krd5::cli::test {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
 // What a run is given besides its arguments.
 struct RunIn {
     QString folder;         // the working directory
@@ -108,23 +103,7 @@ inline Outcome RunKrd5(const QStringList& args, const RunIn& in) {
 // The real program started (what only the program shows: its command line as main() gets it,
 // the trace in real time, the interrupt handler).
 inline Outcome StartKrd5(const QStringList& args, const RunIn& in) {
-    App();
-    QProcess p;
-    if (!in.dataHome.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), in.dataHome);
-        p.setProcessEnvironment(env);
-    }
-    p.setWorkingDirectory(in.folder);
-    p.start(QStringLiteral(KRD5_CLI_BINARY), args);
-    if (!in.input.isEmpty()) p.write(in.input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return StartProgram(args, in.folder, in.input, in.dataHome);
 }
 
 }  // namespace krd5::cli::test
