@@ -1,6 +1,7 @@
 #pragma once
-// The readable view of a configuration: one setting per line, grouped by page in wizard order,
-// stable from run to run so that two views can be compared line by line.
+// The readable view of a configuration, made from the setting table: one setting per line,
+// grouped by page in wizard order, stable from run to run so that two views can be compared line
+// by line.
 
 #include <string>
 #include <vector>

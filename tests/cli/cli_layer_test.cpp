@@ -12,6 +12,7 @@
 #include "cli/session.h"
 #include "config/config_templates.h"
 #include "config/link_binding.h"
+#include "config/setting_table.h"
 #include "config/write_plan.h"
 #include "link/link_driver.h"
 #include "sim/module_simulator.h"
@@ -163,6 +164,19 @@ TEST(WriteVerificationTest, RecordsTheModuleKeptAreListed) {
     EXPECT_EQ(cfg.ownerName, "Owner");
 }
 
+// Every line of a view applied to another configuration (the export read back): the read-only
+// lines are left out.
+config::ModuleConfiguration ReadBack(const std::vector<DumpLine>& dump,
+                                     config::ModuleConfiguration onto,
+                                     const config::ConfigContext& ctx) {
+    std::vector<config::SettingValue> values;
+    for (const DumpLine& l : dump)
+        if (!config::FindSetting(l.key)->readOnly) values.push_back({l.key, l.value, l.key});
+    const auto errors = config::ApplySettings(onto, values, ctx);
+    for (const config::SettingError& e : errors) ADD_FAILURE() << e.Text();
+    return onto;
+}
+
 // Every key of the configuration template: a value that changes what the configuration holds
 // changes the readable view too, so that diff sees every setting a template carries.
 TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
@@ -188,7 +202,7 @@ TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
         }
         return out;
     };
-    std::vector<std::string> unchangeable, unseen;
+    std::vector<std::string> unchangeable, unseen, notReadBack;
     for (const auto& [key, value] : keys.entries()) {
         bool changed = false;
         for (const std::string& candidate : candidates(value)) {
@@ -202,6 +216,12 @@ TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
             changed = true;
             const std::vector<DumpLine> dump = DumpConfiguration(cfg, ctx);
             if (DiffDumps(baseDump, dump, true).empty()) unseen.push_back(key + "=" + candidate);
+            // The view read back onto the unchanged configuration gives this one again.
+            const config::ModuleConfiguration back = ReadBack(dump, base, ctx);
+            if (config::BuildConfigurationTemplate(back, ctx, "English") !=
+                    config::BuildConfigurationTemplate(cfg, ctx, "English") ||
+                !DiffDumps(dump, DumpConfiguration(back, ctx), true).empty())
+                notReadBack.push_back(key + "=" + candidate);
             break;
         }
         if (!changed) unchangeable.push_back(key);
@@ -209,6 +229,7 @@ TEST(DumpDiffTest, EveryTemplateKeyThatChangesTheConfigurationChangesTheDump) {
     std::string unseenText;
     for (const std::string& u : unseen) unseenText += u + " ";
     EXPECT_TRUE(unseen.empty()) << unseenText;
+    EXPECT_TRUE(notReadBack.empty()) << ::testing::PrintToString(notReadBack);
     // Only the keys a load never applies keep the configuration as it was.
     EXPECT_EQ(unchangeable, (std::vector<std::string>{"Language", "Loader_Version",
                                                       "AdditionalSMS0", "AdditionalSMS1"}))
@@ -238,7 +259,7 @@ TEST(DumpDiffTest, EveryRecordThatChangesTheConfigurationChangesTheDump) {
     std::optional<tduomenys> baseStream;
     const std::vector<DumpLine> baseDump = DumpConfiguration(replayed(records, baseStream), ctx);
     ASSERT_TRUE(baseStream);
-    std::set<std::string> unseen;
+    std::set<std::string> unseen, notReadBack;
     std::size_t changed = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const TemplateRecord& record = records[r];
@@ -255,9 +276,13 @@ TEST(DumpDiffTest, EveryRecordThatChangesTheConfigurationChangesTheDump) {
                 if (!after || *after == *baseStream) continue;
                 found = true;
                 ++changed;
-                if (DiffDumps(baseDump, DumpConfiguration(again, ctx), true).empty())
-                    unseen.insert(RecordName(
-                        record.code, tduomenys(record.data.begin(), record.data.begin() + key)));
+                const std::string name = RecordName(
+                    record.code, tduomenys(record.data.begin(), record.data.begin() + key));
+                const std::vector<DumpLine> dump = DumpConfiguration(again, ctx);
+                if (DiffDumps(baseDump, dump, true).empty()) unseen.insert(name);
+                // The view read back records the same again.
+                config::ModuleConfiguration back = ReadBack(dump, recorded, ctx);
+                if (config::RecordConfiguration(back, ctx) != after) notReadBack.insert(name);
                 break;
             }
             if (found) break;  // one change a record is enough
@@ -267,6 +292,7 @@ TEST(DumpDiffTest, EveryRecordThatChangesTheConfigurationChangesTheDump) {
     std::string unseenText;
     for (const std::string& u : unseen) unseenText += u + "; ";
     EXPECT_TRUE(unseen.empty()) << unseenText;
+    EXPECT_TRUE(notReadBack.empty()) << ::testing::PrintToString(notReadBack);
 }
 
 TEST(DumpDiffTest, SecretsDifferWithoutShowingThem) {
