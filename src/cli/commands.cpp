@@ -15,6 +15,7 @@
 
 #include "app/program_info.h"
 #include "cli/dump.h"
+#include "cli/json_output.h"
 #include "cli/log_command.h"
 #include "cli/provision_record.h"
 #include "cli/session.h"
@@ -170,24 +171,27 @@ struct TemplateFile {
 
 // Reads and checks a template file; throws the one line that refuses it.
 TemplateFile ReadTemplate(const std::string& file) {
+    const auto refused = [&](const std::string& why, const char* kind = "file") {
+        return std::move(CliError(file + ": " + why).As(kind).About(file));
+    };
     std::error_code ec;
-    if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
-    if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a template");
+    if (!fs::exists(file, ec)) throw refused("no such file");
+    if (fs::is_directory(file, ec)) throw refused("a folder, not a template");
     if (!IsTemplateName(file))
-        throw CliError(file + ": not a template name (a template ends in .tpl or .mpf)");
+        throw refused("not a template name (a template ends in .tpl or .mpf)");
     FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
-    if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
+    if (!read) throw refused(FileErrorText(read.error, kTemplateFileLimit));
     TemplateFile t{file, KindForFileName(file), std::move(read.bytes)};
-    if (t.bytes.empty()) throw CliError(file + ": empty file, not a template");
+    if (t.bytes.empty()) throw refused("empty file, not a template", "damaged_template");
     const bool magic =
         t.bytes.size() >= kRecordedTemplateMagic.size() &&
         std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), t.bytes.begin());
     if (t.kind == TemplateKind::Configuration && magic)
-        throw CliError(
-            file +
-            ": a recorded template under a configuration template's name (.tpl); name it .mpf");
+        throw refused("a recorded template under a configuration template's name (.tpl); name it "
+                      ".mpf",
+                      "damaged_template");
     if (t.kind == TemplateKind::Recorded && !magic)
-        throw CliError(file + ": damaged template: not a recorded template");
+        throw refused("damaged template: not a recorded template", "damaged_template");
     return t;
 }
 
@@ -200,7 +204,10 @@ void ApplyTemplate(const TemplateFile& t, ModuleConfiguration& cfg, Environment&
     const std::optional<tduomenys> bytes = t.bytes;
     const TemplateOutcome outcome =
         LoadTemplateBytes(t.kind, cfg, bytes, env.ctx, env.languageNames, t.name);
-    if (!outcome.ok) throw CliError(t.name + ": " + TemplateErrorText(outcome.error));
+    if (!outcome.ok)
+        throw CliError(t.name + ": " + TemplateErrorText(outcome.error))
+            .As("damaged_template")
+            .About(t.name);
     if (outcome.languageIndex >= 0) Languages().SelectLanguageIndex(outcome.languageIndex);
 }
 
@@ -227,14 +234,16 @@ void CheckOutputName(const std::string& file) {
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec))
-        throw CliError(file + ": its folder does not exist");
-    if (fs::is_directory(file, ec)) throw CliError(file + ": a folder, not a file");
+        throw CliError(file + ": its folder does not exist").As("file").About(file);
+    if (fs::is_directory(file, ec))
+        throw CliError(file + ": a folder, not a file").As("file").About(file);
 }
 
 void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env, bool quiet) {
     const Error error = SaveTemplateFile(file, cfg, env.ctx, CurrentLanguageName());
-    if (error.kind == ErrorKind::CannotWrite) throw CliError(file + ": " + error.detail);
-    if (error) throw CliError(file + ": not saved: " + TemplateErrorText(error));
+    if (error.kind == ErrorKind::CannotWrite)
+        throw CliError(file + ": " + error.detail).As("file").About(file);
+    if (error) throw CliError(file + ": not saved: " + TemplateErrorText(error)).As("not_saved");
     if (!quiet)
         std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)),
                      PrintableUtf8(file).c_str());
@@ -261,8 +270,10 @@ std::string HexBytes(const tduomenys& b) {
 void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size_t compared,
                         bool showSecrets, std::vector<std::string>* differed = nullptr) {
     if (mismatches.empty()) return;
+    std::vector<std::string> names;
     for (const RecordMismatch& m : mismatches) {
-        if (differed) differed->push_back(RecordName(m.writeCode, m.key));
+        names.push_back(RecordName(m.writeCode, m.key));
+        if (differed) differed->push_back(names.back());
         std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
         if (!m.read)
             line += "the module gave no answer to its read";
@@ -272,8 +283,10 @@ void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size
             line += "wrote " + HexBytes(m.written) + ", reads back " + HexBytes(*m.read);
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    throw CliError("Verification failed: " + std::to_string(mismatches.size()) + " of " +
-                   std::to_string(compared) + " written records read back differently");
+    CliError failed("Verification failed: " + std::to_string(mismatches.size()) + " of " +
+                    std::to_string(compared) + " written records read back differently");
+    failed.differed = std::move(names);
+    throw failed.As("verification_failed");
 }
 
 // Applying a template and planning its write touch the current language: one station at a time.
@@ -293,7 +306,8 @@ std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     lock.unlock();
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+            .As("refused_by_checks");
     std::size_t compared = 0;
     const auto mismatches = session.WriteAndVerify(*plan.plan, cfg, kSendControlMask, &compared);
     if (comparedOut) *comparedOut = compared;
@@ -301,16 +315,22 @@ std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
     return compared;
 }
 
-// Prints the settings that differ between two configurations, one "[page] key: a -> b" line
-// each; returns how many differ.
-std::size_t PrintDifferences(const ModuleConfiguration& a, const ModuleConfiguration& b,
-                             Environment& env, bool showSecrets) {
+// The settings that differ between two configurations.
+std::vector<DumpDifference> Differences(const ModuleConfiguration& a, const ModuleConfiguration& b,
+                                        Environment& env, bool showSecrets) {
     std::vector<DumpLine> sides[2] = {DumpConfiguration(a, env.ctx), DumpConfiguration(b, env.ctx)};
     // The identity is no setting: a recorded template carries a stand-in one.
     for (std::vector<DumpLine>& side : sides)
         std::erase_if(side,
                       [](const DumpLine& l) { return l.page == "Module" && l.key != "work-mode"; });
-    const auto differences = DiffDumps(sides[0], sides[1], showSecrets);
+    return DiffDumps(sides[0], sides[1], showSecrets);
+}
+
+// Prints the settings that differ between two configurations, one "[page] key: a -> b" line
+// each; returns how many differ.
+std::size_t PrintDifferences(const ModuleConfiguration& a, const ModuleConfiguration& b,
+                             Environment& env, bool showSecrets) {
+    const auto differences = Differences(a, b, env, showSecrets);
     for (const DumpDifference& d : differences)
         PrintOut("[%s] %s: %s -> %s\n", d.page.c_str(), d.key.c_str(), d.a.c_str(), d.b.c_str());
     return differences.size();
@@ -328,7 +348,17 @@ int DryRun(const Options& o, const TemplateFile& file, Environment& env, Progres
     ApplyTemplate(file, cfg, env, FactsOf(s.Link()));
     env.ctx.link = FactsOf(s.Link());
     const PlanResult plan = SendAllSettings(cfg, env.ctx);
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+            .As("refused_by_checks");
+    if (o.json) {
+        const auto changes = Differences(module, cfg, env, o.showSecrets);
+        json::Emit({{"serial", json::Text(s.Link().SerialNumber())},
+                    {"dry_run", true},
+                    {"requests", static_cast<qint64>(plan.plan->RequestCount())},
+                    {"count", static_cast<qint64>(changes.size())},
+                    {"differences", json::Differences(changes)}});
+        return kExitOk;
+    }
     const std::size_t changed = PrintDifferences(module, cfg, env, o.showSecrets);
     PrintOut(
         "%s: the write would send %zu requests and change %zu setting%s; nothing was "
@@ -344,6 +374,19 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
     TKRD2& l = s.Link();
+    s.SaveSimulatorState();
+    if (o.json) {
+        json::Emit({{"module_type", json::Text(l.ProductName())},
+                    {"serial", json::Text(l.SerialNumber())},
+                    {"release", json::Text(l.ReleaseNumber())},
+                    {"firmware_version", l.FirmwareVersion()},
+                    {"firmware_letter", json::Text(l.FirmwareLetter())},
+                    {"firmware", json::Text(std::to_string(l.FirmwareVersion()) + l.FirmwareLetter())},
+                    {"password_required", s.PasswordAskedOnConnect()},
+                    {"gprs_locked", l.Locked()},
+                    {"gprs_unlocked", !l.Locked() && s.LockedOnConnect()}});
+        return kExitOk;
+    }
     PrintOut("Module type: %s\n", l.ProductName().c_str());
     PrintOut("Serial number: %s\n", l.SerialNumber().c_str());
     PrintOut("Release number: %s\n", l.ReleaseNumber().c_str());
@@ -354,7 +397,6 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     PrintOut("GPRS settings locked: %s\n", l.Locked()            ? "yes"
                                            : s.LockedOnConnect() ? "no (unlocked)"
                                                                  : "no");
-    s.SaveSimulatorState();
     return kExitOk;
 }
 
@@ -367,15 +409,31 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     ModuleConfiguration cfg = NewConfiguration();
     s.ReadAll(cfg);
     s.SaveSimulatorState();
+    const QString serial = json::Text(s.Link().SerialNumber());
+    if (print && o.json) {
+        QJsonObject document = json::Settings(DumpConfiguration(cfg, env.ctx), o.showSecrets);
+        document.insert("serial", serial);
+        document.insert("firmware", json::Text(std::to_string(s.Link().FirmwareVersion()) +
+                                               s.Link().FirmwareLetter()));
+        json::Emit(document);
+        return kExitOk;
+    }
     if (print) {
         const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
         WriteOut(text);
         return kExitOk;
     }
     if (s.Link().Locked())
-        throw CliError("Module locked: its GPRS settings are locked, no template is saved");
+        throw CliError("Module locked: its GPRS settings are locked, no template is saved")
+            .As("locked");
     env.ctx.link = FactsOf(s.Link());
     SaveTemplate(out, cfg, env, o.quiet);
+    if (o.json)
+        json::Emit({{"serial", serial},
+                    {"saved", json::Text(out)},
+                    {"template_kind", KindForFileName(out) == TemplateKind::Recorded
+                                          ? "recorded"
+                                          : "configuration"}});
     return kExitOk;
 }
 
@@ -403,6 +461,7 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
         bool tried = false;
         bool interrupted = false;
         std::string line;
+        std::string errorKind;  // --json: the kind of the failure
         try {
             progress.Note("Waiting for a module (Ctrl+C ends)...");
             s.Connect(true, true);
@@ -431,25 +490,29 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
                    (serial.empty() ? std::string("(unknown module)") : PrintableUtf8(serial)) +
                    ": FAILED: " + PrintableUtf8(e.what());
             entry.reason = e.what();
+            errorKind = e.kind;
         } catch (const Interrupted&) {
             // Stopped with a module on its link: it counts as failed, its write may be partial.
             if (!tried) break;
             interrupted = true;
             entry.reason = "interrupted (Ctrl+C) before it was verified";
+            errorKind = "interrupted";
             line = "[" + (station.empty() ? std::string("-") : PrintableUtf8(station)) + "] " +
                    PrintableUtf8(serial) + ": FAILED: " + entry.reason;
         }
         {
             std::lock_guard lock(batch.mutex);
             ++(entry.verified ? batch.verified : batch.failed);
-            PrintOut("%s\n", line.c_str());
+            entry.station = PrintableUtf8(station);
+            entry.serial = PrintableUtf8(serial);
+            if (entry.time.empty())
+                entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            if (o.json)
+                json::Emit(json::ProvisionedModule(entry, errorKind));
+            else
+                PrintOut("%s\n", line.c_str());
             FlushOut();
             if (batch.record && (tried || !serial.empty())) {
-                entry.station = PrintableUtf8(station);
-                entry.serial = PrintableUtf8(serial);
-                if (entry.time.empty())
-                    entry.time =
-                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
                 std::string error;
                 if (!batch.record->Append(entry, error))
                     std::fprintf(stderr, "krd5: record %s\n", PrintableUtf8(error).c_str());
@@ -484,8 +547,11 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
         if (!record->Open(*o.record, error)) throw CliError("record " + error);
         batch.record = record.get();
     }
-    PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(), batch.sha.c_str());
-    FlushOut();
+    if (!o.json) {
+        PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(),
+                 batch.sha.c_str());
+        FlushOut();
+    }
     if (o.stations <= 1) {
         ModuleConnection s(o, env.ctx, progress);
         RunStation(s, o, env, progress, batch);
@@ -524,8 +590,16 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
             delete t;
         }
     }
-    PrintOut("Summary: %d modules, %d written and verified, %d failed\n",
-             batch.verified + batch.failed, batch.verified, batch.failed);
+    if (o.json)
+        json::Emit({{"type", "summary"},
+                    {"template", json::Text(file.name)},
+                    {"template_sha256", json::Text(batch.sha)},
+                    {"modules", batch.verified + batch.failed},
+                    {"verified", batch.verified},
+                    {"failed", batch.failed}});
+    else
+        PrintOut("Summary: %d modules, %d written and verified, %d failed\n",
+                 batch.verified + batch.failed, batch.verified, batch.failed);
     FlushOut();
     return batch.failed == 0 ? kExitOk : kExitFailure;
 }
@@ -552,6 +626,13 @@ int Write(const Options& o, Environment& env, Progress& progress) {
     }
     s.SaveSimulatorState();
     progress.Note(std::to_string(s.LastWriteRequests()) + " requests sent");
+    if (o.json) {
+        json::Emit({{"serial", json::Text(s.Link().SerialNumber())},
+                    {"verified", true},
+                    {"records", static_cast<qint64>(compared)},
+                    {"requests", s.LastWriteRequests()}});
+        return kExitOk;
+    }
     PrintOut("%s: written and verified (%zu records)\n", s.Link().SerialNumber().c_str(), compared);
     return kExitOk;
 }
@@ -572,7 +653,8 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
     }
     env.ctx.link = FactsOf(s.Link());
     PlanResult plan = FactoryDefault(cfg, env.ctx);
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error));
+    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+            .As("refused_by_checks");
     std::size_t compared = 0;
     try {
         const auto mismatches =
@@ -591,6 +673,15 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
 int Dump(const Options& o, Environment& env) {
     ModuleConfiguration cfg = NewConfiguration();
     OpenTemplate(o.files[0], cfg, env);
+    if (o.json) {
+        QJsonObject document = json::Settings(DumpConfiguration(cfg, env.ctx), o.showSecrets);
+        document.insert("file", json::Text(o.files[0]));
+        document.insert("template_kind", KindForFileName(o.files[0]) == TemplateKind::Recorded
+                                             ? "recorded"
+                                             : "configuration");
+        json::Emit(document);
+        return kExitOk;
+    }
     const std::string text = FormatDump(DumpConfiguration(cfg, env.ctx), o.showSecrets);
     WriteOut(text);
     return kExitOk;
@@ -618,6 +709,16 @@ int Diff(const Options& o, Environment& env, Progress& progress) {
         if (!useModule) sides[i] = NewConfiguration();
         if (f != "-")
             OpenTemplate(f, sides[i], env, useModule ? FactsOf(session->Link()) : LinkFacts{});
+    }
+    if (o.json) {
+        const auto differences = Differences(sides[0], sides[1], env, o.showSecrets);
+        QJsonObject document{{"a", json::Text(o.files[0])},
+                             {"b", json::Text(o.files[1])},
+                             {"count", static_cast<qint64>(differences.size())},
+                             {"differences", json::Differences(differences)}};
+        if (session) document.insert("serial", json::Text(session->Link().SerialNumber()));
+        json::Emit(document);
+        return differences.empty() ? kExitOk : kExitFailure;
     }
     return PrintDifferences(sides[0], sides[1], env, o.showSecrets) ? kExitFailure : kExitOk;
 }
@@ -689,8 +790,15 @@ int UpdateCheck(const Options& o, Environment& env, Progress& progress) {
 
 int RunCommand(const Options& given) {
     Progress progress(given.quiet);
+    ForgetModuleSerial();
+    // With --json a failure is one JSON object on standard output too.
+    const auto failed = [&](const std::string& kind, const std::string& message) {
+        if (given.json) json::Emit(json::Error(kind, message));
+    };
     try {
         Options o = given;
+        // A script is never asked on the terminal.
+        if (o.json) o.noPasswordPrompt = true;
         if (o.passwordFile) o.password = ReadPasswordFrom(*o.passwordFile);
         Environment env = LoadEnvironment(o);
         const std::string& c = o.command;
@@ -706,6 +814,7 @@ int RunCommand(const Options& given) {
         throw CliError("unknown command " + c, kExitUsage);
     } catch (const CliError& e) {
         progress.Finish();
+        if (given.json) json::Emit(json::Error(e, given.command));
         FlushOut();
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         if (e.exitCode == kExitUsage)
@@ -713,6 +822,7 @@ int RunCommand(const Options& given) {
         return e.exitCode;
     } catch (const Interrupted&) {
         progress.Finish();
+        failed("interrupted", "interrupted");
         std::fprintf(stderr, "krd5: interrupted\n");
         return kExitFailure;
     } catch (const StandardOutputLost&) {
@@ -720,12 +830,14 @@ int RunCommand(const Options& given) {
         return kExitFailure;  // the line comes from FinishOutput
     } catch (const std::bad_alloc&) {
         progress.Finish();
+        failed("out_of_memory", "out of memory");
         FlushOut();
         std::fprintf(stderr, "krd5: out of memory; close other programs and try again\n");
         return kExitFailure;
     } catch (const std::exception& e) {
         // Whatever else went wrong is one line too, never an abort.
         progress.Finish();
+        failed("failure", e.what());
         FlushOut();
         std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e.what()).c_str());
         return kExitFailure;
@@ -738,6 +850,11 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
     ParseResult parsed = ParseCommandLine(args);
     Options& o = parsed.options;
     if (!parsed.error.empty()) {
+        if (o.json) {
+            QJsonObject error = json::Error("usage", parsed.error);
+            error.insert("help", json::Text(HelpHint(o.command)));
+            json::Emit(error);
+        }
         std::fprintf(stderr, "krd5: %s\nTry \"%s\".\n", PrintableUtf8(parsed.error).c_str(),
                      HelpHint(o.command).c_str());
         return kExitUsage;

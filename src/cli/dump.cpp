@@ -48,7 +48,7 @@ std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a,
     for (const DumpLine& l : a) {
         auto it = byKey.find({l.page, l.key});
         if (it == byKey.end()) {
-            out.push_back({l.page, l.key, ShownValue(l, showSecrets), "(none)"});
+            out.push_back({l.page, l.key, ShownValue(l, showSecrets), "(none)", l.secret});
             continue;
         }
         const DumpLine& r = *it->second;
@@ -56,11 +56,11 @@ std::vector<DumpDifference> DiffDumps(const std::vector<DumpLine>& a,
         if (l.value == r.value) continue;
         std::string va = ShownValue(l, showSecrets), vb = ShownValue(r, showSecrets);
         if (va == vb) vb += " (differs)";
-        out.push_back({l.page, l.key, va, vb});
+        out.push_back({l.page, l.key, va, vb, l.secret || r.secret});
     }
     for (const DumpLine& r : b)
         if (byKey.count({r.page, r.key}))
-            out.push_back({r.page, r.key, "(none)", ShownValue(r, showSecrets)});
+            out.push_back({r.page, r.key, "(none)", ShownValue(r, showSecrets), r.secret});
     return out;
 }
 

@@ -31,6 +31,7 @@ struct DumpDifference {
     std::string page;
     std::string key;
     std::string a, b;  // as shown
+    bool secret = false;  // a password, PIN or key
 };
 // Lines whose values differ (compared unmasked), in the order of a; keys only one side has
 // are listed too.

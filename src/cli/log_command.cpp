@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/json_output.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "lang/language.h"
@@ -151,10 +152,20 @@ logs::LogFilter FilterOf(const Options& o) {
 // error that says why comes at the end (FinishOutput).
 class RowPrinter {
   public:
-    explicit RowPrinter(const logs::LogFilter& filter) : filter_(filter) {}
+    // json: a JSON object a row (--json), of the file named with SetFile.
+    explicit RowPrinter(const logs::LogFilter& filter, bool json = false)
+        : filter_(filter), json_(json) {}
+    void SetFile(const std::string& file) { file_ = file; }
+    int Rows() const { return rows_; }
     void Print(const std::vector<logs::LogRow>& rows) {
         for (const logs::LogRow& row : rows) {
             if (!filter_.Shows(row.kind)) continue;
+            ++rows_;
+            if (json_) {
+                json::Emit(json::LogRow(row, file_));
+                if (OutputFailed()) throw StandardOutputLost{};
+                continue;
+            }
             line_.clear();
             AppendRowLine(line_, row);
             line_ += '\n';
@@ -169,19 +180,18 @@ class RowPrinter {
 
   private:
     const logs::LogFilter& filter_;
+    bool json_;
+    std::string file_;
     std::string line_;
+    int rows_ = 0;
 };
 
-void Print(const std::vector<logs::LogRow>& rows, const logs::LogFilter& filter) {
-    RowPrinter printer(filter);
-    printer.Print(rows);
-    printer.Flush();
-}
-
 // One file of a decode: every line is decoded and its rows printed before the next is read.
-// The error line of the file, empty when it was read to its end.
+// The error line of the file, empty when it was read to its end; errorLine: the number of the
+// line it is about (0: none).
 std::string DecodeFile(const std::string& file, logs::EventLogDecoder& decoder, bool fullLog,
-                       RowPrinter& printer) {
+                       RowPrinter& printer, int& errorLine) {
+    errorLine = 0;
     const std::string name = PrintableUtf8(file);
     logs::SavedLogReader reader(file, Secrets().logPassPhrase);
     if (reader.OpenError() != FileError::None) {
@@ -203,9 +213,11 @@ std::string DecodeFile(const std::string& file, logs::EventLogDecoder& decoder, 
             case logs::SavedLogReader::Next::End:
                 return {};
             case logs::SavedLogReader::Next::NotHex:
+                errorLine = reader.LineNumber();
                 return name + ": line " + std::to_string(reader.LineNumber()) + ": " +
                        Shown(reader.Error()) + notSaved;
             case logs::SavedLogReader::Next::TooLong:
+                errorLine = reader.LineNumber();
                 return name + ": line " + std::to_string(reader.LineNumber()) + ": longer than " +
                        std::to_string(logs::kLongestSavedLogLine / 1024) + " KiB" + notSaved;
             case logs::SavedLogReader::Next::ReadFailed:
@@ -220,16 +232,31 @@ int Decode(const Options& o) {
     logs::EventLogDecoder decoder(LanguageTexts());
     decoder.MaskAccessCodes(o.maskCodes);
     decoder.ShowOnly(filter);
-    RowPrinter printer(filter);
+    RowPrinter printer(filter, o.json);
     int exitCode = kExitOk;
+    int failedFiles = 0;
     for (std::size_t i = 1; i < o.files.size(); ++i) {
-        const std::string error = DecodeFile(o.files[i], decoder, o.fullLog, printer);
+        int line = 0;
+        printer.SetFile(o.files[i]);
+        const std::string error = DecodeFile(o.files[i], decoder, o.fullLog, printer, line);
         printer.Flush();
         if (error.empty()) continue;
         exitCode = kExitFailure;
+        ++failedFiles;
+        if (o.json) {
+            QJsonObject failure = json::Error("log_file", error);
+            failure.insert("file", json::Text(o.files[i]));
+            if (line > 0) failure.insert("line", line);
+            json::Emit(failure);
+        }
         std::fprintf(stderr, "krd5: %s\n", error.c_str());
         std::fflush(stderr);
     }
+    if (o.json)
+        json::Emit({{"type", "summary"},
+                    {"files", static_cast<qint64>(o.files.size() - 1)},
+                    {"failed_files", failedFiles},
+                    {"rows", printer.Rows()}});
     return exitCode;
 }
 
@@ -241,6 +268,7 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     logs::EventLogDecoder decoder(LanguageTexts());
     decoder.MaskAccessCodes(o.maskCodes);
     logs::LiveLogs saved;  // named from the start of the fetch
+    RowPrinter printer(filter, o.json);
     int records = 0;
     TimerService& timers = session.Clock().Timers();
     Duration quietSince{0};  // since the request went out or the last record came
@@ -249,7 +277,10 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
         logs::DecodedRecord d = decoder.Decode(payload, true, o.fullLog);
         // Nothing is thrown out of a link event: the wait below ends the command.
         try {
-            if (!outputLost) Print(d.rows, filter);
+            if (!outputLost) {
+                printer.Print(d.rows);
+                printer.Flush();
+            }
         } catch (const StandardOutputLost&) {
             outputLost = true;
         }
@@ -281,15 +312,21 @@ int Fetch(const Options& o, config::ConfigContext& ctx, Progress& progress) {
     link.OnKeybusData = nullptr;
     session.SaveSimulatorState();
     progress.Note(std::to_string(records) + " event-log records");
+    QJsonObject summary{{"type", "summary"}, {"records", records}, {"rows", printer.Rows()}};
     if (o.saveLog) {
         const logs::SaveLogsResult r =
             saved.SaveLogs(logs::DefaultLogFolder(), Secrets().logPassPhrase);
-        if (!r.failed.empty()) throw CliError(r.failed.front().string() + ": " + r.failure);
+        if (!r.failed.empty())
+            throw CliError(r.failed.front().string() + ": " + r.failure)
+                .As("file")
+                .About(r.failed.front().string());
         if (r.written.empty())
             progress.Note("No records: no log file written");
         else if (!o.quiet)
             std::fprintf(stderr, "Saved %s\n", r.written.front().string().c_str());
+        if (!r.written.empty()) summary.insert("saved", json::Text(r.written.front().string()));
     }
+    if (o.json) json::Emit(summary);
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/program_info.h"
+#include "cli/json_output.h"
 #include "cli/log_command.h"
 #include "config/template_files.h"
 #include "sim/module_simulator.h"
@@ -177,6 +178,7 @@ constexpr OptionInfo kOptions[] = {
     {"--trace-secrets", "", OptionValue::None, kEvery},
     {"--help", "-h", OptionValue::None, kEvery},
     {"--version", "", OptionValue::None, kEvery},
+    {"--json", "", OptionValue::None, json::kCommands},
 };
 
 bool TakesValue(const std::string& name) {
@@ -229,6 +231,13 @@ std::optional<SimulatorSpec> ParseFirmware(const std::string& text) {
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    // A command line that asks for JSON gets its usage error as JSON too, wherever it stops.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json")
+            o.json = true;
+        else if (args[i].find('=') == std::string::npos && TakesValue(args[i]))
+            ++i;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         std::optional<std::string> value;
@@ -257,6 +266,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.help = true;
         else if (a == "--version")
             o.version = true;
+        else if (a == "--json")
+            o.json = true;
         else if (a == "-o" || a == "--output")
             o.output = *value;
         else if (a == "--each")
@@ -377,6 +388,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
     if (c == "diff" && o.files[0] == "-" && o.files[1] == "-")
         r.error = "diff compares at most one module (-)";
+    else if (o.json && (" " + std::string(json::kCommands) + " ").find(" " + c + " ") ==
+                           std::string::npos)
+        r.error = "--json is an option of info, read, dump, diff, write and log";
     else if (o.output && c != "read")
         r.error = "-o is an option of read";
     else if (o.each && c != "write")
@@ -423,7 +437,8 @@ std::string CommandHelp(const std::string& command) {
     const auto& commands = Commands();
     auto it = commands.find(command);
     if (it == commands.end()) return {};
-    std::string s = std::string("Usage: ") + it->second.synopsis + "\n\n" + it->second.text;
+    std::string s = std::string("Usage: ") + it->second.synopsis + "\n\n" + it->second.text +
+                    json::Help(command);
     if (it->second.module)
         s += "\n" + std::string(kCommonOptions);
     else

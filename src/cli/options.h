@@ -42,6 +42,7 @@ struct Options {
     bool traceSecrets = false;  // --trace-secrets: the trace shows passwords, PINs and keys too
     bool help = false;
     bool version = false;  // --version
+    bool json = false;     // --json: JSON documents on standard output for scripts
     std::optional<SimulatorSpec> simulator;
     std::string simulatorState;
     int simulatorModules = 0;  // --each with the simulator: modules plugged in one after another

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+thread_local std::string t_lastSerial;
 
 extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
@@ -74,6 +75,13 @@ void InstallInterruptHandler() {
 
 bool InterruptRequested() {
     return g_interrupted != 0;
+}
+
+const std::string& LastModuleSerial() {
+    return t_lastSerial;
+}
+void ForgetModuleSerial() {
+    t_lastSerial.clear();
 }
 
 std::string TraceLine(bool written, const tduomenys& data, bool showSecrets) {
@@ -234,7 +242,9 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
             std::string error;
             stateFile_ = sim::SimulatorStateFile::Open(options_.simulatorState, *simulator_, error);
             if (!stateFile_)
-                throw CliError("simulator state " + options_.simulatorState + ": " + error);
+                throw CliError("simulator state " + options_.simulatorState + ": " + error)
+                    .As("file")
+                    .About(options_.simulatorState);
         }
         transport = simulator_.get();
     } else {
@@ -278,7 +288,8 @@ std::string ModuleConnection::ModuleName() const {
 
 void ModuleConnection::RequireConnected() {
     if (!link_->Connected())
-        throw CliError("The module went away (unplugged or no longer answering on USB)");
+        throw CliError("The module went away (unplugged or no longer answering on USB)")
+            .As("module_lost");
 }
 
 void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
@@ -303,11 +314,14 @@ void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
         if (hid_ && hid_->lastProblem() == hid::HidTransport::ClaimProblem::InUse)
             throw CliError(
                 "The KRD5 module stayed in use by another program: close that program (the "
-                "configurator or another krd5) and run this command again");
-        if (!e.empty()) throw CliError(e);
+                "configurator or another krd5) and run this command again")
+                .As("module_in_use");
+        if (!e.empty()) throw CliError(e).As("no_module");
         if (!found || !link_->Connected())
-            throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)");
+            throw CliError("No KRD5 module found: plug the module in by USB (or use --simulator)")
+                .As("no_module");
     }
+    t_lastSerial = link_->SerialNumber();
     // The connection sequence follows the link: the PC's hour, 100 ms later the password
     // check, a login for as long as the module asks for its password.
     using State = config::ModuleSession::State;
@@ -326,7 +340,8 @@ void ModuleConnection::Connect(bool waitForever, bool needUnlocked) {
         if (sequence_->state() != State::WantsPassword) break;
         sequence_->GivePassword(AskUsbPassword());
     }
-    if (!sequence_->LoggedIn()) throw CliError("The module stopped answering while logging in");
+    if (!sequence_->LoggedIn())
+        throw CliError("The module stopped answering while logging in").As("module_lost");
     connectionUsed_ = sequence_->Connections();
     passwordAsked_ = sequence_->PasswordAsked();
     lockedOnConnect_ = sequence_->LockedOnConnect() || link_->Locked();
@@ -344,11 +359,13 @@ std::string UsbPasswordBytes(const std::string& utf8) {
     const config::TextRefusal& r = *entry.refusal;
     if (r.reason == config::TextRefusal::Reason::TooLong)
         throw CliError("The USB password is too long: the module keeps at most " +
-                       std::to_string(r.limit) + " characters");
+                       std::to_string(r.limit) + " characters")
+            .As("bad_password");
     throw CliError("The USB password cannot hold the character " +
                    config::DescribeCharacterUtf8(r.character) +
                    " in the current language's code page (choose the language the password was "
-                   "set in with --language)");
+                   "set in with --language)")
+        .As("bad_password");
 }
 }  // namespace
 
@@ -359,13 +376,17 @@ std::string ModuleConnection::AskUsbPassword() {
     } else if (StdinIsTerminal() && !options_.noPasswordPrompt) {
         if (passwordTried_) progress_.Note("Wrong USB password.");
         std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
-        if (!typed) throw CliError("The module asks for its USB password and none was given");
+        if (!typed)
+            throw CliError("The module asks for its USB password and none was given")
+                .As("password_required");
         password = *typed;
     } else if (passwordTried_) {
-        throw CliError("Wrong USB password: the module still asks for its password");
+        throw CliError("Wrong USB password: the module still asks for its password")
+            .As("wrong_password");
     } else {
         throw CliError(std::string("The module asks for its USB password: give it with ") +
-                       kPasswordForms);
+                       kPasswordForms)
+            .As("password_required");
     }
     passwordTried_ = true;
     return UsbPasswordBytes(password);
@@ -375,13 +396,15 @@ void ModuleConnection::UnlockGprs() {
     if (!options_.password)
         throw CliError(std::string("The module's GPRS settings are locked: give their password "
                                    "with ") +
-                       kPasswordForms + " to unlock them");
+                       kPasswordForms + " to unlock them")
+            .As("locked");
     using Unlock = config::ModuleSession::Unlock;
     sequence_->UnlockGprs(UsbPasswordBytes(*options_.password));
     WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); }, -1);
     RequireConnected();
     if (sequence_->unlock() != Unlock::Unlocked)
-        throw CliError("Module locked: the password did not unlock its GPRS settings");
+        throw CliError("Module locked: the password did not unlock its GPRS settings")
+            .As("locked");
 }
 
 void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
@@ -392,7 +415,8 @@ void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
     WaitFor([&] { return sequence_->state() != State::Reading; }, -1);
     RequireConnected();
     if (sequence_->state() != State::Ready)
-        throw CliError("The module stopped answering: the read of every setting failed");
+        throw CliError("The module stopped answering: the read of every setting failed")
+            .As("module_lost");
     WaitFor([this] { return link_->QueueIdle() || !link_->Connected(); }, kStallMs);
     progress_.Finish();
 }
@@ -425,9 +449,10 @@ std::vector<RecordMismatch> ModuleConnection::WriteAndVerify(const config::Write
         },
         -1);
     if (stalled && !finished->has_value())
-        throw CliError("The module stopped answering during the write");
+        throw CliError("The module stopped answering during the write").As("module_lost");
     RequireConnected();
-    if (!**finished) throw CliError("The write was cut off: the module went away");
+    if (!**finished)
+        throw CliError("The write was cut off: the module went away").As("module_lost");
     lastWriteRequests_ = requestsWritten_ - start;
     progress_.Finish();
 
@@ -502,7 +527,9 @@ void ModuleConnection::SaveSimulatorState() {
     if (!stateFile_) return;
     std::string error;
     if (!stateFile_->Save(error))
-        throw CliError("simulator state " + options_.simulatorState + ": " + error);
+        throw CliError("simulator state " + options_.simulatorState + ": " + error)
+            .As("file")
+            .About(options_.simulatorState);
 }
 
 }  // namespace krd5::cli

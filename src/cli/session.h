@@ -44,7 +44,28 @@ struct CliError : std::runtime_error {
     explicit CliError(const std::string& line, int code = kExitFailure)
         : std::runtime_error(line), exitCode(code) {}
     int exitCode;
+    // What a script is told besides the line (--json): the kind of failure (empty: "usage" for
+    // a usage error, "failure" otherwise), the file and line it is about, and the records that
+    // read back differently.
+    std::string kind;
+    std::string file;
+    int fileLine = 0;
+    std::vector<std::string> differed;
+
+    CliError& As(std::string k) {
+        kind = std::move(k);
+        return *this;
+    }
+    CliError& About(std::string f, int lineNumber = 0) {
+        file = std::move(f);
+        fileLine = lineNumber;
+        return *this;
+    }
 };
+// The serial number of the module this thread's command last connected to; empty before the
+// first connection (a failure names the module it happened on).
+const std::string& LastModuleSerial();
+void ForgetModuleSerial();
 // Ctrl+C or a termination signal arrived while waiting.
 struct Interrupted : std::exception {};
 

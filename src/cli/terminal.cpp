@@ -172,14 +172,20 @@ std::string ReadPasswordFrom(const std::string& file) {
             bytes.append(buffer, static_cast<std::size_t>(n));
             if (bytes.find('\n') != std::string::npos) break;
         }
-        if (bytes.empty()) throw CliError("--password -: standard input gave no password");
+        if (bytes.empty())
+            throw CliError("--password -: standard input gave no password").As("bad_password");
     } else {
         FileBytes read = ReadFileBytes(file, kPasswordFileLimit);
         if (!read)
             throw CliError("--password-file " + file + ": " +
-                           FileErrorText(read.error, kPasswordFileLimit));
+                           FileErrorText(read.error, kPasswordFileLimit))
+                .As("file")
+                .About(file);
         bytes.assign(read.bytes.begin(), read.bytes.end());
-        if (bytes.empty()) throw CliError("--password-file " + file + ": empty file, no password");
+        if (bytes.empty())
+            throw CliError("--password-file " + file + ": empty file, no password")
+                .As("bad_password")
+                .About(file);
     }
     bytes = bytes.substr(0, bytes.find('\n'));
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
