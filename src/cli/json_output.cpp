@@ -155,16 +155,16 @@ QJsonObject LogRow(const logs::LogRow& row, const std::string& file) {
     QJsonObject o{{"type", "row"}};
     Insert(o, "file", file);
     // A time read from a file may hold any byte: Latin-1, as the text output shows it.
-    o.insert("time", QString::fromLatin1(row.dateTime.data(),
-                                         static_cast<qsizetype>(row.dateTime.size())));
+    o.insert("time",
+             QString::fromLatin1(row.dateTime.data(), static_cast<qsizetype>(row.dateTime.size())));
     o.insert("entry", QString::fromStdU16String(row.entry));
     o.insert("data", QString::fromStdU16String(row.data));
     QJsonValue box = QJsonValue::Null;
     if (const auto b = logs::BoxOfKind(row.kind))
         for (const logs::LogBoxInfo& info : logs::LogBoxes())
             if (info.box == *b)
-                box = QString::fromLatin1(info.name.data(),
-                                          static_cast<qsizetype>(info.name.size()));
+                box =
+                    QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size()));
     o.insert("box", box);
     return o;
 }
