@@ -55,9 +55,15 @@ add_custom_command(
   COMMAND ${KRD5_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${doc_dir}/changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   COMMENT "Compressing the package's changelog")
-add_custom_target(krd5_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
+# What krd5 --json prints, which its help and manual page point to.
+add_custom_command(
+  OUTPUT ${doc_dir}/krd5-json.md.gz
+  COMMAND ${KRD5_GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/krd5-json.md > ${doc_dir}/krd5-json.md.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/krd5-json.md
+  COMMENT "Compressing the description of krd5's JSON output")
+add_custom_target(krd5_package_doc ALL DEPENDS ${doc_dir}/changelog.gz ${doc_dir}/krd5-json.md.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_dir}/changelog.gz
-        DESTINATION share/doc/${KRD5_PACKAGE_NAME})
+        ${doc_dir}/krd5-json.md.gz DESTINATION share/doc/${KRD5_PACKAGE_NAME})
 
 # An installed program folder is marked, so the programs never write their settings into it
 # (not even when run as root, who may).

@@ -249,9 +249,9 @@ std::string Help(const std::string& command) {
         "           --password TEXT, --password - or --password-file FILE); the same exit code.\n"
         "           A failure is one object {\"type\": \"error\", \"kind\", \"message\"} with "
         "\"file\",\n"
-        "           \"line\" and \"serial\" where known (krd5-json.md in the documentation "
-        "tells\n"
-        "           every key). Printed:\n";
+        "           \"line\" and \"serial\" where known; krd5-json.md (the package's "
+        "documentation\n"
+        "           folder, /usr/share/doc/krd5loader) tells every key and kind. Printed:\n";
     std::string_view shape = it->second;
     while (!shape.empty()) {
         const std::size_t end = shape.find('\n');

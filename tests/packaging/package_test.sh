@@ -75,6 +75,7 @@ expected=(
   "./usr/share/icons/hicolor/48x48/apps/krd5loader-lexitor.png"
   "./usr/share/doc/krd5loader/copyright"
   "./usr/share/doc/krd5loader/changelog.gz"
+  "./usr/share/doc/krd5loader/krd5-json.md.gz"
   "./usr/share/man/man1/KRD5Loader.1.gz"
   "./usr/share/man/man1/Lexitor.1.gz"
   "./usr/share/man/man1/krd5.1.gz"
