@@ -579,6 +579,11 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
                     RunStation(s, mine, own, quiet, batch);
                 } catch (const std::exception& e) {
                     std::lock_guard lock(batch.mutex);
+                    if (o.json) {
+                        QJsonObject failure = json::Error("failure", e.what());
+                        failure.insert("station", i + 1);
+                        json::Emit(failure);
+                    }
                     std::fprintf(stderr, "krd5: station %d: %s\n", i + 1,
                                  PrintableUtf8(e.what()).c_str());
                 }
@@ -847,14 +852,11 @@ int RunCommand(const Options& given) {
 int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
                    const std::string& programFolder,
                    std::function<void(sim::ModuleSimulator&)> onSimulatedModule) {
+    ForgetModuleSerial();
     ParseResult parsed = ParseCommandLine(args);
     Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        if (o.json) {
-            QJsonObject error = json::Error("usage", parsed.error);
-            error.insert("help", json::Text(HelpHint(o.command)));
-            json::Emit(error);
-        }
+        if (o.json) json::Emit(json::Error(CliError(parsed.error, kExitUsage), o.command));
         std::fprintf(stderr, "krd5: %s\nTry \"%s\".\n", PrintableUtf8(parsed.error).c_str(),
                      HelpHint(o.command).c_str());
         return kExitUsage;
@@ -862,6 +864,9 @@ int RunCommandLine(const std::vector<std::string>& args, WaitClock* clock,
     if (o.help) {
         const std::string text = o.command.empty() ? UsageText() : CommandHelp(o.command);
         if (text.empty()) {
+            if (o.json)
+                json::Emit(json::Error(
+                    CliError("unknown command \"" + o.command + "\"", kExitUsage), o.command));
             std::fprintf(stderr, "krd5: unknown command \"%s\"\nTry \"krd5 --help\".\n",
                          PrintableUtf8(o.command).c_str());
             return kExitUsage;
