@@ -130,6 +130,10 @@ bool IsTemplateName(const std::string& file) {
 const char* KindName(TemplateKind kind) {
     return kind == TemplateKind::Recorded ? "recorded template" : "configuration template";
 }
+// The kind as --json names it.
+const char* KindKey(TemplateKind kind) {
+    return kind == TemplateKind::Recorded ? "recorded" : "configuration";
+}
 
 bool Printable(const std::string& s) {
     if (s.empty()) return false;
@@ -187,9 +191,10 @@ TemplateFile ReadTemplate(const std::string& file) {
         t.bytes.size() >= kRecordedTemplateMagic.size() &&
         std::equal(kRecordedTemplateMagic.begin(), kRecordedTemplateMagic.end(), t.bytes.begin());
     if (t.kind == TemplateKind::Configuration && magic)
-        throw refused("a recorded template under a configuration template's name (.tpl); name it "
-                      ".mpf",
-                      "damaged_template");
+        throw refused(
+            "a recorded template under a configuration template's name (.tpl); name it "
+            ".mpf",
+            "damaged_template");
     if (t.kind == TemplateKind::Recorded && !magic)
         throw refused("damaged template: not a recorded template", "damaged_template");
     return t;
@@ -306,7 +311,8 @@ std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     lock.unlock();
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+    if (!plan.ok())
+        throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
             .As("refused_by_checks");
     std::size_t compared = 0;
     const auto mismatches = session.WriteAndVerify(*plan.plan, cfg, kSendControlMask, &compared);
@@ -348,7 +354,8 @@ int DryRun(const Options& o, const TemplateFile& file, Environment& env, Progres
     ApplyTemplate(file, cfg, env, FactsOf(s.Link()));
     env.ctx.link = FactsOf(s.Link());
     const PlanResult plan = SendAllSettings(cfg, env.ctx);
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+    if (!plan.ok())
+        throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
             .As("refused_by_checks");
     if (o.json) {
         const auto changes = Differences(module, cfg, env, o.showSecrets);
@@ -376,15 +383,16 @@ int Info(const Options& o, Environment& env, Progress& progress) {
     TKRD2& l = s.Link();
     s.SaveSimulatorState();
     if (o.json) {
-        json::Emit({{"module_type", json::Text(l.ProductName())},
-                    {"serial", json::Text(l.SerialNumber())},
-                    {"release", json::Text(l.ReleaseNumber())},
-                    {"firmware_version", l.FirmwareVersion()},
-                    {"firmware_letter", json::Text(l.FirmwareLetter())},
-                    {"firmware", json::Text(std::to_string(l.FirmwareVersion()) + l.FirmwareLetter())},
-                    {"password_required", s.PasswordAskedOnConnect()},
-                    {"gprs_locked", l.Locked()},
-                    {"gprs_unlocked", !l.Locked() && s.LockedOnConnect()}});
+        json::Emit(
+            {{"module_type", json::Text(l.ProductName())},
+             {"serial", json::Text(l.SerialNumber())},
+             {"release", json::Text(l.ReleaseNumber())},
+             {"firmware_version", l.FirmwareVersion()},
+             {"firmware_letter", json::Text(l.FirmwareLetter())},
+             {"firmware", json::Text(std::to_string(l.FirmwareVersion()) + l.FirmwareLetter())},
+             {"password_required", s.PasswordAskedOnConnect()},
+             {"gprs_locked", l.Locked()},
+             {"gprs_unlocked", !l.Locked() && s.LockedOnConnect()}});
         return kExitOk;
     }
     PrintOut("Module type: %s\n", l.ProductName().c_str());
@@ -431,9 +439,7 @@ int Read(const Options& o, Environment& env, Progress& progress) {
     if (o.json)
         json::Emit({{"serial", serial},
                     {"saved", json::Text(out)},
-                    {"template_kind", KindForFileName(out) == TemplateKind::Recorded
-                                          ? "recorded"
-                                          : "configuration"}});
+                    {"template_kind", KindKey(KindForFileName(out))}});
     return kExitOk;
 }
 
@@ -548,8 +554,7 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
         batch.record = record.get();
     }
     if (!o.json) {
-        PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(),
-                 batch.sha.c_str());
+        PrintOut("Template %s: SHA-256 %s\n", PrintableUtf8(file.name).c_str(), batch.sha.c_str());
         FlushOut();
     }
     if (o.stations <= 1) {
@@ -658,7 +663,8 @@ int FactoryDefaultCommand(const Options& o, Environment& env, Progress& progress
     }
     env.ctx.link = FactsOf(s.Link());
     PlanResult plan = FactoryDefault(cfg, env.ctx);
-    if (!plan.ok()) throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
+    if (!plan.ok())
+        throw CliError("Settings refused by the checks: " + PlanErrorText(plan.error))
             .As("refused_by_checks");
     std::size_t compared = 0;
     try {
@@ -681,9 +687,7 @@ int Dump(const Options& o, Environment& env) {
     if (o.json) {
         QJsonObject document = json::Settings(DumpConfiguration(cfg, env.ctx), o.showSecrets);
         document.insert("file", json::Text(o.files[0]));
-        document.insert("template_kind", KindForFileName(o.files[0]) == TemplateKind::Recorded
-                                             ? "recorded"
-                                             : "configuration");
+        document.insert("template_kind", KindKey(KindForFileName(o.files[0])));
         json::Emit(document);
         return kExitOk;
     }

@@ -388,8 +388,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
     if (c == "diff" && o.files[0] == "-" && o.files[1] == "-")
         r.error = "diff compares at most one module (-)";
-    else if (o.json && (" " + std::string(json::kCommands) + " ").find(" " + c + " ") ==
-                           std::string::npos)
+    else if (o.json &&
+             (" " + std::string(json::kCommands) + " ").find(" " + c + " ") == std::string::npos)
         r.error = "--json is an option of info, read, dump, diff, write and log";
     else if (o.output && c != "read")
         r.error = "-o is an option of read";

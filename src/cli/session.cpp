@@ -403,8 +403,7 @@ void ModuleConnection::UnlockGprs() {
     WaitFor([this] { return sequence_->unlock() != Unlock::Unlocking || !link_->Connected(); }, -1);
     RequireConnected();
     if (sequence_->unlock() != Unlock::Unlocked)
-        throw CliError("Module locked: the password did not unlock its GPRS settings")
-            .As("locked");
+        throw CliError("Module locked: the password did not unlock its GPRS settings").As("locked");
 }
 
 void ModuleConnection::ReadAll(config::ModuleConfiguration& cfg) {
