@@ -377,7 +377,10 @@ std::string ModuleConnection::AskUsbPassword() {
         if (passwordTried_) progress_.Note("Wrong USB password.");
         std::optional<std::string> typed = AskPassword("USB password of " + ModuleName() + ": ");
         if (!typed)
-            throw CliError("The module asks for its USB password and none was given")
+            throw CliError(
+                std::string("The module asks for its USB password and none was given: give it "
+                            "with ") +
+                kPasswordForms)
                 .As("password_required");
         password = *typed;
     } else if (passwordTried_) {

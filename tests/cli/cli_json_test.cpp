@@ -559,9 +559,10 @@ TEST_F(CliJsonTest, APasswordIsNeverAskedFor) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const QJsonObject o = Document(r);
     EXPECT_EQ(o["kind"].toString(), "password_required") << r.out;
-    EXPECT_NE(
-        o["message"].toString().indexOf("--password TEXT, --password - or --password-file FILE"),
-        -1)
+    // Not asked and refused ("... none was given"): never asked.
+    EXPECT_EQ(o["message"].toString(),
+              "The module asks for its USB password: give it with --password TEXT, --password - "
+              "or --password-file FILE")
         << r.out;
     EXPECT_EQ(o["serial"].toString(), "KRD5000123");
 }
