@@ -279,7 +279,7 @@ void ReportVerification(const std::vector<RecordMismatch>& mismatches, std::size
     for (const RecordMismatch& m : mismatches) {
         names.push_back(RecordName(m.writeCode, m.key));
         if (differed) differed->push_back(names.back());
-        std::string line = "  " + RecordName(m.writeCode, m.key) + ": ";
+        std::string line = "  " + names.back() + ": ";
         if (!m.read)
             line += "the module gave no answer to its read";
         else if (CarriesSecret(m.writeCode) && !showSecrets)
@@ -550,7 +550,8 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
     if (o.record) {
         record = std::make_unique<ProvisionRecord>();
         std::string error;
-        if (!record->Open(*o.record, error)) throw CliError("record " + error);
+        if (!record->Open(*o.record, error))
+            throw CliError("record " + error).As("file").About(*o.record);
         batch.record = record.get();
     }
     if (!o.json) {
