@@ -294,6 +294,32 @@ TEST(JsonValue, DifferencesOfOneSideAreNull) {
     EXPECT_TRUE(d[1].toObject()["secret"].toBool());
 }
 
+// What a failure carries besides its line: its kind (by default from the exit code), the
+// records that read back differently, the help of a usage error.
+TEST(JsonValue, AFailureCarriesItsKindAndWhatItIsAbout) {
+    krd5::cli::ForgetModuleSerial();
+    krd5::cli::CliError verification(
+        "Verification failed: 2 of 412 written records read back "
+        "differently");
+    verification.differed = {"APN", "user 1 phone"};
+    const QJsonObject v = krd5::cli::json::Error(verification.As("verification_failed"), "write");
+    EXPECT_EQ(v, (QJsonObject{{"type", "error"},
+                              {"kind", "verification_failed"},
+                              {"message", QString::fromStdString(verification.what())},
+                              {"differed", QJsonArray{"APN", "user 1 phone"}}}));
+    const QJsonObject plain = krd5::cli::json::Error(krd5::cli::CliError("it broke"), "write");
+    EXPECT_EQ(plain["kind"].toString(), "failure");
+    EXPECT_FALSE(plain.contains("help"));
+    const QJsonObject usage =
+        krd5::cli::json::Error(krd5::cli::CliError("bad", krd5::cli::kExitUsage), "write");
+    EXPECT_EQ(usage["kind"].toString(), "usage");
+    EXPECT_EQ(usage["help"].toString(), "krd5 write --help");
+    const QJsonObject line =
+        krd5::cli::json::Error(krd5::cli::CliError("x").As("log_file").About("a.gsl", 7), "log");
+    EXPECT_EQ(line["file"].toString(), "a.gsl");
+    EXPECT_EQ(line["line"].toInt(), 7);
+}
+
 // write --dry-run --json: the changes and the number of requests; the module's state is left
 // byte for byte. The write itself then sends that many requests and is verified.
 TEST_F(CliJsonTest, DryRunAndWriteTellTheRequests) {
