@@ -14,11 +14,13 @@
 #include <mutex>
 
 #include "app/program_info.h"
+#include "cli/command_support.h"
 #include "cli/dump.h"
 #include "cli/json_output.h"
 #include "cli/log_command.h"
 #include "cli/provision_record.h"
 #include "cli/session.h"
+#include "cli/settings_text.h"
 #include "cli/terminal.h"
 #include "cli/update_report.h"
 #include "config/config_templates.h"
@@ -40,11 +42,6 @@ namespace {
 
 constexpr int kPhraseFactoryDefaultQuestion = 24;
 constexpr int kPhraseNoNewerVersion = 411;
-
-struct Environment {
-    ConfigContext ctx;
-    std::vector<std::string> languageNames;
-};
 
 std::string ProgramFolder(const Options& o) {
     return o.programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString()
@@ -171,6 +168,8 @@ struct TemplateFile {
     std::string name;
     TemplateKind kind = TemplateKind::Configuration;
     tduomenys bytes;
+    // A settings text instead: every setting's value, the text applied to its base.
+    std::shared_ptr<const std::vector<SettingValue>> settings;
 };
 
 // Reads and checks a template file; throws the one line that refuses it.
@@ -185,7 +184,7 @@ TemplateFile ReadTemplate(const std::string& file) {
         throw refused("not a template name (a template ends in .tpl or .mpf)");
     FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
     if (!read) throw refused(FileErrorText(read.error, kTemplateFileLimit));
-    TemplateFile t{file, KindForFileName(file), std::move(read.bytes)};
+    TemplateFile t{file, KindForFileName(file), std::move(read.bytes), nullptr};
     if (t.bytes.empty()) throw refused("empty file, not a template", "damaged_template");
     const bool magic =
         t.bytes.size() >= kRecordedTemplateMagic.size() &&
@@ -205,6 +204,10 @@ TemplateFile ReadTemplate(const std::string& file) {
 // connected one's facts; none: every feature offered).
 void ApplyTemplate(const TemplateFile& t, ModuleConfiguration& cfg, Environment& env,
                    const LinkFacts& module = {}) {
+    if (t.settings) {
+        ApplySettingValues(*t.settings, cfg, env);
+        return;
+    }
     env.ctx.link = module;
     const std::optional<tduomenys> bytes = t.bytes;
     const TemplateOutcome outcome =
@@ -216,10 +219,14 @@ void ApplyTemplate(const TemplateFile& t, ModuleConfiguration& cfg, Environment&
     if (outcome.languageIndex >= 0) Languages().SelectLanguageIndex(outcome.languageIndex);
 }
 
+}  // namespace
+
 void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env,
-                  const LinkFacts& module = {}) {
+                  const LinkFacts& module) {
     ApplyTemplate(ReadTemplate(file), cfg, env, module);
 }
+
+namespace {
 
 std::string Sha256Hex(const tduomenys& bytes) {
     return QCryptographicHash::hash(
@@ -230,7 +237,8 @@ std::string Sha256Hex(const tduomenys& bytes) {
         .toStdString();
 }
 
-// Refuses an output name before anything happens.
+}  // namespace
+
 void CheckOutputName(const std::string& file) {
     if (!IsTemplateName(file))
         throw CliError(
@@ -253,6 +261,8 @@ void SaveTemplate(const std::string& file, ModuleConfiguration& cfg, Environment
         std::fprintf(stderr, "Saved %s %s\n", KindName(KindForFileName(file)),
                      PrintableUtf8(file).c_str());
 }
+
+namespace {
 
 std::string PlanErrorText(const PlanError& e) {
     if (e.error) return TemplateErrorText(e.error);
@@ -617,7 +627,16 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
 
 int Write(const Options& o, Environment& env, Progress& progress) {
     // The template is read once and checked whole before any module is touched.
-    const TemplateFile file = ReadTemplate(o.files[0]);
+    TemplateFile file;
+    if (IsSettingsTextName(o.files[0])) {
+        SettingsSource text = ReadSettingsSource(o.files[0], o, env);
+        file.name = text.name;
+        file.bytes = std::move(text.bytes);
+        file.settings = std::make_shared<const std::vector<SettingValue>>(std::move(text.values));
+    } else {
+        if (o.base) throw CliError("--base is for a settings text, not a template", kExitUsage);
+        file = ReadTemplate(o.files[0]);
+    }
     {
         ModuleConfiguration scratch = NewConfiguration();
         ApplyTemplate(file, scratch, env);
@@ -819,6 +838,8 @@ int RunCommand(const Options& given) {
         if (c == "dump") return Dump(o, env);
         if (c == "diff") return Diff(o, env, progress);
         if (c == "convert") return Convert(o, env);
+        if (c == "export") return ExportCommand(o, env, progress);
+        if (c == "import") return ImportCommand(o, env);
         if (c == "log") return LogCommand(o, env.ctx, progress);
         if (c == "update-check") return UpdateCheck(o, env, progress);
         throw CliError("unknown command " + c, kExitUsage);

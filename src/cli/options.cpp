@@ -63,13 +63,17 @@ const std::map<std::string, CommandInfo>& Commands() {
           "  -o FILE, --output FILE   the template to save (- prints the dump)\n",
           true}},
         {"write",
-         {"krd5 write FILE [--each|--dry-run] [options]",
+         {"krd5 write FILE [--each|--dry-run] [--base TEMPLATE] [options]",
           "Reads the module, opens the template FILE on top of what was read, writes every "
           "setting\n"
           "as \"Send data to Module\" does, then reads the module back and compares every record "
           "the\n"
           "write sent with the module's answer. Exit code 0 only when every compared record reads\n"
           "back the same; the records that differ are listed.\n"
+          "FILE ending in .tpl or .mpf is a template; any other FILE, or - for standard input, is\n"
+          "a settings text (see krd5 export): every line is checked before the module is touched\n"
+          "and the module gets every setting, a setting the text leaves out at its factory value\n"
+          "(or at the value of --base TEMPLATE), as a template imported from it would give.\n"
           "  --dry-run   connects and reads, then prints what the write would change (as diff\n"
           "           prints it: the module's value -> the template's) and the number of requests\n"
           "           it would send; writes nothing\n"
@@ -77,7 +81,8 @@ const std::map<std::string, CommandInfo>& Commands() {
           "           PINs and keys too; with --dry-run, their values\n"
           "  --each   provisioning: write and verify every module plugged in, one after another, "
           "until\n"
-          "           interrupted (Ctrl+C); a line per module (its USB port, its serial number, the\n"
+          "           interrupted (Ctrl+C); a line per module (its USB port, its serial number, "
+          "the\n"
           "           result) and a summary at the end; the template is read once, its SHA-256\n"
           "           printed first\n"
           "  --stations N    with --each: up to N modules (on a USB hub) written and verified at\n"
@@ -103,6 +108,37 @@ const std::map<std::string, CommandInfo>& Commands() {
           "compared as a fresh configuration holds them. Exit code 0 when nothing differs, 1 when\n"
           "something does.\n",
           true}},
+        {"export",
+         {"krd5 export [TEMPLATE|-] [-o FILE] [--with-secrets] [options]",
+          "Writes the settings of a template (or of the connected module: no TEMPLATE, or -) as\n"
+          "UTF-8 text for version control: a comment header, then \"[Page]\" lines and one\n"
+          "\"name = value\" line per setting, with the names, order and values of krd5 dump. The\n"
+          "module's type and firmware are no settings and are left out. Texts stand in double\n"
+          "quotes. A secret (a password, PIN or key) is written as the reference\n"
+          "@env:KRD5_NAME (e.g. usb-password = @env:KRD5_USB_PASSWORD), which import and write\n"
+          "read from that environment variable; @file:PATH (a file holding the secret, its path\n"
+          "relative to the text's folder) may be written instead by hand; an empty secret is "
+          "\"\".\n"
+          "A settings text given as TEMPLATE is checked and written again in this form.\n"
+          "  -o FILE, --output FILE   write the text to FILE (replaced whole, never half written)\n"
+          "                           instead of standard output\n"
+          "  --with-secrets           the secrets' values instead of references (a file written\n"
+          "                           with them is readable by its owner only)\n",
+          true}},
+        {"import",
+         {"krd5 import TEXT -o FILE [--base TEMPLATE]",
+          "Reads a settings text (as export writes it; - for standard input) and saves it as a\n"
+          "template: FILE ending in .mpf a recorded template, .tpl a configuration template.\n"
+          "Blank lines, lines starting with # and [Page] lines are skipped. Every line is checked\n"
+          "before anything is written; an unknown name, a name given twice, a value the setting\n"
+          "cannot take, a read-only name (type, firmware) or a secret reference to an unset\n"
+          "variable or a missing file is listed as TEXT:LINE: name: the rule broken, and nothing\n"
+          "is written (exit code 1). A setting the text leaves out keeps its factory value, or\n"
+          "with --base TEMPLATE the template's value. A word line (connection-word, control-word,\n"
+          "sms-pstn-word) and block set the bits no other line names; the lines naming bits win.\n"
+          "  -o FILE, --output FILE   the template to save\n"
+          "  --base TEMPLATE          the settings the text is applied to (default: factory)\n",
+          false}},
         {"convert",
          {"krd5 convert IN OUT",
           "Converts a template between the two kinds (.tpl configuration template, .mpf recorded\n"
@@ -154,7 +190,9 @@ struct OptionInfo {
 // Every option of krd5: the parser takes the values it names, the completion offers each with
 // its commands.
 constexpr OptionInfo kOptions[] = {
-    {"--output", "-o", OptionValue::File, "read"},
+    {"--output", "-o", OptionValue::File, "read export import"},
+    {"--base", "", OptionValue::File, "import write"},
+    {"--with-secrets", "", OptionValue::None, "export"},
     {"--show-secrets", "", OptionValue::None, "read write dump diff"},
     {"--each", "", OptionValue::None, "write"},
     {"--dry-run", "", OptionValue::None, "write"},
@@ -270,6 +308,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.json = true;
         else if (a == "-o" || a == "--output")
             o.output = *value;
+        else if (a == "--base")
+            o.base = *value;
+        else if (a == "--with-secrets")
+            o.withSecrets = true;
         else if (a == "--each")
             o.each = true;
         else if (a == "--dry-run")
@@ -368,7 +410,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         files(0);
         if (r.error.empty() && (!o.output || o.output->empty()))
             r.error = "read needs -o FILE (or -o - to print)";
-    } else if (c == "write" || c == "dump")
+    } else if (c == "write" || c == "dump" || c == "import")
+        files(1);
+    else if (c == "export" && o.files.size() > 1)
         files(1);
     else if (c == "diff" || c == "convert")
         files(2);
@@ -385,14 +429,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                   " is an option of log";
         return r;
     }
-    const bool takesFiles = c == "diff" || c == "write" || c == "dump" || c == "convert";
+    const bool takesFiles = c == "diff" || c == "dump" || c == "convert";
     if (c == "diff" && o.files[0] == "-" && o.files[1] == "-")
         r.error = "diff compares at most one module (-)";
     else if (o.json &&
              (" " + std::string(json::kCommands) + " ").find(" " + c + " ") == std::string::npos)
         r.error = "--json is an option of info, read, dump, diff, write and log";
-    else if (o.output && c != "read")
-        r.error = "-o is an option of read";
+    else if (o.output && c != "read" && c != "export" && c != "import")
+        r.error = "-o is an option of read, export and import";
+    else if (c == "import" && (!o.output || o.output->empty() || *o.output == "-"))
+        r.error = "import needs -o FILE (a .tpl or .mpf template to save)";
+    else if (o.base && c != "import" && c != "write")
+        r.error = "--base is an option of import and write";
+    else if (o.withSecrets && c != "export")
+        r.error = "--with-secrets is an option of export";
+    else if (o.passwordFile == "-" && !o.files.empty() && o.files[0] == "-" && c != "diff" &&
+             c != "export")
+        r.error = "--password - and the settings text - both want standard input";
     else if (o.each && c != "write")
         r.error = "--each is an option of write";
     else if (o.dryRun && c != "write")
@@ -413,7 +466,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--simulator-modules needs --each and --simulator";
     else if (!o.simulatorState.empty() && !o.simulator)
         r.error = "--simulator-state needs --simulator";
-    else if ((c == "dump" || c == "convert" || c == "completion") &&
+    else if ((c == "dump" || c == "convert" || c == "completion" || c == "import") &&
              (o.simulator || o.password || o.passwordFile))
         r.error = c + (c == "completion" ? "" : " works on files only and") + " talks to no module";
     else if (takesFiles && c != "diff")

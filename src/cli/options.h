@@ -28,9 +28,11 @@ struct SimulatorSpec {
 };
 
 struct Options {
-    std::string command;  // info, read, write, dump, diff, convert, factory-default, update-check
+    std::string command;                // info, read, write, dump, diff, convert, export, import...
     std::vector<std::string> files;     // positional arguments after the command
-    std::optional<std::string> output;  // read -o
+    std::optional<std::string> output;  // read, export and import -o
+    std::optional<std::string> base;    // import and write of a settings text: --base TEMPLATE
+    bool withSecrets = false;           // export --with-secrets
     bool each = false;
     bool dryRun = false;  // write --dry-run
     std::optional<std::string> record;  // write --each --record FILE: a JSON line per module

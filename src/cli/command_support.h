@@ -1,0 +1,29 @@
+#pragma once
+// What the commands of krd5 share across their source files.
+
+#include <string>
+#include <vector>
+
+#include "config/config_context.h"
+#include "config/module_configuration.h"
+
+namespace krd5::cli {
+
+// The language file, the Contact ID catalogue and the custom SMS list of a run.
+struct Environment {
+    config::ConfigContext ctx;
+    std::vector<std::string> languageNames;
+};
+
+// Opens a template file on top of cfg; throws the one line that refuses it. The template's
+// values go through the page rules of the module it is opened for (module: the connected one's
+// facts; none: every feature offered).
+void OpenTemplate(const std::string& file, config::ModuleConfiguration& cfg, Environment& env,
+                  const config::LinkFacts& module = {});
+// Refuses a template's output name before anything happens.
+void CheckOutputName(const std::string& file);
+// Saves cfg as the template file (its kind by its extension); throws the line that refuses it.
+void SaveTemplate(const std::string& file, config::ModuleConfiguration& cfg, Environment& env,
+                  bool quiet);
+
+}  // namespace krd5::cli

@@ -1,0 +1,134 @@
+#include "cli/settings_text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/session.h"
+#include "cli/terminal.h"
+#include "config/settings_text.h"
+#include "link/files.h"
+
+namespace krd5::cli {
+
+using namespace krd5::config;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kStandardInput[] = "standard input";
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The text of a file or of standard input (-), at most as large as a template may be.
+std::string ReadText(const std::string& file) {
+    std::string bytes;
+    if (file == "-") {
+        char buffer[4096];
+        while (bytes.size() <= kTemplateFileLimit) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw CliError(std::string(kStandardInput) + ": cannot be read");
+            if (n == 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (bytes.size() > kTemplateFileLimit)
+            throw CliError(std::string(kStandardInput) + ": " +
+                           FileErrorText(FileError::TooLarge, kTemplateFileLimit));
+        return bytes;
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
+    const FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
+    if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
+    bytes.assign(read.bytes.begin(), read.bytes.end());
+    return bytes;
+}
+
+}  // namespace
+
+bool IsSettingsTextName(const std::string& file) {
+    if (file == "-") return true;
+    const std::string ext = Lower(fs::path(file).extension().string());
+    return ext != ".tpl" && ext != ".mpf";
+}
+
+SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Environment& env) {
+    SettingsSource source;
+    source.name = file == "-" ? kStandardInput : file;
+    const std::string text = ReadText(file);
+    source.bytes.assign(text.begin(), text.end());
+    ModuleConfiguration cfg = FactoryConfiguration(&env.ctx.phrases);
+    if (o.base) {
+        if (IsSettingsTextName(*o.base))
+            throw CliError(*o.base + ": --base takes a template (.tpl or .mpf)", kExitUsage);
+        cfg = NewConfiguration();
+        OpenTemplate(*o.base, cfg, env);
+    }
+    SecretSources secrets;
+    secrets.folder = file == "-" ? fs::path() : fs::path(file).parent_path();
+    const std::vector<SettingError> errors =
+        ApplySettingsText(cfg, text, source.name, env.ctx, secrets);
+    if (!errors.empty()) {
+        FlushOut();
+        for (const SettingError& e : errors)
+            std::fprintf(stderr, "%s\n", PrintableUtf8(e.Text()).c_str());
+        throw CliError(source.name + ": " + std::to_string(errors.size()) +
+                       (errors.size() == 1 ? " line" : " lines") + " refused; nothing written");
+    }
+    source.values = AllSettingValues(cfg, env.ctx);
+    source.config = std::move(cfg);
+    return source;
+}
+
+void ApplySettingValues(const std::vector<SettingValue>& values, ModuleConfiguration& cfg,
+                        Environment& env) {
+    const std::vector<SettingError> errors = ApplySettings(cfg, values, env.ctx);
+    if (!errors.empty()) throw CliError(errors.front().Text());
+}
+
+int ExportCommand(const Options& o, Environment& env, Progress& progress) {
+    const bool toFile = o.output && *o.output != "-";
+    ModuleConfiguration cfg = NewConfiguration();
+    const std::string from = o.files.empty() ? "-" : o.files[0];
+    if (from == "-") {
+        ModuleConnection s(o, env.ctx, progress);
+        s.Connect(false, false);
+        s.ReadAll(cfg);
+        s.SaveSimulatorState();
+    } else if (IsSettingsTextName(from)) {
+        cfg = ReadSettingsSource(from, o, env).config;
+    } else {
+        OpenTemplate(from, cfg, env);
+    }
+    const std::string text = FormatSettingsText(cfg, env.ctx, o.withSecrets);
+    if (!toFile) {
+        WriteOut(text);
+        return kExitOk;
+    }
+    // A text with the secrets in it is made for its owner only.
+    const SaveResult saved = ReplaceFileBytes(
+        *o.output, text, o.withSecrets ? NewFileAccess::Private : NewFileAccess::Shared);
+    if (!saved) throw CliError(*o.output + ": " + SaveErrorText(saved));
+    if (!o.quiet)
+        std::fprintf(stderr, "Saved settings text %s\n", PrintableUtf8(*o.output).c_str());
+    return kExitOk;
+}
+
+int ImportCommand(const Options& o, Environment& env) {
+    const std::string& out = *o.output;
+    CheckOutputName(out);
+    SettingsSource source = ReadSettingsSource(o.files[0], o, env);
+    env.ctx.link = LinkFacts{};
+    SaveTemplate(out, source.config, env, o.quiet);
+    return kExitOk;
+}
+
+}  // namespace krd5::cli
