@@ -15,7 +15,8 @@ struct Environment {
     std::vector<std::string> languageNames;
 };
 
-// Opens a template file on top of cfg; throws the one line that refuses it. The template's
+// Opens a template file (or a settings text: every setting it gives, see settings_text.h) on
+// top of cfg; throws the one line that refuses it. The template's
 // values go through the page rules of the module it is opened for (module: the connected one's
 // facts; none: every feature offered).
 void OpenTemplate(const std::string& file, config::ModuleConfiguration& cfg, Environment& env,

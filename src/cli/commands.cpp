@@ -223,6 +223,10 @@ void ApplyTemplate(const TemplateFile& t, ModuleConfiguration& cfg, Environment&
 
 void OpenTemplate(const std::string& file, ModuleConfiguration& cfg, Environment& env,
                   const LinkFacts& module) {
+    if (IsSettingsTextName(file)) {
+        ApplySettingValues(ReadSettingsSource(file, Options{}, env).values, cfg, env);
+        return;
+    }
     ApplyTemplate(ReadTemplate(file), cfg, env, module);
 }
 

@@ -98,15 +98,17 @@ const std::map<std::string, CommandInfo>& Commands() {
          {"krd5 dump FILE [--show-secrets]",
           "Prints a template of either kind, one setting per line, grouped by page in wizard "
           "order.\n"
-          "Passwords, PINs and keys are masked unless --show-secrets.\n",
+          "Passwords, PINs and keys are masked unless --show-secrets. FILE may be a settings text\n"
+          "(any name but .tpl and .mpf, see krd5 export): its settings are shown.\n",
           false}},
         {"diff",
          {"krd5 diff A B [--show-secrets] [options]",
           "Prints the settings that differ between two templates; - for A or B stands for the\n"
           "connected module (the template is then opened on top of what was read, so the list is\n"
           "what a write of it would change). Settings a configuration template does not carry are\n"
-          "compared as a fresh configuration holds them. Exit code 0 when nothing differs, 1 when\n"
-          "something does.\n",
+          "compared as a fresh configuration holds them. A settings text (see krd5 export) gives\n"
+          "every setting, so   krd5 diff - site.txt   lists what   krd5 write site.txt   changes.\n"
+          "Exit code 0 when nothing differs, 1 when something does.\n",
           true}},
         {"export",
          {"krd5 export [TEMPLATE|-] [-o FILE] [--with-secrets] [options]",

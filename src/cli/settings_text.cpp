@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
+#include "cli/dump.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "config/settings_text.h"
@@ -50,6 +52,11 @@ std::string ReadText(const std::string& file) {
     if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
     bytes.assign(read.bytes.begin(), read.bytes.end());
     return bytes;
+}
+
+// A custom SMS entry that is none, or one recorded empty: the module gets the same.
+bool EmptyCustomSms(const std::string& shown) {
+    return shown == "none" || shown == "flags 0, event 0, kinds 0/0, text \"\"";
 }
 
 }  // namespace
@@ -103,8 +110,6 @@ int ExportCommand(const Options& o, Environment& env, Progress& progress) {
         s.Connect(false, false);
         s.ReadAll(cfg);
         s.SaveSimulatorState();
-    } else if (IsSettingsTextName(from)) {
-        cfg = ReadSettingsSource(from, o, env).config;
     } else {
         OpenTemplate(from, cfg, env);
     }
@@ -128,6 +133,25 @@ int ImportCommand(const Options& o, Environment& env) {
     SettingsSource source = ReadSettingsSource(o.files[0], o, env);
     env.ctx.link = LinkFacts{};
     SaveTemplate(out, source.config, env, o.quiet);
+    // A line of the text that this kind of template does not keep (a recorded template has no
+    // USB password, a configuration template no custom SMS entries...) is told, never dropped
+    // in silence.
+    ModuleConfiguration saved = NewConfiguration();
+    OpenTemplate(out, saved, env);
+    std::set<std::string> given;
+    for (const SettingValue& v :
+         ParseSettingsText(
+             {reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()}, source.name)
+             .values)
+        given.insert(v.name);
+    std::string lost;
+    for (const DumpDifference& d : DiffDumps(DumpConfiguration(source.config, env.ctx),
+                                             DumpConfiguration(saved, env.ctx), false))
+        if (given.count(d.key) && !(EmptyCustomSms(d.a) && EmptyCustomSms(d.b)))
+            lost += (lost.empty() ? "" : ", ") + d.key;
+    if (!lost.empty())
+        std::fprintf(stderr, "krd5: %s: this kind of template does not keep: %s\n",
+                     PrintableUtf8(out).c_str(), PrintableUtf8(lost).c_str());
     return kExitOk;
 }
 

@@ -54,9 +54,9 @@ class CompletionTest : public ::testing::Test {
 };
 
 TEST_F(CompletionTest, EveryCommandIsOffered) {
-    const std::vector<std::string> commands = {"completion",      "convert", "diff", "dump",
-                                               "factory-default", "info",    "log",  "read",
-                                               "update-check",    "write"};
+    const std::vector<std::string> commands = {
+        "completion", "convert", "diff", "dump", "export",       "factory-default",
+        "import",     "info",    "log",  "read", "update-check", "write"};
     EXPECT_EQ(Sorted(CommandNames()), commands);
     std::vector<std::string> first = commands;
     for (const char* o : {"--help", "-h", "--version"}) first.push_back(o);
@@ -72,9 +72,17 @@ TEST_F(CompletionTest, EveryCommandIsOffered) {
 TEST_F(CompletionTest, EveryOptionOfEveryCommandIsOfferedParsedAndDescribed) {
     // A command line of each command that the parser takes as it is.
     const std::map<std::string, std::vector<std::string>> base = {
-        {"completion", {"bash"}}, {"convert", {"a.mpf", "b.tpl"}}, {"diff", {"a.mpf", "b.mpf"}},
-        {"dump", {"a.mpf"}},      {"factory-default", {}},         {"info", {}},
-        {"log", {"fetch"}},       {"read", {"-o", "x.mpf"}},       {"update-check", {}},
+        {"completion", {"bash"}},
+        {"convert", {"a.mpf", "b.tpl"}},
+        {"diff", {"a.mpf", "b.mpf"}},
+        {"dump", {"a.mpf"}},
+        {"factory-default", {}},
+        {"info", {}},
+        {"export", {}},
+        {"import", {"a.txt", "-o", "x.tpl"}},
+        {"log", {"fetch"}},
+        {"read", {"-o", "x.mpf"}},
+        {"update-check", {}},
         {"write", {"a.mpf"}},
     };
     for (const std::string& command : CommandNames()) {

@@ -292,14 +292,12 @@ TEST_F(CliTest, DamagedTemplatesAreRefusedAndTheModuleIsUntouched) {
     WriteFile("cut.tpl", ReadFile("good.tpl").left(2000));
     WriteFile("recorded.tpl", mpf);
     WriteFile("plain.mpf", "Language=English\r\n");
-    WriteFile("notes.txt", "hello");
     QDir(dir.path()).mkdir("folder.mpf");
 
     const QByteArray before =
         "KRD5SIM 1\n01 " + QByteArray::fromStdString(Hex("untouched", 50)) + "\n";
-    for (const char* name :
-         {"flipped.mpf", "cut.mpf", "tiny.mpf", "empty.tpl", "noise.tpl", "cut.tpl", "recorded.tpl",
-          "plain.mpf", "notes.txt", "folder.mpf", "missing.mpf"}) {
+    for (const char* name : {"flipped.mpf", "cut.mpf", "tiny.mpf", "empty.tpl", "noise.tpl",
+                             "cut.tpl", "recorded.tpl", "plain.mpf", "folder.mpf", "missing.mpf"}) {
         WriteFile("module.txt", before);
         const Outcome r = OnModule("module.txt", {"write", name});
         EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.err;
