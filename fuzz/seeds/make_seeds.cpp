@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_text.h"
 #include "config/template_files.h"
 #include "link/ciphers.h"
 #include "link/codecs.h"
@@ -94,6 +95,17 @@ int main(int argc, char** argv) {
     const std::string keys = ReadText(fixtures / "config" / "representative_template.txt");
     Put("fuzz_configuration_template", "representative", keys);
     Put("fuzz_config_template_apply", "representative", keys);
+    {
+        krd5::config::ConfigContext ctx;
+        krd5::config::ModuleConfiguration cfg = krd5::config::NewConfiguration();
+        cfg.users[0].phone = "+37060000001";
+        cfg.currentCidSms[1] = {true, 1, 1130, 2, 3, u"Fire"};
+        Put("fuzz_config_settings_text", "new-configuration",
+            krd5::config::FormatSettingsText(cfg, ctx, true));
+        Put("fuzz_config_settings_text", "lines",
+            "[GPRS]\napn = \"internet\"\nchannel2.mode = reserve\nconnection-word = 0x00000300\n"
+            "user1.notifications = arming-sms,trouble-sms\nzone3 = 701 0 0 0 0 0 0 954\n");
+    }
 
     // Language and data files.
     const std::string comps = ReadText(data / "comps.txt");
