@@ -454,17 +454,17 @@ void AddUserRows(TableBuilder& b) {
         b.AddText(k + "phone", TextField::UserPhone,
                   [u](ModuleConfiguration& c) -> std::string& { return c.users[u].phone; });
         for (int which = 0; which < 2; ++which) {
-            const BitNames& names = which == 0 ? kFlags1 : kFlags2;
+            const BitNames* names = which == 0 ? &kFlags1 : &kFlags2;
             auto flags = [u, which](ModuleConfiguration& c) -> std::uint8_t& {
                 return which == 0 ? c.users[u].flags1 : c.users[u].flags2;
             };
             b.Add(
                 k + (which == 0 ? "notifications" : "options"),
-                [flags, &names](const ModuleConfiguration& c, const ConfigContext&) {
-                    return Bits(flags(const_cast<ModuleConfiguration&>(c)), names);
+                [flags, names](const ModuleConfiguration& c, const ConfigContext&) {
+                    return Bits(flags(const_cast<ModuleConfiguration&>(c)), *names);
                 },
-                [flags, &names](ModuleConfiguration& c, std::string_view v, const ConfigContext&) {
-                    return ParseBits(v, names, flags(c));
+                [flags, names](ModuleConfiguration& c, std::string_view v, const ConfigContext&) {
+                    return ParseBits(v, *names, flags(c));
                 });
         }
         b.Add(
@@ -938,36 +938,33 @@ void AddNameAndPhraseRows(TableBuilder& b) {
 
 void AddAlarmServerRows(TableBuilder& b) {
     b.Page("Alarm server");
-    for (const auto& [name, member] :
-         {std::pair{"technical-info", &AlarmSettingsBlock::technicalInfo},
-          std::pair{"event-log", &AlarmSettingsBlock::eventLog},
-          std::pair{"motion-detection", &AlarmSettingsBlock::motionDetection}}) {
+    using Period = int AlarmSettingsBlock::*;
+    using Flag = bool AlarmSettingsBlock::*;
+    auto period = [&b](const char* name, Period member) {
         b.AddNumber(
             name, -1, kPeriodItemCount - 1,
             [member](const ModuleConfiguration& c) { return c.alarm.*member; },
             [member](ModuleConfiguration& c, long long n) {
                 c.alarm.*member = static_cast<int>(n);
             });
-        if (std::string_view(name) == "motion-detection") {
-            for (const auto& [flag, bit] :
-                 {std::pair{"every-event", &AlarmSettingsBlock::everyEvent},
-                  std::pair{"always-connected", &AlarmSettingsBlock::stayConnected}})
-                b.AddYesNo(
-                    flag, [bit](const ModuleConfiguration& c) { return c.alarm.*bit; },
-                    [bit](ModuleConfiguration& c, bool on) { c.alarm.*bit = on; });
-        }
-    }
+    };
+    auto flag = [&b](const char* name, Flag member) {
+        b.AddYesNo(
+            name, [member](const ModuleConfiguration& c) { return c.alarm.*member; },
+            [member](ModuleConfiguration& c, bool on) { c.alarm.*member = on; });
+    };
+    period("technical-info", &AlarmSettingsBlock::technicalInfo);
+    period("event-log", &AlarmSettingsBlock::eventLog);
+    period("motion-detection", &AlarmSettingsBlock::motionDetection);
+    flag("every-event", &AlarmSettingsBlock::everyEvent);
+    flag("always-connected", &AlarmSettingsBlock::stayConnected);
     b.AddNumber(
         "ping", -1, kPingItemCount - 1,
         [](const ModuleConfiguration& c) { return c.alarm.pingIndex; },
         [](ModuleConfiguration& c, long long n) { c.alarm.pingIndex = static_cast<int>(n); });
-    for (const auto& [flag, bit] :
-         {std::pair{"report-user-names", &AlarmSettingsBlock::reportUserNames},
-          std::pair{"report-zone-names", &AlarmSettingsBlock::reportZoneNames},
-          std::pair{"save-event-log", &AlarmSettingsBlock::saveEventLog}})
-        b.AddYesNo(
-            flag, [bit](const ModuleConfiguration& c) { return c.alarm.*bit; },
-            [bit](ModuleConfiguration& c, bool on) { c.alarm.*bit = on; });
+    flag("report-user-names", &AlarmSettingsBlock::reportUserNames);
+    flag("report-zone-names", &AlarmSettingsBlock::reportZoneNames);
+    flag("save-event-log", &AlarmSettingsBlock::saveEventLog);
     // Bytes the pages do not show are written back as the module reported them.
     b.Add(
          "block",
