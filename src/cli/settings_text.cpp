@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -37,19 +38,26 @@ std::string ReadText(const std::string& file) {
         while (bytes.size() <= kTemplateFileLimit) {
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw CliError(std::string(kStandardInput) + ": cannot be read");
+            if (n < 0)
+                throw std::move(
+                    CliError(std::string(kStandardInput) + ": cannot be read").As("file"));
             if (n == 0) break;
             bytes.append(buffer, static_cast<std::size_t>(n));
         }
         if (bytes.size() > kTemplateFileLimit)
-            throw CliError(std::string(kStandardInput) + ": " +
-                           FileErrorText(FileError::TooLarge, kTemplateFileLimit));
+            throw std::move(CliError(std::string(kStandardInput) + ": " +
+                                     FileErrorText(FileError::TooLarge, kTemplateFileLimit))
+                                .As("file"));
         return bytes;
     }
     std::error_code ec;
-    if (!fs::exists(file, ec)) throw CliError(file + ": no such file");
+    if (!fs::exists(file, ec))
+        throw std::move(CliError(file + ": no such file").As("file").About(file));
     const FileBytes read = ReadFileBytes(file, kTemplateFileLimit);
-    if (!read) throw CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit));
+    if (!read)
+        throw std::move(CliError(file + ": " + FileErrorText(read.error, kTemplateFileLimit))
+                            .As("file")
+                            .About(file));
     bytes.assign(read.bytes.begin(), read.bytes.end());
     return bytes;
 }
@@ -87,8 +95,14 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
         FlushOut();
         for (const SettingError& e : errors)
             std::fprintf(stderr, "%s\n", PrintableUtf8(e.Text()).c_str());
-        throw CliError(source.name + ": " + std::to_string(errors.size()) +
-                       (errors.size() == 1 ? " line" : " lines") + " refused; nothing written");
+        // With --json: one failure about the text (the first refused line's number), the lines
+        // on standard error as without.
+        const std::string& first = errors.front().place;
+        throw std::move(
+            CliError(source.name + ": " + std::to_string(errors.size()) +
+                     (errors.size() == 1 ? " line" : " lines") + " refused; nothing written")
+                .As("settings_text")
+                .About(source.name, std::atoi(first.substr(first.rfind(':') + 1).c_str())));
     }
     source.values = AllSettingValues(cfg, env.ctx);
     source.config = std::move(cfg);
@@ -121,7 +135,9 @@ int ExportCommand(const Options& o, Environment& env, Progress& progress) {
     // A text with the secrets in it is made for its owner only.
     const SaveResult saved = ReplaceFileBytes(
         *o.output, text, o.withSecrets ? NewFileAccess::Private : NewFileAccess::Shared);
-    if (!saved) throw CliError(*o.output + ": " + SaveErrorText(saved));
+    if (!saved)
+        throw std::move(
+            CliError(*o.output + ": " + SaveErrorText(saved)).As("file").About(*o.output));
     if (!o.quiet)
         std::fprintf(stderr, "Saved settings text %s\n", PrintableUtf8(*o.output).c_str());
     return kExitOk;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -236,6 +238,16 @@ TEST_F(SettingsTextTest, BadLinesAreListedAndNothingIsWritten) {
     const std::string state = "KRD5SIM 1\n01 " + Hex("untouched", 50) + "\n";
     Write("module.txt", state);
     check(OnModule("module.txt", {"write", "bad.txt"}), "write");
+    EXPECT_EQ(Read("module.txt"), state);
+    // With --json: standard output holds the one failure, about the text's first refused line.
+    const Outcome json = OnModule("module.txt", {"write", "bad.txt", "--json"});
+    EXPECT_EQ(json.exitCode, 1);
+    const QJsonObject failure =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(failure.value("kind").toString(), "settings_text") << json.out;
+    EXPECT_EQ(failure.value("file").toString(), "bad.txt");
+    EXPECT_EQ(failure.value("line").toInt(), 4);
+    EXPECT_NE(json.err.find("bad.txt:13: sim-pin: "), std::string::npos);
     EXPECT_EQ(Read("module.txt"), state);
     // From standard input: the same lines under its name.
     const Outcome piped = Krd5({"import", "-", "-o", "out.tpl"}, "apn = internet\n");
