@@ -57,15 +57,13 @@ std::string CurrentLanguageName() {
     return l ? l->name : std::string("English");
 }
 
-// A language's name as the terminal shows it: its 8-bit name read through its own code page.
+}  // namespace
+
 std::string LanguageNameUtf8(const LanguageTable& table, int index) {
     const tkalba& l = table.kalbos[static_cast<std::size_t>(index)];
     return QString::fromStdU16String(table.LanguageTextToWide(l.name, index)).toStdString();
 }
 
-// A language named on the command line, as a UTF-8 terminal types it, matched ignoring case
-// against every language's name read through that language's code page; the 8-bit name the
-// language file holds (Settings.ini keeps that form) matches too.
 int FindLanguageArgument(const LanguageTable& table, const std::string& wanted) {
     const QString typed = QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
     for (std::size_t i = 0; i < table.kalbos.size(); ++i)
@@ -74,6 +72,8 @@ int FindLanguageArgument(const LanguageTable& table, const std::string& wanted) 
             return static_cast<int>(i);
     return table.FindLanguageNoCase(wanted);
 }
+
+namespace {
 
 // The language file, the Contact ID catalogue and the custom SMS list beside the program; the
 // language from --language, else Settings.ini, else English.

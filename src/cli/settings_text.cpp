@@ -13,6 +13,7 @@
 #include "cli/session.h"
 #include "cli/terminal.h"
 #include "config/settings_text.h"
+#include "lang/language.h"
 #include "link/files.h"
 
 namespace krd5::cli {
@@ -87,6 +88,33 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
         cfg = NewConfiguration();
         OpenTemplate(*o.base, cfg, env);
     }
+    // The language line chooses the code page of the texts, as a template's Language line does.
+    if (const std::optional<SettingValue> language =
+            ParseSettingsText(text, source.name).language) {
+        const std::optional<std::string> name = UnquoteText(language->value);
+        const int index = name ? FindLanguageArgument(Languages(), *name) : -1;
+        if (index < 0) {
+            std::string known;
+            for (std::size_t i = 0; i < Languages().kalbos.size(); ++i)
+                known += (known.empty() ? "" : ", ") +
+                         LanguageNameUtf8(Languages(), static_cast<int>(i));
+            FlushOut();
+            std::fprintf(stderr, "%s\n",
+                         PrintableUtf8(SettingError{language->place, language->name,
+                                                    "a language of the language file in quotes "
+                                                    "(known: " +
+                                                        known + ")"}
+                                           .Text())
+                             .c_str());
+            throw std::move(
+                CliError(source.name + ": unknown language; nothing written")
+                    .As("settings_text")
+                    .About(
+                        source.name,
+                        std::atoi(language->place.substr(language->place.rfind(':') + 1).c_str())));
+        }
+        Languages().SelectLanguageIndex(index);
+    }
     SecretSources secrets;
     secrets.folder = file == "-" ? fs::path() : fs::path(file).parent_path();
     const std::vector<SettingError> errors =
@@ -127,7 +155,13 @@ int ExportCommand(const Options& o, Environment& env, Progress& progress) {
     } else {
         OpenTemplate(from, cfg, env);
     }
-    const std::string text = FormatSettingsText(cfg, env.ctx, o.withSecrets);
+    const LanguageTable& languages = Languages();
+    const int current = languages.Resolve(kCurrentLanguage);
+    const std::string language =
+        current >= 0 && static_cast<std::size_t>(current) < languages.kalbos.size()
+            ? LanguageNameUtf8(languages, current)
+            : std::string();
+    const std::string text = FormatSettingsText(cfg, env.ctx, o.withSecrets, language);
     if (!toFile) {
         WriteOut(text);
         return kExitOk;

@@ -7,10 +7,11 @@ namespace krd5::config {
 namespace {
 
 constexpr char kHeader[] =
-    "# KRD5 module settings, one \"name = value\" line each (krd5 export).\n"
-    "# krd5 import and krd5 write read them back. A setting left out keeps its factory value\n"
-    "# (or the value of the --base template). Texts are in double quotes. A secret is written as\n"
-    "# @env:NAME (the environment variable NAME holds it) or @file:PATH (the file holds it).\n";
+    "# KRD5 module settings, one \"name = value\" line each, written by krd5 export; krd5 import\n"
+    "# and krd5 write read them back. A setting left out keeps its factory value (or the value of\n"
+    "# the --base template). Texts stand in double quotes and are stored in the code page of the\n"
+    "# language line. A secret is written as @env:NAME (the environment variable NAME holds it)\n"
+    "# or @file:PATH (the file holds it).\n";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -21,8 +22,10 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 std::string FormatSettingsText(const ModuleConfiguration& cfg, const ConfigContext& ctx,
-                               bool withSecrets) {
+                               bool withSecrets, std::string_view language) {
     std::string out = kHeader;
+    if (!language.empty())
+        out += "\n" + std::string(kLanguageLineName) + " = " + QuoteText(language) + "\n";
     std::string page;
     for (const SettingRow& row : SettingTable()) {
         if (row.readOnly) continue;
@@ -65,7 +68,14 @@ SettingsTextLines ParseSettingsText(std::string_view text, const std::string& fi
             out.errors.push_back({place, word, "not a \"name = value\" line"});
             continue;
         }
-        out.values.push_back({std::string(name), std::string(Trim(line.substr(eq + 1))), place});
+        SettingValue value{std::string(name), std::string(Trim(line.substr(eq + 1))), place};
+        if (value.name != kLanguageLineName)
+            out.values.push_back(std::move(value));
+        else if (out.language)
+            out.errors.push_back(
+                {place, value.name, "given twice (first at " + out.language->place + ")"});
+        else
+            out.language = std::move(value);
     }
     return out;
 }

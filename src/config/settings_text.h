@@ -4,6 +4,7 @@
 // order. Read back line by line: blank lines, "#" comments and "[Page]" lines are skipped (a
 // name belongs to one page whatever section it stands in).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,21 +15,28 @@
 
 namespace krd5::config {
 
-// Every setting but the read-only ones. Secrets are written as their reference
-// (SecretReference) unless withSecrets, or when they are empty ("").
+// The line that names the language of the texts (its name in quotes, as the language file
+// gives it): the code page they are stored in. It is no setting; the program chooses that
+// language before it applies the text.
+inline constexpr char kLanguageLineName[] = "language";
+
+// Every setting but the read-only ones, after the language line when language (UTF-8) is not
+// empty. Secrets are written as their reference (SecretReference) unless withSecrets, or when
+// they are empty ("").
 std::string FormatSettingsText(const ModuleConfiguration& cfg, const ConfigContext& ctx,
-                               bool withSecrets);
+                               bool withSecrets, std::string_view language = {});
 
 // The name/value lines of a text, each with its place "fileName:line"; a line that is no
 // "name = value" line is an error of its own.
 struct SettingsTextLines {
     std::vector<SettingValue> values;
     std::vector<SettingError> errors;
+    std::optional<SettingValue> language;  // the language line, not among the values
 };
 SettingsTextLines ParseSettingsText(std::string_view text, const std::string& fileName);
 
 // The text applied on top of cfg, all or nothing (see ApplySettings): the errors of its lines
-// and of its values, in line order.
+// and of its values, in line order. The language line is left to the caller.
 std::vector<SettingError> ApplySettingsText(ModuleConfiguration& cfg, std::string_view text,
                                             const std::string& fileName, const ConfigContext& ctx,
                                             const SecretSources& secrets = {});

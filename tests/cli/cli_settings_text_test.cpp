@@ -335,6 +335,36 @@ TEST_F(SettingsTextTest, UsageErrors) {
     EXPECT_NE(base.err.find("--base takes a template"), std::string::npos) << base.err;
 }
 
+// The language line names the code page the texts are stored in, as a template's Language
+// line does.
+TEST_F(SettingsTextTest, TheLanguageLineChoosesTheCodePageOfTheTexts) {
+    FixtureTemplates();
+    const std::string text = Krd5({"export", "known.mpf", "--with-secrets"}).out;
+    EXPECT_NE(text.find("\nlanguage = \"English\"\n\n[Module]\n"), std::string::npos) << text;
+    const std::string lithuanian =
+        Krd5({"export", "known.mpf", "--with-secrets", "--language", "Lietuvių"}).out;
+    EXPECT_NE(lithuanian.find("\nlanguage = \"Lietuvių\"\n"), std::string::npos);
+    Write("lt.txt", Replace(lithuanian, "owner-name", "\"Šarūnas\""));
+    ASSERT_EQ(Krd5({"import", "lt.txt", "-o", "lt.tpl", "-q"}).exitCode, 0);
+    EXPECT_NE(Krd5({"dump", "lt.tpl"}).out.find("\nowner-name = \"Šarūnas\"\n"), std::string::npos);
+    // A configuration template keeps its language; "ū" has no byte in the English code page.
+    Write("en.txt", Replace(Read("lt.txt"), "language", "\"english\""));
+    const Outcome english = Krd5({"import", "en.txt", "-o", "en.mpf"});
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_NE(english.err.find(": owner-name: a character the module cannot store: \"ū\""),
+              std::string::npos)
+        << english.err;
+    Write("xx.txt", Replace(text, "language", "\"Klingon\""));
+    const Outcome unknown = Krd5({"import", "xx.txt", "-o", "xx.mpf"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err.rfind("xx.txt:7: language: a language of the language file in quotes "
+                                "(known: English, Lietuvių)\n",
+                                0),
+              0u)
+        << unknown.err;
+    EXPECT_FALSE(QFile::exists(Path("xx.mpf")));
+}
+
 // A line the kind of template cannot keep is told, not dropped in silence.
 TEST_F(SettingsTextTest, ImportTellsWhatTheTemplateDoesNotKeep) {
     Write("site.txt", "usb-password = \"pass\"\nowner-name = \"Owner\"\n");
