@@ -81,6 +81,13 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
     source.name = file == "-" ? kStandardInput : file;
     const std::string text = ReadText(file);
     source.bytes.assign(text.begin(), text.end());
+    // A template under another name, or any other binary file.
+    if (text.find('\0') != std::string::npos)
+        throw std::move(CliError(source.name +
+                                 ": not a settings text: it holds binary data (a template is "
+                                 "named .tpl or .mpf)")
+                            .As("settings_text")
+                            .About(source.name));
     ModuleConfiguration cfg = FactoryConfiguration(&env.ctx.phrases);
     if (o.base) {
         if (IsSettingsTextName(*o.base))
@@ -121,8 +128,11 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
         ApplySettingsText(cfg, text, source.name, env.ctx, secrets);
     if (!errors.empty()) {
         FlushOut();
-        for (const SettingError& e : errors)
-            std::fprintf(stderr, "%s\n", PrintableUtf8(e.Text()).c_str());
+        constexpr std::size_t kListed = 100;
+        for (std::size_t i = 0; i < errors.size() && i < kListed; ++i)
+            std::fprintf(stderr, "%s\n", PrintableUtf8(errors[i].Text()).c_str());
+        if (errors.size() > kListed)
+            std::fprintf(stderr, "(and %zu more)\n", errors.size() - kListed);
         // With --json: one failure about the text (the first refused line's number), the lines
         // on standard error as without.
         const std::string& first = errors.front().place;

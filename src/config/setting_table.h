@@ -47,6 +47,7 @@ struct SettingValue {
     std::string name;
     std::string value;
     std::string place;
+    bool operator==(const SettingValue&) const = default;
 };
 
 struct SettingError {

@@ -249,6 +249,13 @@ TEST_F(SettingsTextTest, BadLinesAreListedAndNothingIsWritten) {
     EXPECT_EQ(failure.value("line").toInt(), 4);
     EXPECT_NE(json.err.find("bad.txt:13: sim-pin: "), std::string::npos);
     EXPECT_EQ(Read("module.txt"), state);
+    // A template under a text's name is no text.
+    Write("template.txt", ReadAll(KRD5_TEST_FIXTURES_DIR "/cli/known.mpf"));
+    const Outcome binary = OnModule("module.txt", {"write", "template.txt"});
+    EXPECT_EQ(binary.exitCode, 1);
+    EXPECT_EQ(binary.err,
+              "krd5: template.txt: not a settings text: it holds binary data (a "
+              "template is named .tpl or .mpf)\n");
     // From standard input: the same lines under its name.
     const Outcome piped = Krd5({"import", "-", "-o", "out.tpl"}, "apn = internet\n");
     EXPECT_EQ(piped.exitCode, 1);

@@ -1,4 +1,5 @@
 #include "config/setting_table.h"
+#include "config/settings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,59 @@ TEST(SettingTable, QuotedTexts) {
     EXPECT_EQ(QuoteText("a\"\t"), "\"a\\\"\\x09\"");
     for (const char* bad : {"", "\"", "abc", "\"a\"b\"", "\"a\\\"", "\"\\q\"", "\"\\x4\""})
         EXPECT_FALSE(UnquoteText(bad)) << bad;
+}
+
+// The text form: comments, blank lines and page lines skipped, CR LF and a byte order mark
+// taken, the language line kept apart, every other line a name and its value.
+TEST(SettingsText, LinesOfAText) {
+    const std::string text =
+        "\xEF\xBB\xBF# header\r\n"
+        "language = \"English\"\r\n"
+        "\n"
+        "  [GPRS]  \n"
+        "apn =   \" spaced \"  \n"
+        "heartbeat=yes\n"
+        "[Broken\n"
+        "= 5\n"
+        "secret words only\n"
+        "language = \"Other\"\n"
+        "last = line without a break";
+    const SettingsTextLines lines = ParseSettingsText(text, "t.txt");
+    ASSERT_TRUE(lines.language);
+    EXPECT_EQ(lines.language->value, "\"English\"");
+    EXPECT_EQ(lines.language->place, "t.txt:2");
+    ASSERT_EQ(lines.values.size(), 3u);
+    EXPECT_EQ(lines.values[0], (SettingValue{"apn", "\" spaced \"", "t.txt:5"}));
+    EXPECT_EQ(lines.values[1], (SettingValue{"heartbeat", "yes", "t.txt:6"}));
+    EXPECT_EQ(lines.values[2], (SettingValue{"last", "line without a break", "t.txt:11"}));
+    std::vector<std::string> errors;
+    for (const SettingError& e : lines.errors) errors.push_back(e.Text());
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"t.txt:7: [Broken: a page line ends with ]",
+                                        "t.txt:8: =: not a \"name = value\" line",
+                                        "t.txt:9: secret: not a \"name = value\" line",
+                                        "t.txt:10: language: given twice (first at t.txt:2)"}));
+    // Applied: nothing, and every error in line order with the values' own.
+    ModuleConfiguration cfg = NewConfiguration();
+    const auto applied = ApplySettingsText(cfg, text, "t.txt", {});
+    ASSERT_EQ(applied.size(), 5u);
+    EXPECT_EQ(applied[4].Text(), "t.txt:11: last: no such setting");
+    EXPECT_EQ(cfg, NewConfiguration());
+}
+
+// What export writes reads back to the same configuration's text.
+TEST(SettingsText, WrittenTextReadsBack) {
+    ModuleConfiguration cfg = NewConfiguration();
+    cfg.apn = "internet";
+    cfg.usbPassword = "usb";
+    const std::string referenced = FormatSettingsText(cfg, {}, false, "English");
+    EXPECT_NE(referenced.find("\nusb-password = @env:KRD5_USB_PASSWORD\n"), std::string::npos);
+    EXPECT_NE(referenced.find("\napn-password = \"\"\n"), std::string::npos);  // empty: no secret
+    EXPECT_EQ(referenced.find("\ntype = "), std::string::npos);                // read-only
+    const std::string text = FormatSettingsText(cfg, {}, true, "English");
+    ModuleConfiguration back = FactoryConfiguration(nullptr);
+    ASSERT_TRUE(ApplySettingsText(back, text, "x", {}).empty());
+    EXPECT_EQ(FormatSettingsText(back, {}, true, "English"), text);
 }
 
 }  // namespace
