@@ -88,11 +88,12 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
                                  "named .tpl or .mpf)")
                             .As("settings_text")
                             .About(source.name));
-    ModuleConfiguration cfg = FactoryConfiguration(&env.ctx.phrases);
+    // The base first: a configuration template's Language line chooses its language, which the
+    // text's language line may change again.
+    ModuleConfiguration cfg = NewConfiguration();
     if (o.base) {
         if (IsSettingsTextName(*o.base))
             throw CliError(*o.base + ": --base takes a template (.tpl or .mpf)", kExitUsage);
-        cfg = NewConfiguration();
         OpenTemplate(*o.base, cfg, env);
     }
     // The language line chooses the code page of the texts, as a template's Language line does.
@@ -122,6 +123,8 @@ SettingsSource ReadSettingsSource(const std::string& file, const Options& o, Env
         }
         Languages().SelectLanguageIndex(index);
     }
+    // The factory's texts in the language of the text.
+    if (!o.base) cfg = FactoryConfiguration(&env.ctx.phrases);
     SecretSources secrets;
     secrets.folder = file == "-" ? fs::path() : fs::path(file).parent_path();
     const std::vector<SettingError> errors =
