@@ -228,7 +228,7 @@ TEST(SettingTable, InputEventsByCatalogueKeyAndName) {
 
 TEST(SettingTable, QuotedTexts) {
     for (const std::string& text :
-         std::vector<std::string>{"", "plain", "a \"b\" \\c", std::string("tab\there\x7F", 13)}) {
+         std::vector<std::string>{"", "plain", "a \"b\" \\c", std::string("tab\there\x7F")}) {
         const std::string quoted = QuoteText(text);
         EXPECT_EQ(UnquoteText(quoted), text) << quoted;
     }
