@@ -8,54 +8,25 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QMetaObject>
-#include <QObject>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "cli/session.h"
 #include "config/link_binding.h"
 #include "config/write_plan.h"
-#include "qtlink/qt_timer_service.h"
+#include "krd5_running.h"
 #include "sim/module_simulator.h"
 #include "test_app.h"
-#include "umockdev_module.h"
+#include "umockdev_hub.h"
 
 namespace krd5::cli {
 namespace {
 
-// The device end: what is written to the node goes to the simulator (report ID taken off) on
-// the test's Qt thread; what the simulator reports is read from the node.
-class DeviceEnd : public ModuleTransport::Sink {
-  public:
-    DeviceEnd(krd5::test::UmockdevModule& bed, int device)
-        : module(timers), bed_(bed), device_(device) {
-        module.setSink(this);
-        module.start();
-        bed.setWriteHandler([this](int dev, const tduomenys& report) {
-            if (dev != device_ || report.empty()) return;
-            tduomenys request(report.begin() + 1, report.end());
-            QMetaObject::invokeMethod(
-                &context_, [this, request] { module.write(request); }, Qt::QueuedConnection);
-        });
-    }
-    ~DeviceEnd() override {
-        bed_.setWriteHandler({});
-        module.stop();
-    }
-    void moduleArrived(const ModuleDeviceInfo&) override {}
-    void moduleRemoved() override {}
-    void reportArrived(const tduomenys& data) override { bed_.pushReport(device_, data); }
-
-    qtlink::QtTimerService timers;
-    sim::ModuleSimulator module;
-
-  private:
-    krd5::test::UmockdevModule& bed_;
-    int device_;
-    QObject context_;
-};
+using namespace std::chrono_literals;
 
 Options RealModule() {
     Options o;
@@ -65,15 +36,13 @@ Options RealModule() {
 
 TEST(CliOverHidrawTest, ReadWriteAndReadBackThroughTheUsbTransport) {
     test::App();
-    krd5::test::UmockdevModule bed;
-    const int node = bed.add({});
-    DeviceEnd device(bed, node);
+    krd5::test::EmulatedHub hub(1, "KRD5000");
     const Options options = RealModule();
     config::ConfigContext ctx;
     Progress progress(true);
     ModuleConnection session(options, ctx, progress);
     session.Connect(false, true);
-    EXPECT_EQ(session.Link().SerialNumber(), "KRD5000123");
+    EXPECT_EQ(session.Link().SerialNumber(), "KRD5000001");
     EXPECT_EQ(session.Station(), "1-1");  // the emulated module's USB device is 1-1 in sysfs
     config::ModuleConfiguration cfg = config::NewConfiguration();
     session.ReadAll(cfg);
@@ -86,7 +55,8 @@ TEST(CliOverHidrawTest, ReadWriteAndReadBackThroughTheUsbTransport) {
         session.WriteAndVerify(*plan.plan, cfg, config::ModuleControlWord::kWriteMask, &compared);
     EXPECT_TRUE(mismatches.empty());
     EXPECT_GT(compared, 300u);
-    const tduomenys apn = device.module.record(0x01);
+    tduomenys apn;
+    hub.withSimulator(0, [&](sim::ModuleSimulator& m) { apn = m.record(0x01); });
     EXPECT_EQ(std::string(apn.begin(), apn.begin() + 12), "internet.usb");
 }
 
@@ -149,6 +119,59 @@ TEST(CliOverHidrawTest, NoModuleFound) {
             << e.what();
         EXPECT_EQ(e.exitCode, kExitFailure);
     }
+}
+
+// Four stations of one krd5 program on the four modules of an emulated hub, through the real
+// hidapi transport: each module is claimed by one station, once, and written and verified,
+// except the one pulled out in the middle of its write, which fails alone with its reason;
+// Ctrl+C then ends the batch with its summary.
+TEST(CliOverHidrawTest, FourStationsOnAHubAndAModulePulledOutInTheMiddleOfItsWrite) {
+    test::App();
+    QTemporaryDir dir;
+    {
+        QFile seed(dir.filePath("seed.txt"));
+        ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+        seed.write(("KRD5SIM 1\n01 " + test::Hex("internet.hub", 50) + "\n").c_str());
+    }
+    // The template, made by krd5 from a simulated module (no USB involved).
+    const test::Outcome made = test::StartProgram(
+        {"read", "-o", "t.mpf", "--simulator", "--simulator-state", "seed.txt", "--quiet"},
+        dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    constexpr int kPulled = 2;  // the third module, on port 1-3
+    krd5::test::EmulatedHub hub(4, "KRD5HUB", [](int module, sim::ModuleSimulator& m) {
+        // Its read of every setting is done by then, its write not.
+        if (module == kPulled) m.unplugAtRequest(500);
+    });
+    test::RunningKrd5 krd5(KRD5_CLI_BINARY,
+                           {"write", "t.mpf", "--each", "--stations", "4", "--quiet"}, dir.path());
+    const bool done = krd5.waitForLines(
+        [](const std::vector<std::string>& lines) {
+            int results = 0;
+            for (const std::string& l : lines)
+                results += l.find(": written and verified") != std::string::npos ||
+                           l.find(": FAILED") != std::string::npos;
+            return results == 4;
+        },
+        90s);
+    const int status = krd5.interrupt(20s);
+    ASSERT_TRUE(done) << krd5.output() << krd5.errors();
+    EXPECT_EQ(status, 1) << krd5.errors();
+    for (int i = 0; i < 4; ++i) {
+        const std::string port = "[1-" + std::to_string(i + 1) + "] ";
+        const std::string line =
+            port + hub.serial(i) +
+            (i == kPulled ? ": FAILED: The module went away" : ": written and verified");
+        EXPECT_EQ(krd5.count(line), 1) << line << "\n" << krd5.output();
+        EXPECT_EQ(krd5.count(hub.serial(i)), 1) << krd5.output();  // claimed once
+        if (i == kPulled) continue;
+        tduomenys apn;
+        hub.withSimulator(i, [&](sim::ModuleSimulator& m) { apn = m.record(0x01); });
+        EXPECT_EQ(std::string(apn.begin(), apn.begin() + 12), "internet.hub") << i;
+    }
+    EXPECT_EQ(krd5.count("Summary: 4 modules, 3 written and verified, 1 failed"), 1)
+        << krd5.output();
 }
 
 }  // namespace
