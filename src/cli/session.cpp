@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -26,11 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Read by every station's thread: an atomic that is lock-free, so the signal handler may set it.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 thread_local std::string t_lastSerial;
 
 extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
+    g_interrupted = true;
 }
 
 constexpr int kModuleSearchMs = 3000;   // the HID transport scans every 250 ms
@@ -74,7 +77,15 @@ void InstallInterruptHandler() {
 }
 
 bool InterruptRequested() {
-    return g_interrupted != 0;
+    return g_interrupted;
+}
+
+void RequestInterrupt() {
+    g_interrupted = true;
+}
+
+void ClearInterrupt() {
+    g_interrupted = false;
 }
 
 const std::string& LastModuleSerial() {

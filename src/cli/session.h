@@ -72,6 +72,10 @@ struct Interrupted : std::exception {};
 // Installs the SIGINT/SIGTERM handler that makes waits throw Interrupted.
 void InstallInterruptHandler();
 bool InterruptRequested();
+// What Ctrl+C does, from inside the process (tests): every wait throws Interrupted from now on,
+// until ClearInterrupt().
+void RequestInterrupt();
+void ClearInterrupt();
 
 // One record that read back differently after a write.
 struct RecordMismatch {

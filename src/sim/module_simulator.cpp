@@ -138,6 +138,7 @@ bool ModuleSimulator::write(const tduomenys& request) {
     tduomenys req(kRequestLength, 0);
     std::copy_n(request.begin(), std::min(request.size(), kRequestLength), req.begin());
     requests_.push_back(req);
+    if (requestObserver_) requestObserver_(req);
     if (stuckBusy_) {
         held_.push_back(req);
         schedule(latency_, [this] {

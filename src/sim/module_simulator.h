@@ -161,6 +161,10 @@ class ModuleSimulator : public ModuleTransport {
     // --- Observation for tests ----------------------------------------------------------------
     const std::vector<tduomenys>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }  // long runs that do not look at them
+    // Called with every request the module takes, before it works on it.
+    void setRequestObserver(std::function<void(const tduomenys&)> observer) {
+        requestObserver_ = std::move(observer);
+    }
     std::optional<int> lastHour() const { return lastHour_; }
     std::uint8_t sequence() const { return sequence_; }
     std::uint32_t krd2cr() const;
@@ -223,6 +227,7 @@ class ModuleSimulator : public ModuleTransport {
     Duration monitoringPeriod_{0};
     std::uint64_t monitoringGeneration_ = 0;
     std::vector<tduomenys> requests_;
+    std::function<void(const tduomenys&)> requestObserver_;
     std::optional<int> lastHour_;
 };
 

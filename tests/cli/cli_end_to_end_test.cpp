@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <functional>
@@ -670,6 +671,65 @@ TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
     }
     EXPECT_NE(r.out.find("Summary: 8 modules, 5 written and verified, 3 failed"), std::string::npos)
         << r.out;
+}
+
+// Ctrl+C while three stations write: every station stops at its next wait, the module being
+// written when it came fails as interrupted, every module a station logged in to has one line
+// (verified or interrupted) and one record line, the summary adds them up, and the exit status
+// is 1. It comes during the fourth module, which a station takes after its first one was
+// verified.
+TEST_F(CliTest, CtrlCStopsEveryStationAndAModuleBeingWrittenCountsAsFailed) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    std::atomic<int> plugged{0};
+    krd5::cli::VirtualWaitClock clock;
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.clock = &clock;
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) {
+        ++plugged;
+        if (sim.deviceInfo().serialNumber != "KRD5SIM004") return;
+        // Its read of every setting is done by its 500th request, its write not.
+        sim.setRequestObserver([n = 0](const krd5::tduomenys&) mutable {
+            if (++n == 500) krd5::cli::RequestInterrupt();
+        });
+    };
+    const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                               "9", "--stations", "3", "--quiet", "--record", Path("r.jsonl")},
+                              in);
+    krd5::cli::ClearInterrupt();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string interrupted = ": FAILED: interrupted (Ctrl+C) before it was verified";
+    EXPECT_NE(r.out.find("] KRD5SIM004" + interrupted), std::string::npos) << r.out;
+    int verified = 0, failed = 0;
+    for (const std::string& line : Lines(r.out)) {
+        if (line.find("] KRD5SIM") == std::string::npos) continue;
+        if (line.find(": written and verified") != std::string::npos)
+            ++verified;
+        else if (line.find(interrupted) != std::string::npos)
+            ++failed;
+        else
+            ADD_FAILURE() << line;
+    }
+    // A module plugged in but not logged in yet when Ctrl+C came had nothing written: no line.
+    EXPECT_LE(verified + failed, plugged.load()) << r.out;
+    EXPECT_GE(verified, 1) << r.out;
+    EXPECT_LT(plugged.load(), 9) << r.out;  // no station took a module after it
+    EXPECT_NE(r.out.find("Summary: " + std::to_string(verified + failed) + " modules, " +
+                         std::to_string(verified) + " written and verified, " +
+                         std::to_string(failed) + " failed"),
+              std::string::npos)
+        << r.out;
+    QList<QByteArray> record = ReadFile("r.jsonl").split('\n');
+    ASSERT_EQ(record.takeLast(), QByteArray());
+    EXPECT_EQ(record.size(), verified + failed);
+    int recordedFailures = 0;
+    for (const QByteArray& line : record) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o["result"].toString() != "failed") continue;
+        ++recordedFailures;
+        EXPECT_EQ(o["reason"].toString(), "interrupted (Ctrl+C) before it was verified");
+    }
+    EXPECT_EQ(recordedFailures, failed);
 }
 
 }  // namespace
