@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 #include "cli/dump.h"
 #include "cli/json_output.h"
 #include "cli/log_command.h"
+#include "cli/module_values.h"
 #include "cli/provision_record.h"
 #include "cli/session.h"
 #include "cli/settings_text.h"
@@ -315,13 +317,16 @@ constexpr std::uint32_t kSendControlMask = ModuleControlWord::kWriteMask |
                                            ModuleControlWord::kModeAdvanced |
                                            ModuleControlWord::kModeMagellan;
 
-// Opens the template on top of what was read, writes and verifies; returns the records compared.
+// Opens the template on top of what was read (then afterTemplate, when given, changes it),
+// writes and verifies; returns the records compared.
 std::size_t WriteTemplate(ModuleConnection& session, const TemplateFile& file,
                           ModuleConfiguration& cfg, Environment& env, bool showSecrets,
                           std::vector<std::string>* differed = nullptr,
-                          std::size_t* comparedOut = nullptr) {
+                          std::size_t* comparedOut = nullptr,
+                          const std::function<void(ModuleConfiguration&)>& afterTemplate = {}) {
     std::unique_lock lock(g_templateMutex);
     ApplyTemplate(file, cfg, env, FactsOf(session.Link()));
+    if (afterTemplate) afterTemplate(cfg);
     env.ctx.link = FactsOf(session.Link());
     PlanResult plan = SendAllSettings(cfg, env.ctx);
     lock.unlock();
@@ -463,6 +468,7 @@ struct Batch {
     const TemplateFile& file;
     std::string sha;
     ProvisionRecord* record = nullptr;
+    ModuleValues* values = nullptr;  // --values
     std::mutex mutex;  // guards the output, the record and the tally
     int verified = 0;
     int failed = 0;
@@ -491,14 +497,30 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
             entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
             entry.firmware =
                 std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
+            // The module's line of --values, before anything is read or written.
+            const ValuesLine* values = batch.values ? batch.values->LineFor(serial) : nullptr;
+            if (batch.values && !values)
+                throw CliError("no line for it in " + batch.values->file() +
+                               " and no * line left; nothing was written");
+            if (values) entry.valuesLine = values->line;
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);
-            const std::size_t compared = WriteTemplate(s, batch.file, cfg, env, o.showSecrets,
-                                                       &entry.differed, &entry.records);
+            const std::size_t compared = WriteTemplate(
+                s, batch.file, cfg, env, o.showSecrets, &entry.differed, &entry.records,
+                [&](ModuleConfiguration& templated) {
+                    if (!values) return;
+                    const ModuleConfiguration before = templated;
+                    const std::vector<std::string> errors =
+                        ApplyValuesLine(*values, templated, env.ctx, batch.values->secrets());
+                    if (!errors.empty()) throw CliError(errors.front());
+                    entry.settings = ChangedSettings(*values, before, templated, env.ctx);
+                });
             entry.verified = true;
             line = "[" + (station.empty() ? std::string("-") : PrintableUtf8(station)) + "] " +
                    PrintableUtf8(serial) + ": written and verified (" + std::to_string(compared) +
-                   " records)";
+                   " records" +
+                   (values ? ", values of line " + std::to_string(values->line) : std::string()) +
+                   ")";
         } catch (const CliError& e) {
             // A failure while logging in (a wrong password) still names the module it was.
             if (serial.empty()) serial = s.Link().SerialNumber();
@@ -558,6 +580,22 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
 int Provision(const Options& o, const TemplateFile& file, Environment& env,
               Progress& progress) {
     Batch batch(file, Sha256Hex(file.bytes));
+    // The values are checked whole on the template before any module is touched.
+    std::unique_ptr<ModuleValues> values;
+    if (o.values) {
+        ModuleConfiguration templated = NewConfiguration();
+        ApplyTemplate(file, templated, env);
+        values = std::make_unique<ModuleValues>();
+        std::vector<std::string> errors;
+        if (!values->Load(*o.values, templated, env.ctx, errors)) {
+            for (const std::string& e : errors)
+                std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e).c_str());
+            throw CliError(*o.values + ": refused (" + std::to_string(errors.size()) +
+                           (errors.size() == 1 ? " error" : " errors") +
+                           "); no module was written");
+        }
+        batch.values = values.get();
+    }
     // The record is opened before any module is touched: a batch that cannot keep it does not
     // start.
     std::unique_ptr<ProvisionRecord> record;

@@ -89,7 +89,16 @@ const std::map<std::string, CommandInfo>& Commands() {
           "           the same time, each on its own link (1 to 16; default 1)\n"
           "  --record FILE   with --each: appends one JSON object a line per module to FILE\n"
           "           (time, station, serial number, firmware, template SHA-256, result, the\n"
-          "           records that differed); never a setting's value\n"
+          "           records that differed, the names of the settings its --values line\n"
+          "           changed); never a setting's value\n"
+          "  --values FILE.csv   with --each: each module gets the template and its line of FILE\n"
+          "           (UTF-8, comma-separated, quotes as spreadsheets save them). The first line\n"
+          "           names the columns: serial and settings as krd5 dump prints them; a line\n"
+          "           per module, keyed by its serial number or * (the * lines go in their order\n"
+          "           to the modules without a line of their own). An empty field keeps the\n"
+          "           template's value; a text is written plain or quoted as dump prints it; a\n"
+          "           secret may be @env:NAME or @file:PATH. The whole file is checked before any\n"
+          "           module is written; a module without a line is refused alone\n"
           "  --simulator-modules N   with --each and --simulator: N simulated modules are plugged "
           "in\n"
           "           one after another\n",
@@ -205,6 +214,7 @@ constexpr OptionInfo kOptions[] = {
     {"--dry-run", "", OptionValue::None, "write"},
     {"--simulator-modules", "", OptionValue::Text, "write"},
     {"--record", "", OptionValue::File, "write"},
+    {"--values", "", OptionValue::File, "write"},
     {"--stations", "", OptionValue::Text, "write"},
     {"--yes", "-y", OptionValue::None, "factory-default"},
     {"--kinds", "", OptionValue::Text, "log"},
@@ -325,6 +335,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.dryRun = true;
         else if (a == "--record")
             o.record = *value;
+        else if (a == "--values")
+            o.values = *value;
         else if (a == "--stations") {
             try {
                 o.stations = std::stoi(*value);
@@ -461,6 +473,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "--dry-run shows one module's write: not with --each";
     else if (o.record && !o.each)
         r.error = "--record needs --each";
+    else if (o.values && !o.each)
+        r.error = "--values needs --each";
     else if (o.stations != 1 && !o.each)
         r.error = "--stations needs --each";
     else if (o.stations > 1 && o.simulator && !o.simulatorState.empty())

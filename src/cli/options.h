@@ -36,6 +36,7 @@ struct Options {
     bool each = false;
     bool dryRun = false;  // write --dry-run
     std::optional<std::string> record;  // write --each --record FILE: a JSON line per module
+    std::optional<std::string> values;  // write --each --values FILE.csv: values per module
     int stations = 1;  // write --each --stations N: up to N modules written at the same time
     bool showSecrets = false;
     bool yes = false;

@@ -44,6 +44,10 @@ std::string FormatProvisionEntry(const ProvisionEntry& e) {
     QJsonArray differed;
     for (const std::string& name : e.differed) differed.append(Text(name));
     o.insert("differed", differed);
+    if (e.valuesLine > 0) o.insert("values_line", e.valuesLine);
+    QJsonArray settings;
+    for (const std::string& name : e.settings) settings.append(Text(name));
+    o.insert("settings", settings);
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -18,6 +18,8 @@ struct ProvisionEntry {
     std::string reason;                // why it failed; empty when verified
     std::size_t records = 0;           // records compared on verification
     std::vector<std::string> differed;  // names of the records that read back differently
+    int valuesLine = 0;                 // the line of --values it got (0: none)
+    std::vector<std::string> settings;  // names of the settings that line changed
 };
 
 // The entry as one line of JSON (no newline). Holds names and results only, never a setting's
