@@ -501,7 +501,7 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
             const ValuesLine* values = batch.values ? batch.values->LineFor(serial) : nullptr;
             if (batch.values && !values)
                 throw CliError("no line for it in " + batch.values->file() +
-                               " and no * line left; nothing was written");
+                               " and no * line left; no setting was written");
             if (values) entry.valuesLine = values->line;
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -104,6 +105,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {
         {{"completion"}, 2, "completion knows one shell: krd5 completion bash"},
         {{"completion", "zsh"}, 2, "completion knows one shell"},
         {{"completion", "bash", "--simulator"}, 2, "completion talks to no module"},
+        {{"write", "t.mpf", "--values", "v.csv", "--simulator"}, 2, "--values needs --each"},
     };
     for (const Case& c : cases) {
         const Outcome r = Program(c.args);
@@ -735,6 +737,153 @@ TEST_F(CliTest, CtrlCStopsEveryStationAndAModuleBeingWrittenCountsAsFailed) {
 }  // namespace
 
 namespace {
+
+// --values: every module gets the template and its own line, the * lines in their order to the
+// modules without one; a module with neither fails alone. Checked in what each simulated module
+// holds at the end of its write; the line's secrets are never printed nor recorded, and the
+// record names the settings the line changed.
+TEST_F(CliTest, ValuesGiveEveryModuleTheTemplateAndItsLine) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    WriteFile("v.csv",
+              "serial,apn,owner-name,channel1.account,apn-password\r\n"
+              "*,star1.apn,First star,1111,starpw1\r\n"
+              "KRD5SIM002,own2.apn,\"Owner, Two\",2222,ownpw2\r\n"
+              "*,star2.apn,,3333,starpw2\r\n");
+    struct Expected {
+        std::string serial;
+        std::map<std::string, std::string> line;  // the line's values as dump prints them
+        int valuesLine;
+    };
+    const std::vector<Expected> expected = {
+        {"KRD5SIM001",
+         {{"apn", "\"star1.apn\""},
+          {"owner-name", "\"First star\""},
+          {"channel1.account", "\"1111\""},
+          {"apn-password", "\"starpw1\""}},
+         2},
+        {"KRD5SIM002",
+         {{"apn", "\"own2.apn\""},
+          {"owner-name", "\"Owner, Two\""},
+          {"channel1.account", "\"2222\""},
+          {"apn-password", "\"ownpw2\""}},
+         3},
+        {"KRD5SIM003",  // an empty field keeps the template's value
+         {{"apn", "\"star2.apn\""}, {"channel1.account", "\"3333\""}, {"apn-password", "\"starpw2\""}},
+         4},
+    };
+    // What each module holds once its write is done: taken when its verifying read begins.
+    std::map<std::string, std::string> held;
+    std::map<std::string, int> requests;
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) {
+        const std::string serial = sim.deviceInfo().serialNumber;
+        sim.setRequestObserver([&requests, &held, serial, &sim, wrote = false](const krd5::tduomenys& r) mutable {
+            ++requests[serial];
+            const bool read = r[0] >= 0x80;
+            if (read && wrote) held[serial] = sim.saveRecords();
+            wrote = !read;
+        });
+    };
+    const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                               "4", "--values", "v.csv", "--record", Path("r.jsonl"), "--quiet"},
+                              in);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[1 + i].rfind("[simulator] " + expected[i].serial +
+                                         ": written and verified (",
+                                     0),
+                  0u)
+            << lines[1 + i];
+    EXPECT_EQ(lines[4],
+              "[simulator] KRD5SIM004: FAILED: no line for it in v.csv and no * line left; no "
+              "setting was written");
+    EXPECT_EQ(lines[5], "Summary: 4 modules, 3 written and verified, 1 failed");
+    EXPECT_LT(requests["KRD5SIM004"], 20);  // logged in, nothing read or written
+
+    // Every module: the template's settings but for its line's.
+    auto settings = [](const std::string& dump) {
+        std::map<std::string, std::string> out;
+        for (const std::string& l : Lines(dump)) {
+            const std::size_t eq = l.find(" = ");
+            if (eq != std::string::npos) out[l.substr(0, eq)] = l.substr(eq + 3);
+        }
+        for (const char* identity : {"type", "firmware"}) out.erase(identity);
+        return out;
+    };
+    const Outcome templateDump = Krd5({"dump", "t.mpf", "--show-secrets"});
+    ASSERT_EQ(templateDump.exitCode, 0) << templateDump.err;
+    const std::map<std::string, std::string> fromTemplate = settings(templateDump.out);
+    for (const Expected& e : expected) {
+        ASSERT_TRUE(held.count(e.serial)) << e.serial;
+        WriteFile("held.txt", QByteArray::fromStdString(held[e.serial]));
+        const Outcome dump = OnModule("held.txt", {"read", "-o", "-", "--show-secrets"});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        std::map<std::string, std::string> want = fromTemplate;
+        for (const auto& [name, value] : e.line) want[name] = value;
+        const std::map<std::string, std::string> got = settings(dump.out);
+        for (const auto& [name, value] : want)
+            EXPECT_EQ(got.count(name) ? got.at(name) : "(missing)", value)
+                << e.serial << " " << name;
+    }
+
+    // The secrets of the file: on no output, in no record.
+    const QByteArray record = ReadFile("r.jsonl");
+    for (const char* secret : {"starpw1", "ownpw2", "starpw2"}) {
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+        EXPECT_FALSE(record.contains(secret)) << secret;
+    }
+    QList<QByteArray> entries = record.split('\n');
+    ASSERT_EQ(entries.takeLast(), QByteArray());
+    ASSERT_EQ(entries.size(), 4);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(entries[static_cast<int>(i)]).object();
+        EXPECT_EQ(o["serial"].toString().toStdString(), expected[i].serial);
+        EXPECT_EQ(o["values_line"].toInt(), expected[i].valuesLine);
+        QStringList changed;
+        for (const auto& v : o["settings"].toArray()) changed << v.toString();
+        // In the order dump prints them; the empty field changed nothing.
+        EXPECT_EQ(changed, i == 2 ? QStringList({"channel1.account", "apn", "apn-password"})
+                                  : QStringList({"channel1.account", "apn", "apn-password",
+                                                 "owner-name"}))
+            << expected[i].serial;
+    }
+    const QJsonObject refused = QJsonDocument::fromJson(entries[3]).object();
+    EXPECT_EQ(refused["result"].toString(), "failed");
+    EXPECT_TRUE(refused["settings"].toArray().isEmpty());
+}
+
+// A values file with faults is refused whole, each fault with its line and column, before any
+// module is plugged in or the record is made; a secret of the file shows in no message.
+TEST_F(CliTest, AValuesFileWithFaultsIsRefusedBeforeAnyModule) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    WriteFile("v.csv",
+              "serial,apn,colour,apn-password\n"
+              "KRD5SIM001,ok.apn,red,pw\x01topsecret\n"
+              ",ok.apn,blue,fine\n");
+    int plugged = 0;
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator&) { ++plugged; };
+    const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                               "2", "--values", "v.csv", "--record", Path("r.jsonl"), "--quiet"},
+                              in);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(plugged, 0);
+    EXPECT_FALSE(QFile::exists(Path("r.jsonl")));
+    for (const char* error :
+         {"krd5: v.csv, line 1, column 3: colour: no such setting",
+          "krd5: v.csv, line 2, column 4: apn-password: a character the module cannot store (a "
+          "secret: not shown)",
+          "krd5: v.csv, line 3, column 1: no serial number",
+          "krd5: v.csv: refused (3 errors); no module was written"})
+        EXPECT_NE(r.err.find(error), std::string::npos) << error << "\n" << r.err;
+    EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("written"), std::string::npos) << r.out;
+}
 
 // A template is applied through the pages of the module it is written to: output function 6
 // ("Arm / Disarm") needs firmware 150, so a module of 1.11 keeps the output it had.
