@@ -56,6 +56,47 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// What simulated modules hold once their write is done (taken when the read after their last
+// write begins) and every request each took, by serial number; from any station's thread.
+class ModulesWatched {
+  public:
+    void Watch(krd5::sim::ModuleSimulator& sim) {
+        const std::string serial = sim.deviceInfo().serialNumber;
+        sim.setRequestObserver([this, serial, &sim, wrote = false](const krd5::tduomenys& r) mutable {
+            const bool read = r[0] >= 0x80;
+            std::lock_guard lock(mutex_);
+            requests_[serial].push_back(r);
+            if (read && wrote) held_[serial] = sim.saveRecords();
+            wrote = !read;
+        });
+    }
+    std::optional<std::string> Held(const std::string& serial) {
+        std::lock_guard lock(mutex_);
+        const auto it = held_.find(serial);
+        return it == held_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::vector<krd5::tduomenys> Requests(const std::string& serial) {
+        std::lock_guard lock(mutex_);
+        return requests_[serial];
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> held_;
+    std::map<std::string, std::vector<krd5::tduomenys>> requests_;
+};
+
+// The settings of a dump, name -> value, without the module's identity (type, firmware).
+std::map<std::string, std::string> DumpSettings(const std::string& dump) {
+    std::map<std::string, std::string> out;
+    for (const std::string& l : Lines(dump)) {
+        const std::size_t eq = l.find(" = ");
+        if (eq != std::string::npos) out[l.substr(0, eq)] = l.substr(eq + 3);
+    }
+    for (const char* identity : {"type", "firmware"}) out.erase(identity);
+    return out;
+}
+
 class CliTest : public ::testing::Test {
   protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -77,6 +118,21 @@ class CliTest : public ::testing::Test {
         args << QStringLiteral("--simulator") << QStringLiteral("--simulator-state") << Path(state)
              << QStringLiteral("--quiet");
         return Krd5(args);
+    }
+    // Checks that a module's records (a state file's text) hold the settings of the template
+    // dumped in templateDump (with --show-secrets), but for those of its line.
+    void ExpectTemplateAndLine(const std::string& serial, const std::optional<std::string>& records,
+                               const std::string& templateDump,
+                               const std::map<std::string, std::string>& line) {
+        ASSERT_TRUE(records) << serial << " was not written";
+        WriteFile("held.txt", QByteArray::fromStdString(*records));
+        const Outcome dump = OnModule("held.txt", {"read", "-o", "-", "--show-secrets"});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        std::map<std::string, std::string> want = DumpSettings(templateDump);
+        for (const auto& [name, value] : line) want[name] = value;
+        const std::map<std::string, std::string> got = DumpSettings(dump.out);
+        for (const auto& [name, value] : want)
+            EXPECT_EQ(got.count(name) ? got.at(name) : "(missing)", value) << serial << " " << name;
     }
 
     QTemporaryDir dir;
@@ -619,11 +675,19 @@ TEST_F(CliTest, ProvisioningRecordsEveryModuleWithoutItsValues) {
     EXPECT_NE(refused.err.find("--record needs --each"), std::string::npos);
 }
 
-// Eight stations at once, each with its own simulated module after module: a faulty module fails
-// alone with its own reason, every other one is written and verified.
+// Eight stations at once, each with its own simulated module after module, each module with
+// its line of values: a faulty module fails alone with its own reason, every other one is
+// written and verified and holds the template and its line, and no module takes a request meant
+// for another (every APN it is sent is its own).
 TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
     WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
     ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    QByteArray csv = "serial,apn,channel1.account\n";
+    for (int i = 1; i <= 8; ++i) {
+        const std::string n = std::to_string(i);
+        csv += QByteArray::fromStdString("KRD5SIM00" + n + ",site" + n + ".apn," + n + "000\n");
+    }
+    WriteFile("v.csv", csv);
     struct Fault {
         const char* serial;
         std::function<void(krd5::sim::ModuleSimulator&)> apply;
@@ -642,6 +706,7 @@ TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
     };
     std::mutex m;
     std::map<std::string, int> plugged;  // serial number -> simulators it was plugged into
+    ModulesWatched modules;
     krd5::cli::VirtualWaitClock clock;
     krd5::cli::test::RunIn in{dir.path(), {}};
     in.clock = &clock;
@@ -651,6 +716,7 @@ TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
             std::lock_guard lock(m);
             ++plugged[serial];
         }
+        modules.Watch(sim);
         sim.unplugAtRequest(0);
         sim.setStuckBusy(false);
         sim.dropAnswers(0);
@@ -659,9 +725,12 @@ TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
             if (serial == f.serial) f.apply(sim);
     };
     const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
-                               "8", "--stations", "8", "--password", "wrong", "--quiet"},
+                               "8", "--stations", "8", "--password", "wrong", "--values",
+                               "v.csv", "--quiet"},
                               in);
     EXPECT_EQ(r.exitCode, 1) << r.err;
+    const Outcome templateDump = Krd5({"dump", "t.mpf", "--show-secrets"});
+    ASSERT_EQ(templateDump.exitCode, 0) << templateDump.err;
     for (int i = 1; i <= 8; ++i) {
         const std::string serial = "KRD5SIM00" + std::to_string(i);
         std::string result = "written and verified";
@@ -670,6 +739,16 @@ TEST_F(CliTest, StationsWriteAtTheSameTimeAndAFaultyModuleFailsAlone) {
         EXPECT_NE(r.out.find("] " + serial + ": " + result), std::string::npos)
             << serial << "\n" << r.out;
         EXPECT_EQ(plugged[serial], 1) << serial;  // one station had it, once
+        const std::string apn = "site" + std::to_string(i) + ".apn";
+        for (const krd5::tduomenys& request : modules.Requests(serial)) {
+            if (request[0] != 0x01) continue;  // the APN's write
+            EXPECT_EQ(std::string(request.begin() + 1, request.begin() + 1 + apn.size()), apn)
+                << serial;
+        }
+        if (result == "written and verified")
+            ExpectTemplateAndLine(serial, modules.Held(serial), templateDump.out,
+                                  {{"apn", "\"" + apn + "\""},
+                                   {"channel1.account", "\"" + std::to_string(i) + "000\""}});
     }
     EXPECT_NE(r.out.find("Summary: 8 modules, 5 written and verified, 3 failed"), std::string::npos)
         << r.out;
@@ -772,19 +851,9 @@ TEST_F(CliTest, ValuesGiveEveryModuleTheTemplateAndItsLine) {
          {{"apn", "\"star2.apn\""}, {"channel1.account", "\"3333\""}, {"apn-password", "\"starpw2\""}},
          4},
     };
-    // What each module holds once its write is done: taken when its verifying read begins.
-    std::map<std::string, std::string> held;
-    std::map<std::string, int> requests;
+    ModulesWatched modules;
     krd5::cli::test::RunIn in{dir.path(), {}};
-    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) {
-        const std::string serial = sim.deviceInfo().serialNumber;
-        sim.setRequestObserver([&requests, &held, serial, &sim, wrote = false](const krd5::tduomenys& r) mutable {
-            ++requests[serial];
-            const bool read = r[0] >= 0x80;
-            if (read && wrote) held[serial] = sim.saveRecords();
-            wrote = !read;
-        });
-    };
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) { modules.Watch(sim); };
     const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
                                "4", "--values", "v.csv", "--record", Path("r.jsonl"), "--quiet"},
                               in);
@@ -801,33 +870,12 @@ TEST_F(CliTest, ValuesGiveEveryModuleTheTemplateAndItsLine) {
               "[simulator] KRD5SIM004: FAILED: no line for it in v.csv and no * line left; no "
               "setting was written");
     EXPECT_EQ(lines[5], "Summary: 4 modules, 3 written and verified, 1 failed");
-    EXPECT_LT(requests["KRD5SIM004"], 20);  // logged in, nothing read or written
+    EXPECT_LT(modules.Requests("KRD5SIM004").size(), 20u);  // logged in, nothing read or written
 
-    // Every module: the template's settings but for its line's.
-    auto settings = [](const std::string& dump) {
-        std::map<std::string, std::string> out;
-        for (const std::string& l : Lines(dump)) {
-            const std::size_t eq = l.find(" = ");
-            if (eq != std::string::npos) out[l.substr(0, eq)] = l.substr(eq + 3);
-        }
-        for (const char* identity : {"type", "firmware"}) out.erase(identity);
-        return out;
-    };
     const Outcome templateDump = Krd5({"dump", "t.mpf", "--show-secrets"});
     ASSERT_EQ(templateDump.exitCode, 0) << templateDump.err;
-    const std::map<std::string, std::string> fromTemplate = settings(templateDump.out);
-    for (const Expected& e : expected) {
-        ASSERT_TRUE(held.count(e.serial)) << e.serial;
-        WriteFile("held.txt", QByteArray::fromStdString(held[e.serial]));
-        const Outcome dump = OnModule("held.txt", {"read", "-o", "-", "--show-secrets"});
-        ASSERT_EQ(dump.exitCode, 0) << dump.err;
-        std::map<std::string, std::string> want = fromTemplate;
-        for (const auto& [name, value] : e.line) want[name] = value;
-        const std::map<std::string, std::string> got = settings(dump.out);
-        for (const auto& [name, value] : want)
-            EXPECT_EQ(got.count(name) ? got.at(name) : "(missing)", value)
-                << e.serial << " " << name;
-    }
+    for (const Expected& e : expected)
+        ExpectTemplateAndLine(e.serial, modules.Held(e.serial), templateDump.out, e.line);
 
     // The secrets of the file: on no output, in no record.
     const QByteArray record = ReadFile("r.jsonl");
