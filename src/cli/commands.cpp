@@ -501,7 +501,9 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
             const ValuesLine* values = batch.values ? batch.values->LineFor(serial) : nullptr;
             if (batch.values && !values)
                 throw CliError("no line for it in " + batch.values->file() +
-                               " and no * line left; no setting was written");
+                               " and no * line left; no setting was written")
+                    .As("no_values_line")
+                    .About(batch.values->file());
             if (values) entry.valuesLine = values->line;
             ModuleConfiguration cfg = NewConfiguration();
             s.ReadAll(cfg);
@@ -512,7 +514,9 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
                     const ModuleConfiguration before = templated;
                     const std::vector<std::string> errors =
                         ApplyValuesLine(*values, templated, env.ctx, batch.values->secrets());
-                    if (!errors.empty()) throw CliError(errors.front());
+                    if (!errors.empty())
+                        throw CliError(errors.front()).As("bad_values").About(
+                            batch.values->file(), values->line);
                     entry.settings = ChangedSettings(*values, before, templated, env.ctx);
                 });
             entry.verified = true;
@@ -592,7 +596,9 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
                 std::fprintf(stderr, "krd5: %s\n", PrintableUtf8(e).c_str());
             throw CliError(*o.values + ": refused (" + std::to_string(errors.size()) +
                            (errors.size() == 1 ? " error" : " errors") +
-                           "); no module was written");
+                           "); no module was written")
+                .As("bad_values")
+                .About(*o.values);
         }
         batch.values = values.get();
     }

@@ -145,6 +145,12 @@ QJsonObject ProvisionedModule(const ProvisionEntry& e, const std::string& errorK
     QJsonArray differed;
     for (const std::string& name : e.differed) differed.append(Text(name));
     o.insert("differed", differed);
+    if (e.valuesLine > 0) {
+        o.insert("values_line", e.valuesLine);
+        QJsonArray settings;
+        for (const std::string& name : e.settings) settings.append(Text(name));
+        o.insert("settings", settings);
+    }
     if (!e.verified)
         o.insert("error", QJsonObject{{"kind", Text(errorKind.empty() ? "failure" : errorKind)},
                                       {"message", Text(e.reason)}});

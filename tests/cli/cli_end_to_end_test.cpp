@@ -902,6 +902,24 @@ TEST_F(CliTest, ValuesGiveEveryModuleTheTemplateAndItsLine) {
     const QJsonObject refused = QJsonDocument::fromJson(entries[3]).object();
     EXPECT_EQ(refused["result"].toString(), "failed");
     EXPECT_TRUE(refused["settings"].toArray().isEmpty());
+
+    // For scripts: the same in each module's JSON line, the refused module's failure kind.
+    const Outcome json = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                                  "4", "--values", "v.csv", "--json", "--quiet"},
+                                 {dir.path(), {}});
+    const std::vector<std::string> documents = Lines(json.out);
+    ASSERT_EQ(documents.size(), 5u) << json.out;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(documents[static_cast<std::size_t>(i)]))
+                .object();
+        EXPECT_EQ(o["values_line"].toInt(), expected[static_cast<std::size_t>(i)].valuesLine);
+        EXPECT_TRUE(o["settings"].toArray().contains(QJsonValue("apn-password")));
+    }
+    const QJsonObject none = QJsonDocument::fromJson(QByteArray::fromStdString(documents[3])).object();
+    EXPECT_EQ(none["error"].toObject()["kind"].toString(), "no_values_line");
+    for (const char* secret : {"starpw1", "ownpw2", "starpw2"})
+        EXPECT_EQ(json.out.find(secret), std::string::npos) << secret;
 }
 
 // A values file with faults is refused whole, each fault with its line and column, before any
