@@ -55,6 +55,7 @@ class RunningKrd5 {
         return n;
     }
 
+    long processId() const { return static_cast<long>(process_.processId()); }
     // Milliseconds since the start.
     qint64 elapsedMs() const { return clock_.elapsed(); }
     // The processor time the program has used so far (user and system), in milliseconds.

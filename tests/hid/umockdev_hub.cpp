@@ -60,6 +60,7 @@ EmulatedHub::EmulatedHub(int count, const std::string& serialPrefix, Setup setup
         t.serials.push_back(serial);
         t.nodes.push_back(bed_.add(facts));
     }
+    t.thread.setObjectName(QStringLiteral("hub modules"));
     t.runner.moveToThread(&t.thread);
     t.thread.start();
     t.run([&] {

@@ -1,6 +1,7 @@
 #include "umockdev_module.h"
 
 #include <linux/hidraw.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -76,6 +77,7 @@ UmockdevModule::UmockdevModule() {
             "this test must run under umockdev-wrapper (LD_PRELOAD of umockdev)");
     }
     completer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "hidraw reads");
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::microseconds(500));
