@@ -498,6 +498,11 @@ void RunStation(ModuleConnection& s, const Options& o, Environment& env, Progres
             entry.firmware =
                 std::to_string(s.Link().FirmwareVersion()) + s.Link().FirmwareLetter();
             // The module's line of --values, before anything is read or written.
+            if (batch.values && serial.empty())
+                throw CliError("the module tells no serial number, so no line of " +
+                               batch.values->file() + " is its own; no setting was written")
+                    .As("no_values_line")
+                    .About(batch.values->file());
             const ValuesLine* values = batch.values ? batch.values->LineFor(serial) : nullptr;
             if (batch.values && !values)
                 throw CliError("no line for it in " + batch.values->file() +
