@@ -922,6 +922,29 @@ TEST_F(CliTest, ValuesGiveEveryModuleTheTemplateAndItsLine) {
         EXPECT_EQ(json.out.find(secret), std::string::npos) << secret;
 }
 
+// A module that tells no serial number cannot be told apart from the next one: it gets no line,
+// not even a * line, and nothing is written to it.
+TEST_F(CliTest, AModuleWithoutASerialNumberGetsNoValuesLine) {
+    WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
+    ASSERT_EQ(OnModule("seed.txt", {"read", "-o", "t.mpf"}).exitCode, 0);
+    WriteFile("v.csv", "serial,apn\n*,star.apn\n");
+    ModulesWatched modules;
+    krd5::cli::test::RunIn in{dir.path(), {}};
+    in.onSimulatedModule = [&](krd5::sim::ModuleSimulator& sim) {
+        sim.setSerialNumber("");
+        modules.Watch(sim);
+    };
+    const Outcome r = RunKrd5({"write", "t.mpf", "--each", "--simulator", "--simulator-modules",
+                               "1", "--values", "v.csv", "--quiet"},
+                              in);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("FAILED: the module tells no serial number, so no line of v.csv is its "
+                         "own; no setting was written"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(modules.Requests("").size(), 20u);
+}
+
 // A values file with faults is refused whole, each fault with its line and column, before any
 // module is plugged in or the record is made; a secret of the file shows in no message.
 TEST_F(CliTest, AValuesFileWithFaultsIsRefusedBeforeAnyModule) {
