@@ -672,8 +672,9 @@ int Provision(const Options& o, const TemplateFile& file, Environment& env,
                     {"verified", batch.verified},
                     {"failed", batch.failed}});
     else
-        PrintOut("Summary: %d modules, %d written and verified, %d failed\n",
-                 batch.verified + batch.failed, batch.verified, batch.failed);
+        PrintOut("Summary: %d module%s, %d written and verified, %d failed\n",
+                 batch.verified + batch.failed, batch.verified + batch.failed == 1 ? "" : "s",
+                 batch.verified, batch.failed);
     FlushOut();
     return batch.failed == 0 ? kExitOk : kExitFailure;
 }
