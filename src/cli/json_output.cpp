@@ -10,48 +10,12 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "cli/terminal.h"
+#include "config/setting_table.h"
 #include "logs/log_filters.h"
 
 namespace krd5::cli::json {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The text of a value the dump quoted ("...", with \" \\ and \xNN); empty optional when the
-// value is not one quoted text (a text followed by more words, say).
-std::optional<std::string> Unquoted(const std::string& v) {
-    if (v.size() < 2 || v.front() != '"') return std::nullopt;
-    std::string out;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        const char c = v[i];
-        if (c == '"') {
-            if (i + 1 != v.size()) return std::nullopt;
-            return out;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (i + 1 >= v.size()) return std::nullopt;
-        const char next = v[++i];
-        if (next == '"' || next == '\\') {
-            out += next;
-        } else if (next == 'x' && i + 2 < v.size() && HexDigit(v[i + 1]) >= 0 &&
-                   HexDigit(v[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(v[i + 1]) * 16 + HexDigit(v[i + 2]));
-            i += 2;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
 
 bool Digits(std::string_view s) {
     return !s.empty() &&
@@ -72,7 +36,7 @@ QString Text(std::string_view utf8) {
 }
 
 QJsonValue Value(const std::string& shown) {
-    if (std::optional<std::string> text = Unquoted(shown)) return Text(*text);
+    if (std::optional<std::string> text = config::UnquoteText(shown)) return Text(*text);
     if (shown == "yes") return true;
     if (shown == "no") return false;
     const std::string_view digits =
