@@ -31,6 +31,7 @@
 namespace {
 
 using krd5::cli::test::Hex;
+using krd5::cli::test::Krd5Folder;
 using krd5::cli::test::Outcome;
 using krd5::cli::test::RunKrd5;
 using krd5::cli::test::StartKrd5;
@@ -97,18 +98,8 @@ std::map<std::string, std::string> DumpSettings(const std::string& dump) {
     return out;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public Krd5Folder {
   protected:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    void WriteFile(const QString& name, const QByteArray& bytes) const {
-        QFile f(Path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadFile(const QString& name) const {
-        QFile f(Path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // In this process, on the virtual clock.
     Outcome Krd5(const QStringList& args) const { return RunKrd5(args, {dir.path(), {}}); }
     // The real program.
@@ -134,8 +125,6 @@ class CliTest : public ::testing::Test {
         for (const auto& [name, value] : want)
             EXPECT_EQ(got.count(name) ? got.at(name) : "(missing)", value) << serial << " " << name;
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndHelpWithZero) {

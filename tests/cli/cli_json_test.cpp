@@ -24,6 +24,7 @@
 namespace {
 
 using krd5::cli::test::Hex;
+using krd5::cli::test::Krd5Folder;
 using krd5::cli::test::Outcome;
 using krd5::cli::test::RunKrd5;
 
@@ -71,18 +72,8 @@ QStringList Strings(const QJsonValue& array) {
     return out;
 }
 
-class CliJsonTest : public ::testing::Test {
+class CliJsonTest : public Krd5Folder {
   protected:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    void WriteFile(const QString& name, const QByteArray& bytes) const {
-        QFile f(Path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadFile(const QString& name) const {
-        QFile f(Path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     Outcome Krd5(QStringList args) const {
         if (!args.contains("--language"))
             args << QStringLiteral("--language") << QStringLiteral("English");
@@ -98,8 +89,6 @@ class CliJsonTest : public ::testing::Test {
         WriteFile("seed.txt", QByteArray::fromStdString(SeededState()));
         ASSERT_EQ(OnModule("seed.txt", {"read", "-o", name}).exitCode, 0);
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(CliJsonTest, InfoTellsTheModuleFactsTyped) {

@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,5 +107,22 @@ inline Outcome RunKrd5(const QStringList& args, const RunIn& in) {
 inline Outcome StartKrd5(const QStringList& args, const RunIn& in) {
     return StartProgram(args, in.folder, in.input, in.dataHome);
 }
+
+// A test's own folder, where its files are written and read and krd5 runs.
+class Krd5Folder : public ::testing::Test {
+  protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void WriteFile(const QString& name, const QByteArray& bytes) const {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadFile(const QString& name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
 
 }  // namespace krd5::cli::test
