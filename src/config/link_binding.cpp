@@ -9,73 +9,16 @@
 namespace krd5::config {
 
 void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigContext& ctx) {
-    namespace h = handlers;
     ModuleConfiguration* c = &cfg;
     const ConfigContext* x = &ctx;
-    auto text = [c](void (*f)(ModuleConfiguration&, const std::string&)) {
-        return [c, f](TKRD2&, const std::string& s) { f(*c, s); };
-    };
-    auto bytes = [c](void (*f)(ModuleConfiguration&, const tduomenys&)) {
-        return [c, f](TKRD2&, const tduomenys& p) { f(*c, p); };
-    };
-    auto bytesCtx = [c,
-                     x](void (*f)(ModuleConfiguration&, const ConfigContext&, const tduomenys&)) {
-        return [c, x, f](TKRD2&, const tduomenys& p) { f(*c, *x, p); };
-    };
-    auto dsc = [c](int category) {
-        return [c, category](TKRD2&, const tduomenys& p) { h::DscUsed(*c, category, p); };
-    };
-
-    link.OnNetworkNames = bytes(&h::NetworkNames);
-    link.OnConnectionString = [c](TKRD2&, const std::string& s) { h::ConnectionString(*c, 0, s); };
-    link.OnAPN = text(&h::Apn);
-    link.OnUserName = text(&h::ApnUserName);
-    link.OnPassword = text(&h::ApnPassword);
-    link.OnTCPCR = bytes(&h::Tcpcr);
-    link.OnConnectionString2 = [c](TKRD2&, const std::string& s) { h::ConnectionString(*c, 1, s); };
-    link.OnConnectionString3 = [](TKRD2&, const std::string&) {};
-    link.OnUSBPassword = text(&h::UsbPassword);
-    link.OnReserveAccount = bytes(&h::ReserveAccount);
-    link.OnKRDOwnerName = text(&h::OwnerName);
-    link.OnKRD2CR = bytes(&h::Krd2cr);
-    link.OnPhoneNumber = bytes(&h::PhoneNumber);
-    link.OnSMSPSTNCR = bytes(&h::SmsPstncr);
-    link.OnSMSPhrase = bytesCtx(&h::SmsPhrase);
-    link.OnHelpText = [](TKRD2&, const tduomenys&) {};
-    link.OnInputSetting = bytesCtx(&h::InputSetting);
-    link.OnItemName = bytesCtx(&h::ItemName);
-    link.OnPGMPhoneNumber = bytes(&h::PgmPhoneNumber);
-    link.OnOutputSetting = bytes(&h::OutputSetting);
-    link.OnInputSMSText = bytesCtx(&h::InputSmsText);
-    link.OnAccessPIN = bytes(&h::AccessPin);
-    link.OnSMSBackupPhoneNumber = bytes(&h::SmsBackupPhoneNumber);
-    link.OnModemData = text(&h::ModemData);
-    link.OnSIMpin = text(&h::SimPin);
-    link.OnHeartBeatEventId = bytes(&h::HeartBeatEventId);
-    link.OnPhoneNumberAdditionalCR = bytes(&h::PhoneNumberAdditionalCR);
-    link.OnCPCR = [](TKRD2&, std::uint32_t) {};  // always written as 0; the value read is not used
-    link.OnAES128Key = bytes(&h::Aes128Key);
-    link.OnZoneVoiceIndex = bytes(&h::ZoneVoiceIndex);
-    link.OnPSTNKissOff = bytes(&h::PstnKissOff);
-    link.OnAlarmSettings = bytes(&h::AlarmSettings);
-    link.OnVoiceLanguageName = text(&h::VoiceLanguageName);
-    link.OnMagellanPCPassword = bytes(&h::MagellanPcPassword);
-    link.OnDSCUsedUsers = dsc(3);
-    link.OnSysBI = bytes(&h::SysBI);
-    link.OnDSCUsedModules = dsc(2);
-    link.OnDSCUsedZones = dsc(1);
-    link.OnTCPUser = [c](TKRD2&, const tduomenys& p) { h::TcpUser(*c, false, p); };
-    link.OnSelectedNetwork = bytesCtx(&h::SelectedNetwork);
-    link.OnUnicodePhrase = bytes(&h::UnicodePhrase);
-    link.OnDSCUsedPgms = dsc(5);
-    link.OnDSCUsedPartitions = dsc(4);
-    link.OnCustomCIDSMS = bytes(&h::CustomCidSms);
-    link.OnCustomCIDSMSPhoneNumberCR = bytesCtx(&h::CustomCidSmsPhoneNumberCR);
-    link.OnTCPUser2 = [c](TKRD2&, const tduomenys& p) { h::TcpUser(*c, true, p); };
+    for (const handlers::StoreRow& row : handlers::StoreRows())
+        link.SetAnswerStore(row.code, [c, x, store = row.store](TKRD2&, const Answer& a) {
+            store(*c, *x, a);
+        });
 }
 
 void UnbindReportHandlers(TKRD2& link) {
-    for (const CommandFacts* row : WalkOrder()) link.UnbindAnswer(row->code);
+    for (const handlers::StoreRow& row : handlers::StoreRows()) link.SetAnswerStore(row.code, {});
 }
 
 LinkFacts FactsOf(const TKRD2& link) {

@@ -14,10 +14,11 @@ class LanguageTable;
 
 namespace krd5::config {
 
-// Binds one handler to every settings event the configuration stores (the event of every row
-// the read of every setting walks, empty ones included so that the walk steps on). The
-// additional SMS text event stays unbound, as the module's answer to it is never asked for.
-// cfg and ctx must outlive the binding.
+// Binds the store row of every answer code the configuration keeps (handlers::StoreRows: every
+// code the read of every setting walks, the ones that keep nothing included so that the walk
+// steps on) as the code's store on the link; the codes' own events stay the program's. The
+// additional SMS text stays unbound, as the module's answer to it is never asked for. cfg and
+// ctx must outlive the binding.
 void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigContext& ctx);
 // Unbinds what BindReportHandlers bound.
 void UnbindReportHandlers(TKRD2& link);

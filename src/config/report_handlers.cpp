@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/page_rules.h"
+#include "link/command_codes.h"
 #include "config/value_rules.h"
 #include "link/payloads.h"
 
@@ -256,6 +257,94 @@ void SelectedNetwork(ModuleConfiguration& cfg, const ConfigContext& ctx, const t
         e.code = code;
         cfg.networks.push_back(std::move(e));
     }
+}
+
+namespace {
+
+template <void (*F)(ModuleConfiguration&, const std::string&)>
+void TextStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
+    F(cfg, a.text);
+}
+template <void (*F)(ModuleConfiguration&, const tduomenys&)>
+void BytesStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
+    F(cfg, a.bytes);
+}
+template <void (*F)(ModuleConfiguration&, const ConfigContext&, const tduomenys&)>
+void ContextStore(ModuleConfiguration& cfg, const ConfigContext& ctx, const Answer& a) {
+    F(cfg, ctx, a.bytes);
+}
+template <int Category>
+void DscStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
+    DscUsed(cfg, Category, a.bytes);
+}
+// Taken (so the read steps on) and kept nowhere.
+void Ignored(ModuleConfiguration&, const ConfigContext&, const Answer&) {}
+
+const StoreRow kStoreRows[] = {
+    {cmd::kNetworkNames, BytesStore<NetworkNames>},
+    {cmd::kReadConnectionString1,
+     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
+         ConnectionString(c, 0, a.text);
+     }},
+    {cmd::kReadApn, TextStore<Apn>},
+    {cmd::kReadApnUserName, TextStore<ApnUserName>},
+    {cmd::kReadApnPassword, TextStore<ApnPassword>},
+    {cmd::kReadTCPCR, BytesStore<Tcpcr>},
+    {cmd::kReadConnectionString2,
+     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
+         ConnectionString(c, 1, a.text);
+     }},
+    {cmd::kReadConnectionString3, Ignored},
+    {cmd::kReadUsbPassword, TextStore<UsbPassword>},
+    {cmd::kReadAccount, BytesStore<ReserveAccount>},
+    {cmd::kReadOwnerName, TextStore<OwnerName>},
+    {cmd::kReadKRD2CR, BytesStore<Krd2cr>},
+    {cmd::kReadPhoneNumber, BytesStore<PhoneNumber>},
+    {cmd::kReadSMSPSTNCR, BytesStore<SmsPstncr>},
+    {cmd::kReadSmsPhrase, ContextStore<SmsPhrase>},
+    {cmd::kReadHelpText, Ignored},
+    {cmd::kReadInputSetting, ContextStore<InputSetting>},
+    {cmd::kReadItemName, ContextStore<ItemName>},
+    {cmd::kReadPgmPhoneNumber, BytesStore<PgmPhoneNumber>},
+    {cmd::kReadOutputSetting, BytesStore<OutputSetting>},
+    {cmd::kReadInputSmsText, ContextStore<InputSmsText>},
+    {cmd::kReadAccessPin, BytesStore<AccessPin>},
+    {cmd::kReadSmsBackupPhoneNumber, BytesStore<SmsBackupPhoneNumber>},
+    {cmd::kReadModemData, TextStore<ModemData>},
+    {cmd::kReadSimPin, TextStore<SimPin>},
+    {cmd::kReadHeartBeatEventId, BytesStore<HeartBeatEventId>},
+    {cmd::kReadPhoneNumberAdditionalCR, BytesStore<PhoneNumberAdditionalCR>},
+    {cmd::kReadCPCR, Ignored},  // always written as 0; the value read is not used
+    {cmd::kReadAes128Key, BytesStore<Aes128Key>},
+    {cmd::kReadZoneVoiceIndex, BytesStore<ZoneVoiceIndex>},
+    {cmd::kReadPstnKissOff, BytesStore<PstnKissOff>},
+    {cmd::kReadAlarmSettings, BytesStore<AlarmSettings>},
+    {cmd::kReadVoiceLanguageName, TextStore<VoiceLanguageName>},
+    {cmd::kReadMagellanPcPassword, BytesStore<MagellanPcPassword>},
+    {cmd::kReadDscUsedUsers, DscStore<itemname::kUsers>},
+    {cmd::kReadSysBI, BytesStore<SysBI>},
+    {cmd::kReadDscUsedModules, DscStore<itemname::kModules>},
+    {cmd::kReadDscUsedZones, DscStore<itemname::kZones>},
+    {cmd::kReadTcpUser,
+     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
+         TcpUser(c, false, a.bytes);
+     }},
+    {cmd::kReadSelectedNetwork, ContextStore<SelectedNetwork>},
+    {cmd::kReadUnicodePhrase, BytesStore<UnicodePhrase>},
+    {cmd::kReadDscUsedPgms, DscStore<itemname::kPgms>},
+    {cmd::kReadDscUsedPartitions, DscStore<itemname::kPartitions>},
+    {cmd::kReadCustomCidSms, BytesStore<CustomCidSms>},
+    {cmd::kReadCustomCidSmsPhoneNumberCR, ContextStore<CustomCidSmsPhoneNumberCR>},
+    {cmd::kReadTcpUser2,
+     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
+         TcpUser(c, true, a.bytes);
+     }},
+};
+
+}  // namespace
+
+std::span<const StoreRow> StoreRows() {
+    return kStoreRows;
 }
 
 }  // namespace krd5::config::handlers

@@ -4,13 +4,32 @@
 // delivers (text, bytes, or a 32-bit value); short payloads and bad indexes are ignored.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "config/config_context.h"
 #include "config/module_configuration.h"
 #include "link/codecs.h"
+#include "link/command_table.h"
 
 namespace krd5::config::handlers {
+
+// What keeping the answer of a code does to the configuration: one row per answer code the
+// configuration stores (every code the read of every setting walks; the ones whose value no
+// page shows keep nothing). BindReportHandlers binds each row as the code's store.
+struct StoreRow {
+    std::uint8_t code;  // the read code, which the answer carries
+    void (*store)(ModuleConfiguration& cfg, const ConfigContext& ctx, const Answer& answer);
+};
+std::span<const StoreRow> StoreRows();
+
+// A store that decodes the answer's bytes with a record's decoder into one member of the
+// configuration; a payload the decoder refuses changes nothing.
+template <auto Decode, auto Member>
+void Decoded(ModuleConfiguration& cfg, const ConfigContext&, const Answer& answer) {
+    if (const auto value = Decode(answer.bytes)) cfg.*Member = *value;
+}
 
 // Texts (8-bit, trailing blanks already removed by the parser).
 void ConnectionString(ModuleConfiguration& cfg, int channel, const std::string& text);

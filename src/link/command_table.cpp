@@ -82,7 +82,8 @@ Row ItemNames(Row r) {
 
 // One row per answer code, in the order the read of every setting walks them (the codes it does
 // not walk stand where their code falls): code, template length, what the answer delivers, its
-// event, the name, the step; the walk's indexes and sub-indexes; the firmware that reads it.
+// event (nullptr for a record without one: its store alone takes it), the name, the step; the
+// walk's indexes and sub-indexes; the firmware that reads it.
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         T(cmd::kReadConnectionString1, 50, 50, &TKRD2::OnConnectionString, "channel 1 connection")
@@ -305,48 +306,55 @@ std::optional<Answer> ParseAnswer(const tduomenys& report) {
     return a;
 }
 
+void TKRD2::SetAnswerStore(std::uint8_t code, AnswerEvent store) {
+    if (store)
+        stores_[code] = std::move(store);
+    else
+        stores_.erase(code);
+}
+
 bool TKRD2::AnswerBound(std::uint8_t code) const {
     const Row* r = FindRow(code);
     if (r == nullptr) return false;
-    switch (r->facts.kind) {
-        case AnswerKind::Text:
-        case AnswerKind::LengthPrefixedText:
-            return static_cast<bool>(this->*(r->text));
-        case AnswerKind::Bytes:
-            return static_cast<bool>(this->*(r->bytes));
-        case AnswerKind::Cardinal:
-            return static_cast<bool>(this->*(r->cardinal));
-        case AnswerKind::IndexedText:
-            return static_cast<bool>(this->*(r->indexed));
-    }
+    if (stores_.count(code) != 0) return true;
+    if (r->text) return static_cast<bool>(this->*(r->text));
+    if (r->bytes) return static_cast<bool>(this->*(r->bytes));
+    if (r->cardinal) return static_cast<bool>(this->*(r->cardinal));
+    if (r->indexed) return static_cast<bool>(this->*(r->indexed));
     return false;
 }
 
 void TKRD2::UnbindAnswer(std::uint8_t code) {
     const Row* r = FindRow(code);
     if (r == nullptr) return;
+    stores_.erase(code);
     if (r->text) this->*(r->text) = {};
     if (r->bytes) this->*(r->bytes) = {};
     if (r->cardinal) this->*(r->cardinal) = {};
     if (r->indexed) this->*(r->indexed) = {};
 }
 
+// The store first, then the code's own event (either may be unbound; a row may name no event).
 void TKRD2::FireAnswer(const Answer& a) {
     const Row* r = FindRow(a.code);
     if (r == nullptr) return;
+    if (const auto store = stores_.find(a.code); store != stores_.end()) {
+        const AnswerEvent keep = store->second;  // the store may rebind itself
+        keep(*this, a);
+    }
     switch (a.kind) {
         case AnswerKind::Text:
         case AnswerKind::LengthPrefixedText:
-            (this->*(r->text))(*this, a.text);
+            if (r->text && this->*(r->text)) (this->*(r->text))(*this, a.text);
             break;
         case AnswerKind::Bytes:
-            (this->*(r->bytes))(*this, a.bytes);
+            if (r->bytes && this->*(r->bytes)) (this->*(r->bytes))(*this, a.bytes);
             break;
         case AnswerKind::Cardinal:
-            (this->*(r->cardinal))(*this, a.cardinal);
+            if (r->cardinal && this->*(r->cardinal)) (this->*(r->cardinal))(*this, a.cardinal);
             break;
         case AnswerKind::IndexedText:
-            (this->*(r->indexed))(*this, a.index, a.text);
+            if (r->indexed && this->*(r->indexed)) (this->*(r->indexed))(*this, a.index, a.text);
             break;
     }
 }

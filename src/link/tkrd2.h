@@ -128,6 +128,13 @@ class TKRD2 {
     // Every answer taken, typed (see command_table.h), before the code's own event.
     AnswerEvent OnAnswer;
 
+    // ---- The store of each answer code ----
+    // The handler that keeps an answer (the configuration binds one for every code it stores),
+    // fired after OnAnswer and before the code's own event. An answer with either bound is
+    // taken and steps the read of every setting; a record without an event of its own (a row
+    // that names none) is bound only here. An empty handler unbinds.
+    void SetAnswerStore(std::uint8_t code, AnswerEvent store);
+
     // ---- Response events (one per answer code) ----
     TDuomenysArriveEvent OnNetworkNames;               // 69
     TStringArriveEvent OnConnectionString;             // 128
@@ -235,8 +242,8 @@ class TKRD2 {
     bool ReadFailed() const { return readFailed_; }
     // The highest read code the walk requests for the module's firmware.
     std::uint8_t ReadAllLastCode() const;
-    // The event of an answer code is bound / unbinds it (the command rows name each code's
-    // event).
+    // The store or the event of an answer code is bound / unbinds both (the command rows name
+    // each code's event).
     bool AnswerBound(std::uint8_t code) const;
     void UnbindAnswer(std::uint8_t code);
     // The module's firmware reads this row in the walk.
@@ -417,6 +424,7 @@ class TKRD2 {
     bool pausing_ = false;  // the head of the queue is a running pause
     bool pumping_ = false;
     std::deque<std::function<void()>> inputs_;
+    std::map<std::uint8_t, AnswerEvent> stores_;
     bool running_ = false;
 };
 

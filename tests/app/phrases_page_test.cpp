@@ -414,21 +414,21 @@ TEST_F(PhrasesWindowTest, TheModulesFirmwareDecidesThePhraseRowsAndUnicodeWrites
 TEST_F(PhrasesWindowTest, TheListsRepaintWhenTheLastItemNameOfAReadArrives) {
     StartAndRead();
     TKRD2& link = window->link();
-    link.OnItemName(link, ItemNameReport(1, 0, "Garage"));
+    link.FeedSyntheticReport(0x90, ItemNameReport(1, 0, "Garage"));
     // Stored at once, shown when the last name (PGM output 16) has arrived.
     EXPECT_EQ(window->Configuration().panel.Name(1, 0), "Garage");
     EXPECT_NE(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
-    link.OnItemName(link, ItemNameReport(5, 14, "Gate"));
+    link.FeedSyntheticReport(0x90, ItemNameReport(5, 14, "Gate"));
     EXPECT_NE(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
-    link.OnItemName(link, ItemNameReport(5, 15, "Light"));
+    link.FeedSyntheticReport(0x90, ItemNameReport(5, 15, "Light"));
     EXPECT_EQ(Phrases().ListOf(1)->topLevelItem(0)->text(1), "Garage");
     EXPECT_EQ(Phrases().ListOf(5)->topLevelItem(15)->text(1), "Light");
     EXPECT_EQ(window->page<ZoneVoicePage>().VTZoneVoice->topLevelItem(0)->text(0), "1: Garage");
     // Reports of no kind or beyond the kind change nothing.
     const config::AlarmPanelNames before = window->Configuration().panel;
-    link.OnItemName(link, ItemNameReport(6, 0, "Nothing"));
-    link.OnItemName(link, ItemNameReport(4, 8, "Nothing"));
-    link.OnItemName(link, Bytes({1, 0, 'X'}));
+    link.FeedSyntheticReport(0x90, ItemNameReport(6, 0, "Nothing"));
+    link.FeedSyntheticReport(0x90, ItemNameReport(4, 8, "Nothing"));
+    link.FeedSyntheticReport(0x90, Bytes({9, 0, 'X'}));  // short: zero-filled
     EXPECT_EQ(window->Configuration().panel, before);
 }
 

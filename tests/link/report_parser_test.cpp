@@ -217,6 +217,39 @@ TEST_F(ReportParserTest, AnswerEventComesWithTheCodesEvent) {
     EXPECT_EQ(answers.size(), 1u);
 }
 
+// A code's store takes its answer on its own (the code's event unbound) and runs between the
+// answer event and the code's own event; unbinding either leaves the other.
+TEST_F(ReportParserTest, AStoreTakesTheAnswerBeforeTheCodesEvent) {
+    std::vector<std::string> order;
+    link.OnAnswer = [&](TKRD2&, const Answer&) { order.push_back("answer"); };
+    link.SetAnswerStore(0x81, [&](TKRD2&, const Answer& a) { order.push_back("store " + a.text); });
+    link.OnAPN = [&](TKRD2&, const std::string& s) { order.push_back("event " + s); };
+    const auto blanks = [](std::string s) {
+        s.resize(50, ' ');
+        return tduomenys(s.begin(), s.end());
+    };
+    link.FeedSyntheticReport(0x81, blanks("apn"));
+    EXPECT_EQ(order, (std::vector<std::string>{"answer", "store apn", "event apn"}));
+
+    order.clear();
+    link.OnAPN = {};
+    EXPECT_TRUE(link.AnswerBound(0x81));
+    link.FeedSyntheticReport(0x81, blanks("x"));
+    EXPECT_EQ(order, (std::vector<std::string>{"answer", "store x"}));
+
+    order.clear();
+    link.SetAnswerStore(0x81, {});
+    EXPECT_FALSE(link.AnswerBound(0x81));
+    link.FeedSyntheticReport(0x81, {'y'});
+    EXPECT_TRUE(order.empty());
+
+    // UnbindAnswer takes both.
+    link.SetAnswerStore(0x81, [&](TKRD2&, const Answer&) { order.push_back("store"); });
+    link.OnAPN = [&](TKRD2&, const std::string&) { order.push_back("event"); };
+    link.UnbindAnswer(0x81);
+    EXPECT_FALSE(link.AnswerBound(0x81));
+}
+
 TEST_F(ReportParserTest, HandlerErrorIsReportedAsFailure) {
     link.OnAPN = [](TKRD2&, const std::string&) { throw std::runtime_error("x"); };
     EXPECT_FALSE(link.FeedSyntheticReport(0x81, {'a'}));
