@@ -127,8 +127,8 @@ WritePlan ClearUserPlan(ModuleConfiguration& cfg, int row) {
     auto add = [&](tduomenys r) {
         plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
     };
-    add(request::PhoneNumber(row, 0, ""));
-    add(request::PhoneNumberAdditionalCR(row, 0));
+    add(request::Write(kUserPhoneRecord, {row, 0, ""}));
+    add(request::Write(kPhoneAdditionalRecord, {row, 0}));
     add(NewRequest(0x41));  // EndOfExchange
     return plan;
 }
@@ -141,9 +141,9 @@ WritePlan DeleteRegisteredUserPlan(ModuleConfiguration& cfg, int row, const Conf
         plan.steps.push_back(PlanStep{PlanStep::Kind::Request, std::move(r), 0});
     };
     if (row < kTcpUserRows)
-        add(request::TcpUser(row, u""));
+        add(request::Write(kTcpUserRecord, {row, u""}));
     else if (ctx.link.FirmwareAtLeast(150, "m"))
-        add(request::TcpUser2(row - kTcpUserRows, u""));
+        add(request::Write(kTcpUser2Record, {row - kTcpUserRows, u""}));
     plan.steps.push_back(PlanStep{PlanStep::Kind::Pause, {}, kPause10});
     cfg.registeredUsers[row].clear();
     add(NewRequest(0x41));  // EndOfExchange

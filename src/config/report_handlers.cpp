@@ -161,10 +161,6 @@ void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p) {
     o.duration = CorrectDuration(output->durationSeconds);  // the picker shows 0 as 00:00:01
 }
 
-void AccessPin(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (const auto pin = DecodeAccessPin(p)) cfg.accessPin = *pin;
-}
-
 void SmsBackupPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p) {
     const auto backup = DecodeSmsBackupPhone(p);
     if (!backup) return;
@@ -186,16 +182,8 @@ void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p) {
     ApplyZoneVoiceRecord(cfg.zoneVoice, p);
 }
 
-void PstnKissOff(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (const auto seconds = DecodeKissOffSeconds(p)) cfg.kissOffSeconds = *seconds;
-}
-
 void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p) {
     ShowAlarmSettings(cfg.alarm, p);
-}
-
-void MagellanPcPassword(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (const auto password = DecodeMagellanPassword(p)) cfg.magellanPassword = *password;
 }
 
 void DscUsed(ModuleConfiguration& cfg, int category, const tduomenys& p) {
@@ -203,10 +191,6 @@ void DscUsed(ModuleConfiguration& cfg, int category, const tduomenys& p) {
     if (bytes.size() > static_cast<std::size_t>(InUseBitmapLength(category)))
         bytes.resize(InUseBitmapLength(category));
     cfg.panel.ApplyInUseBitmap(category, bytes);
-}
-
-void SysBI(ModuleConfiguration& cfg, const tduomenys& p) {
-    if (const auto v = DecodeSysBI(p)) cfg.sysBI = *v;
 }
 
 void TcpUser(ModuleConfiguration& cfg, bool second, const tduomenys& p) {
@@ -308,7 +292,7 @@ const StoreRow kStoreRows[] = {
     {cmd::kReadPgmPhoneNumber, BytesStore<PgmPhoneNumber>},
     {cmd::kReadOutputSetting, BytesStore<OutputSetting>},
     {cmd::kReadInputSmsText, ContextStore<InputSmsText>},
-    {cmd::kReadAccessPin, BytesStore<AccessPin>},
+    {cmd::kReadAccessPin, Decoded<kAccessPinRecord.decode, &ModuleConfiguration::accessPin>},
     {cmd::kReadSmsBackupPhoneNumber, BytesStore<SmsBackupPhoneNumber>},
     {cmd::kReadModemData, TextStore<ModemData>},
     {cmd::kReadSimPin, TextStore<SimPin>},
@@ -317,12 +301,13 @@ const StoreRow kStoreRows[] = {
     {cmd::kReadCPCR, Ignored},  // always written as 0; the value read is not used
     {cmd::kReadAes128Key, BytesStore<Aes128Key>},
     {cmd::kReadZoneVoiceIndex, BytesStore<ZoneVoiceIndex>},
-    {cmd::kReadPstnKissOff, BytesStore<PstnKissOff>},
+    {cmd::kReadPstnKissOff, Decoded<kKissOffRecord.decode, &ModuleConfiguration::kissOffSeconds>},
     {cmd::kReadAlarmSettings, BytesStore<AlarmSettings>},
     {cmd::kReadVoiceLanguageName, TextStore<VoiceLanguageName>},
-    {cmd::kReadMagellanPcPassword, BytesStore<MagellanPcPassword>},
+    {cmd::kReadMagellanPcPassword,
+     Decoded<kMagellanPasswordRecord.decode, &ModuleConfiguration::magellanPassword>},
     {cmd::kReadDscUsedUsers, DscStore<itemname::kUsers>},
-    {cmd::kReadSysBI, BytesStore<SysBI>},
+    {cmd::kReadSysBI, Decoded<&DecodeSysBI, &ModuleConfiguration::sysBI>},
     {cmd::kReadDscUsedModules, DscStore<itemname::kModules>},
     {cmd::kReadDscUsedZones, DscStore<itemname::kZones>},
     {cmd::kReadTcpUser,

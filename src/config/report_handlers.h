@@ -59,17 +59,13 @@ void InputSmsText(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduo
 void ItemName(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);
 void PgmPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p);
 void OutputSetting(ModuleConfiguration& cfg, const tduomenys& p);
-void AccessPin(ModuleConfiguration& cfg, const tduomenys& p);
 void SmsBackupPhoneNumber(ModuleConfiguration& cfg, const tduomenys& p);
 void HeartBeatEventId(ModuleConfiguration& cfg, const tduomenys& p);
 void Aes128Key(ModuleConfiguration& cfg, const tduomenys& p);
 void ZoneVoiceIndex(ModuleConfiguration& cfg, const tduomenys& p);
-void PstnKissOff(ModuleConfiguration& cfg, const tduomenys& p);
 void AlarmSettings(ModuleConfiguration& cfg, const tduomenys& p);
-void MagellanPcPassword(ModuleConfiguration& cfg, const tduomenys& p);
 // category: 1 zones, 2 modules, 3 users, 4 partitions, 5 PGMs
 void DscUsed(ModuleConfiguration& cfg, int category, const tduomenys& p);
-void SysBI(ModuleConfiguration& cfg, const tduomenys& p);
 void TcpUser(ModuleConfiguration& cfg, bool second, const tduomenys& p);
 void NetworkNames(ModuleConfiguration& cfg, const tduomenys& p);
 void SelectedNetwork(ModuleConfiguration& cfg, const ConfigContext& ctx, const tduomenys& p);

@@ -89,7 +89,7 @@ void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
     Steps s{v};
     for (int c = 1; c <= kItemCategoryCount; ++c)
         for (int i = 0; i < ItemCount(c); ++i)
-            s.RequestPause(request::ItemName(c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))));
+            s.RequestPause(request::Write(kItemNameRecord, {c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))}));
 }
 
 void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
@@ -99,7 +99,7 @@ void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
         s.RequestPause(request::SmsPhrase(i, ctx.phrases.PcToModule(cfg.smsPhrases[i])));
     if (ctx.link.FirmwareAtLeast(150))
         for (int i = 0; i < 20; ++i)
-            s.RequestPause(request::UnicodePhrase(i, cfg.unicodePhrases[i]));
+            s.RequestPause(request::Write(kWidePhraseRecord, {i, cfg.unicodePhrases[i]}));
 }
 
 void AppendZoneVoiceIndexes(std::vector<PlanStep>& v, const ModuleConfiguration& cfg) {
@@ -110,9 +110,9 @@ void AppendZoneVoiceIndexes(std::vector<PlanStep>& v, const ModuleConfiguration&
 
 void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& v, const ConfigContext& ctx) {
     Steps s{v};
-    for (int i = 0; i < 5; ++i) s.RequestPause(request::TcpUser(i, u""), kPause10);
+    for (int i = 0; i < 5; ++i) s.RequestPause(request::Write(kTcpUserRecord, {i, u""}), kPause10);
     if (ctx.link.FirmwareAtLeast(150, "m"))
-        for (int i = 0; i < 5; ++i) s.RequestPause(request::TcpUser2(i, u""), kPause10);
+        for (int i = 0; i < 5; ++i) s.RequestPause(request::Write(kTcpUser2Record, {i, u""}), kPause10);
 }
 
 namespace {
@@ -132,10 +132,10 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
     for (int i = 0; i < kUserCount; ++i) {
         const UserRecord& u = cfg.users[i];
         bool empty = u.phone.empty();
-        s.RequestPause(request::PhoneNumber(i, empty ? 0 : u.flags1, u.phone));
-        s.RequestPause(request::PhoneNumberAdditionalCR(i, empty ? 0 : u.flags2));
+        s.RequestPause(request::Write(kUserPhoneRecord, {i, empty ? std::uint8_t{0} : u.flags1, u.phone}));
+        s.RequestPause(request::Write(kPhoneAdditionalRecord, {i, empty ? std::uint8_t{0} : u.flags2}));
         if (masks)
-            s.RequestPause(request::CustomCidSmsPhoneNumberCR(i, empty ? 0 : u.customSmsMask));
+            s.RequestPause(request::Write(kCustomSmsSelectionRecord, {i, empty ? 0 : u.customSmsMask}));
     }
 }
 
@@ -157,7 +157,7 @@ void AppendOutputs(Steps& s, const ModuleConfiguration& cfg) {
 
 void AppendPgmPhones(Steps& s, const ModuleConfiguration& cfg) {
     for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(request::PgmPhoneNumber(i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone));
+        s.RequestPause(request::Write(kPgmPhoneRecord, {i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone}));
 }
 
 // The whole send, built on a copy; raises HexError / ConversionError on a bad key or PIN.
@@ -171,8 +171,8 @@ void AppendGprsTexts(Steps& s, const ModuleConfiguration& cfg, const LinkFacts& 
     s.RequestPause(request::ApnUserName(cfg.apnUserName));
     s.RequestPause(request::ApnPassword(cfg.apnPassword));
     if (!link.locked) s.RequestPause(request::UsbPassword(cfg.usbPassword));
-    s.RequestPause(request::Account(1, cfg.channels[1].account));
-    s.RequestPause(request::Account(0, cfg.channels[0].account));
+    s.RequestPause(request::Write(kAccountRecord, {1, cfg.channels[1].account}));
+    s.RequestPause(request::Write(kAccountRecord, {0, cfg.channels[0].account}));
 }
 
 WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
@@ -181,11 +181,11 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     plan.verifyingRead = !link.recording;
     Steps s{plan.steps};
 
-    s.RequestPause(request::Cpcr(0));
+    s.RequestPause(request::Write(kCpcrRecord, 0));
     AppendGprsTexts(s, cfg, link);
     s.Request(request::OwnerName(cfg.ownerName));
-    s.RequestPause(request::Tcpcr(ConnectionWordForWrite(cfg)));
-    s.RequestPause(request::Krd2cr(ControlWordForWrite(cfg)));
+    s.RequestPause(request::Write(kTcpcrRecord, ConnectionWordForWrite(cfg)));
+    s.RequestPause(request::Write(kKrd2crRecord, ControlWordForWrite(cfg)));
     if (cfg.control.SimPinInUse()) s.RequestPause(request::SimPin(cfg.simPin));
 
     if (link.FirmwareAtLeast(150, "d")) {
@@ -200,19 +200,19 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
         RecomputeCustomSmsMasks(cfg, unionList);
     }
     AppendUsers(s, cfg, ctx);
-    s.RequestPause(request::SmsPstncr(cfg.smsPstn.value));
+    s.RequestPause(request::Write(kSmsPstncrRecord, cfg.smsPstn.value));
     AppendItemNames(plan.steps, cfg, ctx);
     AppendPgmPhones(s, cfg);
-    s.Request(request::AccessPin(cfg.accessPin));
+    s.Request(request::Write(kAccessPinRecord, cfg.accessPin));
     s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
                                              HeartbeatEventValue(cfg.heartbeatEventId)));
     s.Request(request::Aes128Key(0, KeyBytes(cfg.channels[0].key)));
     s.Request(request::Aes128Key(1, KeyBytes(cfg.channels[1].key)));
-    s.RequestPause(request::PstnKissOff(KissOffWireValue(cfg.kissOffSeconds)));
+    s.RequestPause(request::Write(kKissOffRecord, cfg.kissOffSeconds));
     AppendZoneVoiceIndexes(plan.steps, cfg);
     BuildAlarmSettings(cfg.alarm, false);
     s.RequestPause(request::AlarmSettings(cfg.alarm.block));
-    s.Request(request::MagellanPcPassword(cfg.magellanPassword));
+    s.Request(request::Write(kMagellanPasswordRecord, cfg.magellanPassword));
     AppendPhrases(plan.steps, cfg, ctx);
     s.Pause(kPause10);
     AppendInUseMarks(s, cfg, ctx);
@@ -225,7 +225,7 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
         cfg.alarm.changed = false;
         s.Pause(kPause10);
         s.RequestPause(
-            request::SelectedNetwork(cfg.networkManual ? cfg.networkCode : std::string()));
+            request::Write(kSelectedNetworkRecord, cfg.networkManual ? cfg.networkCode : std::string()));
     }
     AppendInputs(s, cfg, ctx);
     AppendOutputs(s, cfg);
@@ -239,7 +239,7 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     Steps s{plan.steps};
 
     ApplyWorkMode(cfg, WorkMode::Communicator);
-    s.RequestPause(request::Cpcr(0));
+    s.RequestPause(request::Write(kCpcrRecord, 0));
     ResetToFactoryDefaults(cfg, ctx.phrases, link.locked);
     if (!link.locked) {
         s.Request(request::Aes128Key(0, KeyBytes(std::string())));
@@ -249,10 +249,10 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     s.RequestPause(request::OwnerName(cfg.ownerName));
     // The factory word is built as a send builds it: hidden "Put same to PSTN" boxes set their
     // bits.
-    s.RequestPause(request::Tcpcr(ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
-    s.RequestPause(request::Krd2cr(cfg.control.value & ModuleControlWord::kFactoryMask));
+    s.RequestPause(request::Write(kTcpcrRecord, ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
+    s.RequestPause(request::Write(kKrd2crRecord, cfg.control.value & ModuleControlWord::kFactoryMask));
     s.RequestPause(request::SimPin(std::string()));
-    s.RequestPause(request::SmsPstncr(cfg.smsPstn.value));
+    s.RequestPause(request::Write(kSmsPstncrRecord, cfg.smsPstn.value));
 
     bool fw150d = link.FirmwareAtLeast(150, "d");
     if (fw150d)
@@ -265,21 +265,21 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
 
     s.RequestPause(request::HeartBeatEventId(cfg.heartbeatEventEnabled,
                                              HeartbeatEventValue(cfg.heartbeatEventId)));
-    s.RequestPause(request::AccessPin(cfg.accessPin));
+    s.RequestPause(request::Write(kAccessPinRecord, cfg.accessPin));
     for (int i = 0; i < 2; ++i)
         s.RequestPause(request::AdditionalSmsText(i, ctx.phrases.PcToModule(cfg.additionalSms[i])),
                        kAdditionalSmsPause);
-    s.RequestPause(request::PstnKissOff(KissOffWireValue(cfg.kissOffSeconds)));
+    s.RequestPause(request::Write(kKissOffRecord, cfg.kissOffSeconds));
     AppendZoneVoiceIndexes(plan.steps, cfg);
     BuildAlarmSettings(cfg.alarm, true);
     s.RequestPause(request::AlarmSettings(cfg.alarm.block));
-    s.Request(request::MagellanPcPassword(cfg.magellanPassword));
+    s.Request(request::Write(kMagellanPasswordRecord, cfg.magellanPassword));
     s.Pause(kPause20);
 
     AppendInUseMarks(s, cfg, ctx);
     if (link.FirmwareAtLeast(150)) {
         AppendDeleteAllRegisteredUsers(plan.steps, ctx);
-        s.RequestPause(request::SelectedNetwork(std::string()));
+        s.RequestPause(request::Write(kSelectedNetworkRecord, std::string()));
     }
     AppendPhrases(plan.steps, cfg, ctx);
     AppendItemNames(plan.steps, cfg, ctx);

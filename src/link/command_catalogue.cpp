@@ -41,7 +41,7 @@ TKRD2::Ticket TKRD2::WriteApnPassword(const std::string& text) {
 
 TKRD2::Ticket TKRD2::WriteTCPCR(std::uint32_t value) {
     if (!CanSend()) return 0;
-    return Send(request::Tcpcr(value));
+    return Send(request::Write(kTcpcrRecord, value));
 }
 
 TKRD2::Ticket TKRD2::WriteConnectionString2(const std::string& text) {
@@ -56,7 +56,7 @@ TKRD2::Ticket TKRD2::WriteUsbPassword(const std::string& text) {
 
 TKRD2::Ticket TKRD2::WriteAccount(int index, const std::string& text) {
     if (!CanSend()) return 0;
-    return Send(request::Account(index, text));
+    return Send(request::Write(kAccountRecord, {index, text}));
 }
 
 TKRD2::Ticket TKRD2::WriteOwnerName(const std::string& text) {
@@ -66,17 +66,17 @@ TKRD2::Ticket TKRD2::WriteOwnerName(const std::string& text) {
 
 TKRD2::Ticket TKRD2::WriteKRD2CR(std::uint32_t value) {
     if (!CanSend()) return 0;
-    return Send(request::Krd2cr(value));
+    return Send(request::Write(kKrd2crRecord, value));
 }
 
 TKRD2::Ticket TKRD2::WritePhoneNumber(int index, std::uint8_t control, const std::string& text) {
     if (!CanSend()) return 0;
-    return Send(request::PhoneNumber(index, control, text));
+    return Send(request::Write(kUserPhoneRecord, {index, control, text}));
 }
 
 TKRD2::Ticket TKRD2::WriteSMSPSTNCR(std::uint32_t value) {
     if (!CanSend()) return 0;
-    return Send(request::SmsPstncr(value));
+    return Send(request::Write(kSmsPstncrRecord, value));
 }
 
 TKRD2::Ticket TKRD2::WriteSmsPhrase(int index, const std::string& text) {
@@ -100,12 +100,12 @@ TKRD2::Ticket TKRD2::WriteInputSetting(int index, std::uint8_t flags, std::uint8
 
 TKRD2::Ticket TKRD2::WriteItemName(int category, int number, const std::string& text) {
     if (!CanSend()) return 0;
-    return Send(request::ItemName(category, number, text));
+    return Send(request::Write(kItemNameRecord, {category, number, text}));
 }
 
 TKRD2::Ticket TKRD2::WritePgmPhoneNumber(int index, std::uint8_t mask, const std::string& text) {
     if (!CanSend()) return 0;
-    return Send(request::PgmPhoneNumber(index, mask, text));
+    return Send(request::Write(kPgmPhoneRecord, {index, mask, text}));
 }
 
 TKRD2::Ticket TKRD2::WriteOutputSetting(int index, std::uint8_t flags, std::uint16_t duration) {
@@ -120,7 +120,7 @@ TKRD2::Ticket TKRD2::WriteInputSmsText(int index, const std::string& text) {
 
 TKRD2::Ticket TKRD2::WriteAccessPin(const std::string& digits) {
     if (!CanSend()) return 0;
-    return Send(request::AccessPin(digits));
+    return Send(request::Write(kAccessPinRecord, digits));
 }
 
 TKRD2::Ticket TKRD2::WriteSmsBackupPhoneNumber(std::uint8_t flag, const std::string& text) {
@@ -145,12 +145,12 @@ TKRD2::Ticket TKRD2::WriteHeartBeatEventId(bool enabled, std::uint16_t value) {
 
 TKRD2::Ticket TKRD2::WritePhoneNumberAdditionalCR(int index, std::uint8_t control) {
     if (!CanSend()) return 0;
-    return Send(request::PhoneNumberAdditionalCR(index, control));
+    return Send(request::Write(kPhoneAdditionalRecord, {index, control}));
 }
 
 TKRD2::Ticket TKRD2::WriteCPCR(std::uint32_t value) {
     if (!CanSend()) return 0;
-    return Send(request::Cpcr(value));
+    return Send(request::Write(kCpcrRecord, value));
 }
 
 TKRD2::Ticket TKRD2::WriteAes128Key(int index, const std::string& key) {
@@ -165,7 +165,7 @@ TKRD2::Ticket TKRD2::WriteZoneVoiceIndex(const tduomenys& record) {
 
 TKRD2::Ticket TKRD2::WritePstnKissOff(std::uint16_t value) {
     if (!CanSend()) return 0;
-    return Send(request::PstnKissOff(value));
+    return Send(request::Record(cmd::kWritePstnKissOff, EncodeKissOffUnits(value)));
 }
 
 TKRD2::Ticket TKRD2::WriteAlarmSettings(const tduomenys& bytes) {
@@ -175,27 +175,27 @@ TKRD2::Ticket TKRD2::WriteAlarmSettings(const tduomenys& bytes) {
 
 TKRD2::Ticket TKRD2::WriteMagellanPcPassword(const std::string& text) {
     if (!CanSend()) return 0;
-    return Send(request::MagellanPcPassword(text));
+    return Send(request::Write(kMagellanPasswordRecord, text));
 }
 
 TKRD2::Ticket TKRD2::WriteTcpUser(int index, const std::u16string& name) {
     if (!CanSend()) return 0;
-    return Send(request::TcpUser(index, name));
+    return Send(request::Write(kTcpUserRecord, {index, name}));
 }
 
 TKRD2::Ticket TKRD2::WriteTcpUser2(int index, const std::u16string& name) {
     if (!CanSend()) return 0;
-    return Send(request::TcpUser2(index, name));
+    return Send(request::Write(kTcpUser2Record, {index, name}));
 }
 
 TKRD2::Ticket TKRD2::WriteSelectedNetwork(const std::string& code) {
     if (!CanSend()) return 0;
-    return Send(request::SelectedNetwork(code));
+    return Send(request::Write(kSelectedNetworkRecord, code));
 }
 
 TKRD2::Ticket TKRD2::WriteUnicodePhrase(int index, const std::u16string& text) {
     if (!CanSend()) return 0;
-    return Send(request::UnicodePhrase(index, text));
+    return Send(request::Write(kWidePhraseRecord, {index, text}));
 }
 
 TKRD2::Ticket TKRD2::WriteCustomCidSms(int index, const tduomenys& bytes) {
@@ -205,7 +205,7 @@ TKRD2::Ticket TKRD2::WriteCustomCidSms(int index, const tduomenys& bytes) {
 
 TKRD2::Ticket TKRD2::WriteCustomCidSmsPhoneNumberCR(int index, std::uint32_t value) {
     if (!CanSend()) return 0;
-    return Send(request::CustomCidSmsPhoneNumberCR(index, value));
+    return Send(request::Write(kCustomSmsSelectionRecord, {index, value}));
 }
 
 TKRD2::Ticket TKRD2::AlarmServerCommand(std::uint8_t value) {

@@ -493,6 +493,10 @@ tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds) {
     return out;
 }
 
+tduomenys EncodeKissOffSeconds(double seconds) {
+    return EncodeKissOffUnits(KissOffUnits(seconds));
+}
+
 // ---- Alarm-server settings ----
 
 namespace {

@@ -13,11 +13,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "link/codecs.h"
+#include "link/command_codes.h"
 
 namespace krd5 {
+
+// A record kind: the code its write goes out under (its read and its answer add bit 7) and the
+// codec of its layout, the one encoder and the one decoder of its bytes. request::Write frames
+// what the encoder makes behind the write code; the configuration's store rows decode the
+// answer with the decoder.
+template <class Encode, class Decode>
+struct RecordCodec {
+    // What the decoder gives and the encoder takes.
+    using Value = typename std::invoke_result_t<Decode, const tduomenys&>::value_type;
+
+    std::uint8_t writeCode;
+    Encode encode;
+    Decode decode;
+    constexpr std::uint8_t ReadCode() const {
+        return static_cast<std::uint8_t>(writeCode | cmd::kReadBit);
+    }
+};
 
 // ---- Connection strings (0x00 / 0x80, 0x05 / 0x85): "address" or "address:port" ----
 struct ConnectionString {
@@ -40,6 +59,11 @@ tduomenys EncodeText(std::string_view text, std::size_t width);
 inline constexpr std::size_t kRegisterLength = 4;
 std::optional<std::uint32_t> DecodeRegister(const tduomenys& payload);
 tduomenys EncodeRegister(std::uint32_t value);
+inline constexpr RecordCodec kTcpcrRecord{cmd::kWriteTCPCR, &EncodeRegister, &DecodeRegister};
+inline constexpr RecordCodec kKrd2crRecord{cmd::kWriteKRD2CR, &EncodeRegister, &DecodeRegister};
+inline constexpr RecordCodec kSmsPstncrRecord{cmd::kWriteSMSPSTNCR, &EncodeRegister,
+                                              &DecodeRegister};
+inline constexpr RecordCodec kCpcrRecord{cmd::kWriteCPCR, &EncodeRegister, &DecodeRegister};
 // KRD2CR bit 7 is set by the module only: the SIM card refused the PIN.
 inline constexpr std::uint32_t kKrd2crIncorrectSimPin = 1u << 7;
 
@@ -58,6 +82,7 @@ struct AccountNumber {
 };
 std::optional<AccountNumber> DecodeAccount(const tduomenys& payload);
 tduomenys EncodeAccount(const AccountNumber& value);
+inline constexpr RecordCodec kAccountRecord{cmd::kWriteAccount, &EncodeAccount, &DecodeAccount};
 
 // ---- User phone (0x0B / 0x8B), 17 bytes ----
 namespace userphone {
@@ -71,6 +96,8 @@ struct UserPhone {
 };
 std::optional<UserPhone> DecodeUserPhone(const tduomenys& payload);
 tduomenys EncodeUserPhone(const UserPhone& value);
+inline constexpr RecordCodec kUserPhoneRecord{cmd::kWritePhoneNumber, &EncodeUserPhone,
+                                              &DecodeUserPhone};
 
 // ---- Second notification byte of a user phone (0x1A / 0x9A), 2 bytes ----
 namespace phoneadditional {
@@ -83,6 +110,8 @@ struct PhoneAdditionalControl {
 };
 std::optional<PhoneAdditionalControl> DecodePhoneAdditional(const tduomenys& payload);
 tduomenys EncodePhoneAdditional(const PhoneAdditionalControl& value);
+inline constexpr RecordCodec kPhoneAdditionalRecord{cmd::kWritePhoneNumberAdditionalCR,
+                                                    &EncodePhoneAdditional, &DecodePhoneAdditional};
 
 // ---- Custom-SMS selection of a user phone (0x30 / 0xB0), 5 bytes, mask little-endian ----
 namespace customsmsmask {
@@ -95,6 +124,8 @@ struct CustomSmsSelection {
 };
 std::optional<CustomSmsSelection> DecodeCustomSmsSelection(const tduomenys& payload);
 tduomenys EncodeCustomSmsSelection(const CustomSmsSelection& value);
+inline constexpr RecordCodec kCustomSmsSelectionRecord{
+    cmd::kWriteCustomCidSmsPhoneNumberCR, &EncodeCustomSmsSelection, &DecodeCustomSmsSelection};
 
 // ---- SMS backup phone (0x15 / 0x95) ----
 // The write puts the number at offsets 1-15; the answer delivers 17 bytes and the number is
@@ -124,6 +155,8 @@ struct PgmPhone {
 };
 std::optional<PgmPhone> DecodePgmPhone(const tduomenys& payload);
 tduomenys EncodePgmPhone(const PgmPhone& value);
+inline constexpr RecordCodec kPgmPhoneRecord{cmd::kWritePgmPhoneNumber, &EncodePgmPhone,
+                                             &DecodePgmPhone};
 
 // ---- Contact ID event, 5 bytes of decimal nibbles ----
 // byte 0 = 6 for qualifier 1 (new event) or 7 for qualifier 3 (restore); then event digits,
@@ -210,6 +243,8 @@ struct ItemName {
 };
 std::optional<ItemName> DecodeItemName(const tduomenys& payload);
 tduomenys EncodeItemName(const ItemName& value);
+inline constexpr RecordCodec kItemNameRecord{cmd::kWriteItemName, &EncodeItemName,
+                                             &DecodeItemName};
 
 // ---- UTF-16 phrase (0x2C / 0xAC), 51 bytes ----
 namespace widephrase {
@@ -222,6 +257,8 @@ struct WidePhrase {
 };
 std::optional<WidePhrase> DecodeWidePhrase(const tduomenys& payload);
 tduomenys EncodeWidePhrase(const WidePhrase& value);
+inline constexpr RecordCodec kWidePhraseRecord{cmd::kWriteUnicodePhrase, &EncodeWidePhrase,
+                                               &DecodeWidePhrase};
 // Removes the zero and 0xFFFF characters the module pads its UTF-16 fields with.
 std::u16string StripWidePadding(const std::u16string& text);
 
@@ -229,6 +266,8 @@ std::u16string StripWidePadding(const std::u16string& text);
 inline constexpr unsigned kAccessPinDigits = 8;
 std::optional<std::string> DecodeAccessPin(const tduomenys& payload);
 tduomenys EncodeAccessPin(const std::string& digits);  // raises ConversionError
+inline constexpr RecordCodec kAccessPinRecord{cmd::kWriteAccessPin, &EncodeAccessPin,
+                                              &DecodeAccessPin};
 
 // ---- Heartbeat event (0x19 / 0x99), 2 bytes ----
 namespace heartbeat {
@@ -279,6 +318,9 @@ inline constexpr std::size_t kKissOffLength = 2;
 std::optional<double> DecodeKissOffSeconds(const tduomenys& payload);
 std::uint16_t KissOffUnits(double seconds);  // seconds × 2000, rounded, kept within 16 bits
 tduomenys EncodeKissOffUnits(std::uint16_t halfMilliseconds);
+tduomenys EncodeKissOffSeconds(double seconds);  // in units as KissOffUnits makes them
+inline constexpr RecordCodec kKissOffRecord{cmd::kWritePstnKissOff, &EncodeKissOffSeconds,
+                                            &DecodeKissOffSeconds};
 
 // ---- Alarm-server settings (0x1F / 0x9F), 16 bytes kept whole; only these bits change ----
 namespace alarmsettings {
@@ -321,6 +363,9 @@ struct AlarmSettingsBlock {
 inline constexpr unsigned kMagellanDigits = 4;
 std::optional<std::string> DecodeMagellanPassword(const tduomenys& payload);
 tduomenys EncodeMagellanPassword(const std::string& text);
+inline constexpr RecordCodec kMagellanPasswordRecord{cmd::kWriteMagellanPcPassword,
+                                                     &EncodeMagellanPassword,
+                                                     &DecodeMagellanPassword};
 
 // ---- DSC bitmaps: item n in byte n / 8, bit n mod 8 ----
 namespace dsc {
@@ -340,6 +385,9 @@ struct TcpUser {
 std::optional<TcpUser> DecodeTcpUser(const tduomenys& payload);
 // An index outside 0..4 is sent as 0; an empty name deletes the user.
 tduomenys EncodeTcpUser(const TcpUser& value);
+// Users 1..5 and users 6..10: one layout under two codes.
+inline constexpr RecordCodec kTcpUserRecord{cmd::kWriteTcpUser, &EncodeTcpUser, &DecodeTcpUser};
+inline constexpr RecordCodec kTcpUser2Record{cmd::kWriteTcpUser2, &EncodeTcpUser, &DecodeTcpUser};
 
 // ---- GSM network page (0x45), 30 bytes ----
 namespace networkpage {
@@ -372,6 +420,8 @@ inline constexpr std::size_t kSelectedNetworkWidth = 7;
 tduomenys EncodeSelectedNetwork(std::string_view code);
 // The operator code; empty = automatic selection.
 std::optional<std::string> DecodeSelectedNetwork(const tduomenys& payload);
+inline constexpr RecordCodec kSelectedNetworkRecord{cmd::kWriteSelectedNetwork,
+                                                    &EncodeSelectedNetwork, &DecodeSelectedNetwork};
 
 // ---- Custom Contact ID SMS (0x2F / 0xAF), 61 bytes ----
 namespace customsms {

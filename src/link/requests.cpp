@@ -16,9 +16,7 @@ inline constexpr std::size_t kMaxRecord = kRequestLength - kRecordStart;
 inline constexpr std::size_t kUnlockWidth = 16;
 
 tduomenys Framed(std::uint8_t code, const tduomenys& record) {
-    tduomenys r = NewRequest(code);
-    CopyBytesAt(r, record, kRecordStart);
-    return r;
+    return Record(code, record);
 }
 
 // The first n bytes of a buffer (fewer when it is shorter).
@@ -43,6 +41,12 @@ tduomenys Indexed(std::uint8_t code, int index, std::string_view text, std::size
 
 // ---- Writes ----
 
+tduomenys Record(std::uint8_t writeCode, const tduomenys& record) {
+    tduomenys r = NewRequest(writeCode);
+    CopyBytesAt(r, record, kRecordStart);
+    return r;
+}
+
 tduomenys ConnectionString1(std::string_view text) {
     return Text(cmd::kWriteConnectionString1, text, textfield::kConnectionString);
 }
@@ -66,35 +70,6 @@ tduomenys OwnerName(std::string_view text) {
 }
 tduomenys SimPin(std::string_view text) {
     return Text(cmd::kWriteSimPin, text, textfield::kSimPin);
-}
-
-tduomenys Tcpcr(std::uint32_t value) {
-    return Framed(cmd::kWriteTCPCR, EncodeRegister(value));
-}
-tduomenys Krd2cr(std::uint32_t value) {
-    return Framed(cmd::kWriteKRD2CR, EncodeRegister(value));
-}
-tduomenys SmsPstncr(std::uint32_t value) {
-    return Framed(cmd::kWriteSMSPSTNCR, EncodeRegister(value));
-}
-tduomenys Cpcr(std::uint32_t value) {
-    return Framed(cmd::kWriteCPCR, EncodeRegister(value));
-}
-
-tduomenys Account(int index, std::string_view digits) {
-    return Framed(cmd::kWriteAccount, EncodeAccount({index, std::string(digits)}));
-}
-
-tduomenys PhoneNumber(int index, std::uint8_t control, std::string_view number) {
-    return Framed(cmd::kWritePhoneNumber, EncodeUserPhone({index, control, std::string(number)}));
-}
-
-tduomenys PhoneNumberAdditionalCR(int index, std::uint8_t control) {
-    return Framed(cmd::kWritePhoneNumberAdditionalCR, EncodePhoneAdditional({index, control}));
-}
-
-tduomenys CustomCidSmsPhoneNumberCR(int index, std::uint32_t mask) {
-    return Framed(cmd::kWriteCustomCidSmsPhoneNumberCR, EncodeCustomSmsSelection({index, mask}));
 }
 
 tduomenys SmsPhrase(int index, std::string_view text) {
@@ -123,20 +98,8 @@ tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations
     return Framed(cmd::kWriteInputSetting, EncodeInputSetting(value));
 }
 
-tduomenys ItemName(int category, int number, std::string_view text) {
-    return Framed(cmd::kWriteItemName, EncodeItemName({category, number, std::string(text)}));
-}
-
-tduomenys PgmPhoneNumber(int index, std::uint8_t mask, std::string_view number) {
-    return Framed(cmd::kWritePgmPhoneNumber, EncodePgmPhone({index, mask, std::string(number)}));
-}
-
 tduomenys OutputSetting(int index, std::uint8_t flags, std::uint16_t durationSeconds) {
     return Framed(cmd::kWriteOutputSetting, EncodeOutputRecord(index, flags, durationSeconds));
-}
-
-tduomenys AccessPin(std::string_view digits) {
-    return Framed(cmd::kWriteAccessPin, EncodeAccessPin(std::string(digits)));
 }
 
 tduomenys SmsBackupPhoneNumber(std::uint8_t flag, std::string_view number) {
@@ -155,16 +118,8 @@ tduomenys ZoneVoiceIndex(const tduomenys& record) {
     return Framed(cmd::kWriteZoneVoiceIndex, Prefix(record, zonevoice::kLength));
 }
 
-tduomenys PstnKissOff(std::uint16_t halfMilliseconds) {
-    return Framed(cmd::kWritePstnKissOff, EncodeKissOffUnits(halfMilliseconds));
-}
-
 tduomenys AlarmSettings(const tduomenys& block) {
     return Framed(cmd::kWriteAlarmSettings, Prefix(block, kMaxRecord));
-}
-
-tduomenys MagellanPcPassword(std::string_view text) {
-    return Framed(cmd::kWriteMagellanPcPassword, EncodeMagellanPassword(std::string(text)));
 }
 
 tduomenys DscUsedUsers(const tduomenys& bitmap) {
@@ -181,21 +136,6 @@ tduomenys DscUsedPgms(const tduomenys& bitmap) {
 }
 tduomenys DscUsedPartitions(const tduomenys& bitmap) {
     return Framed(cmd::kWriteDscUsedPartitions, Prefix(bitmap, dsc::kPartitionsBytes));
-}
-
-tduomenys TcpUser(int index, std::u16string_view name) {
-    return Framed(cmd::kWriteTcpUser, EncodeTcpUser({index, std::u16string(name)}));
-}
-tduomenys TcpUser2(int index, std::u16string_view name) {
-    return Framed(cmd::kWriteTcpUser2, EncodeTcpUser({index, std::u16string(name)}));
-}
-
-tduomenys SelectedNetwork(std::string_view code) {
-    return Framed(cmd::kWriteSelectedNetwork, EncodeSelectedNetwork(code));
-}
-
-tduomenys UnicodePhrase(int index, std::u16string_view text) {
-    return Framed(cmd::kWriteUnicodePhrase, EncodeWidePhrase({index, std::u16string(text)}));
 }
 
 tduomenys CustomCidSms(int index, const tduomenys& body) {

@@ -14,6 +14,14 @@
 namespace krd5::request {
 
 // ---- Writes ----
+// A record behind its write code (at most 62 bytes; the rest of the request is zero).
+tduomenys Record(std::uint8_t writeCode, const tduomenys& record);
+// The write of a record kind (payloads.h: its write code and codec): what its encoder makes of
+// the value, behind the code. Records without a request of their own below go out this way.
+template <class Codec>
+tduomenys Write(const Codec& record, const typename Codec::Value& value) {
+    return Record(record.writeCode, record.encode(value));
+}
 tduomenys ConnectionString1(std::string_view text);
 tduomenys ConnectionString2(std::string_view text);
 tduomenys Apn(std::string_view text);
@@ -22,14 +30,6 @@ tduomenys ApnPassword(std::string_view text);
 tduomenys UsbPassword(std::string_view text);
 tduomenys OwnerName(std::string_view text);
 tduomenys SimPin(std::string_view text);
-tduomenys Tcpcr(std::uint32_t value);
-tduomenys Krd2cr(std::uint32_t value);
-tduomenys SmsPstncr(std::uint32_t value);
-tduomenys Cpcr(std::uint32_t value);
-tduomenys Account(int index, std::string_view digits);
-tduomenys PhoneNumber(int index, std::uint8_t control, std::string_view number);
-tduomenys PhoneNumberAdditionalCR(int index, std::uint8_t control);
-tduomenys CustomCidSmsPhoneNumberCR(int index, std::uint32_t mask);
 tduomenys SmsPhrase(int index, std::string_view text);
 tduomenys HelpText(int index, std::string_view text);
 tduomenys InputSmsText(int index, std::string_view text);
@@ -39,27 +39,18 @@ tduomenys AdditionalSmsText(int index, std::string_view text);
 tduomenys InputSetting(int index, std::uint8_t flags, std::uint8_t maxViolations,
                        std::uint8_t sensitivity100, std::uint16_t noReactionSeconds,
                        const tduomenys& event);
-tduomenys ItemName(int category, int number, std::string_view text);
-tduomenys PgmPhoneNumber(int index, std::uint8_t mask, std::string_view number);
 tduomenys OutputSetting(int index, std::uint8_t flags, std::uint16_t durationSeconds);
-tduomenys AccessPin(std::string_view digits);  // raises ConversionError on a non-digit
 tduomenys SmsBackupPhoneNumber(std::uint8_t flag, std::string_view number);
 tduomenys HeartBeatEventId(bool enabled, std::uint16_t code);
 tduomenys Aes128Key(int index, const tduomenys& key);  // the key bytes, at most 16
 tduomenys ZoneVoiceIndex(const tduomenys& record);     // zone, eight phrase bytes
-tduomenys PstnKissOff(std::uint16_t halfMilliseconds);
 tduomenys AlarmSettings(const tduomenys& block);  // the given bytes, at most 62
-tduomenys MagellanPcPassword(std::string_view text);
 // DSC bitmaps: the first 8, 2, 8, 2 or 1 bytes of the given buffer.
 tduomenys DscUsedUsers(const tduomenys& bitmap);
 tduomenys DscUsedModules(const tduomenys& bitmap);
 tduomenys DscUsedZones(const tduomenys& bitmap);
 tduomenys DscUsedPgms(const tduomenys& bitmap);
 tduomenys DscUsedPartitions(const tduomenys& bitmap);
-tduomenys TcpUser(int index, std::u16string_view name);   // users 1..5
-tduomenys TcpUser2(int index, std::u16string_view name);  // users 6..10
-tduomenys SelectedNetwork(std::string_view code);         // empty: automatic selection
-tduomenys UnicodePhrase(int index, std::u16string_view text);
 tduomenys CustomCidSms(int index, const tduomenys& body);  // flags onwards, at most 60 bytes
 
 // ---- Commands ----

@@ -8,7 +8,7 @@
 
 #include "app/pages/advanced_page.h"
 #include "config/page_rules.h"
-#include "config/report_handlers.h"
+#include "config/config_test_support.h"
 #include "page_harness.h"
 #include "window_fixture.h"
 
@@ -20,8 +20,9 @@ class AdvancedPageTest : public ::testing::Test {
     QDoubleSpinBox* Spin() { return page.page->SpinKissOff; }
     // Stores a module's kiss-off report (16 bits, units of 0.5 ms) and shows it.
     void Report(int wire) {
-        config::handlers::PstnKissOff(
-            page.cfg, {static_cast<std::uint8_t>(wire >> 8), static_cast<std::uint8_t>(wire)});
+        config::test::StoreBytes(
+            page.cfg, page.ctx, 0x9E,
+            {static_cast<std::uint8_t>(wire >> 8), static_cast<std::uint8_t>(wire)});
         page.Show();
     }
 

@@ -7,6 +7,7 @@
 
 #include "config/config_context.h"
 #include "config/module_configuration.h"
+#include "config/report_handlers.h"
 
 namespace krd5::config::test {
 
@@ -160,6 +161,18 @@ inline ModuleConfiguration RepresentativeConfiguration() {
     cfg.networkCode = "24601";
     cfg.kissOffSeconds = 1.2;
     return cfg;
+}
+
+// Keeps bytes as the configuration's store row of the code keeps an answer that delivers them
+// (as they are: shorter than a report delivers included).
+inline void StoreBytes(ModuleConfiguration& cfg, const ConfigContext& ctx, std::uint8_t code,
+                       const tduomenys& bytes) {
+    Answer a;
+    a.code = code;
+    a.kind = AnswerKind::Bytes;
+    a.bytes = bytes;
+    for (const handlers::StoreRow& row : handlers::StoreRows())
+        if (row.code == code) row.store(cfg, ctx, a);
 }
 
 }  // namespace krd5::config::test

@@ -248,6 +248,12 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
     ConfigContext ctx = test::TestContext(false);
     using Fn = std::function<void(ModuleConfiguration&, const tduomenys&)>;
     namespace h = handlers;
+    // The rows that decode straight into the configuration have no handler of their own.
+    const auto stored = [&](std::uint8_t code) -> Fn {
+        return [&ctx, code](ModuleConfiguration& c, const tduomenys& p) {
+            test::StoreBytes(c, ctx, code, p);
+        };
+    };
     struct Entry {
         const char* name;
         Fn fn;
@@ -276,13 +282,13 @@ TEST(HandlerLengthsTest, EveryLengthOfEveryRecord) {
          4},
         {"pgm", h::PgmPhoneNumber, 17},
         {"output", [&](ModuleConfiguration& c, const tduomenys& p) { h::OutputSetting(c, p); }, 4},
-        {"pin", h::AccessPin, 4},
+        {"pin", stored(0x94), 4},
         {"backup", h::SmsBackupPhoneNumber, 17},
         {"key", h::Aes128Key, 17},
         {"zonevoice", h::ZoneVoiceIndex, 9},
-        {"kissoff", h::PstnKissOff, 2},
-        {"magellan", h::MagellanPcPassword, 2},
-        {"sysbi", h::SysBI, 4},
+        {"kissoff", stored(0x9E), 2},
+        {"magellan", stored(0xA2), 2},
+        {"sysbi", stored(0xA7), 4},
         {"tcpuser", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, false, p); },
          37},
         {"tcpuser2", [](ModuleConfiguration& c, const tduomenys& p) { h::TcpUser(c, true, p); },

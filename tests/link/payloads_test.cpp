@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/payloads.h"
+#include "link/requests.h"
 
 namespace krd5 {
 namespace {
@@ -312,6 +313,38 @@ TEST(Payloads, TextRecordsRoundTrip) {
     auto pgm = DecodePgmPhone(EncodePgmPhone({31, pgmphone::kOutput1 | pgmphone::kOutput4, "1"}));
     ASSERT_TRUE(pgm);
     EXPECT_EQ(pgm->mask, 0x90);
+}
+
+// Each record kind goes out under its write code (its answer under the read code, bit 7 set),
+// and what its encoder puts behind the code decodes back to the value.
+TEST(Payloads, RecordKindsWriteUnderTheirCodeAndDecodeBack) {
+    const auto roundTrip = [](const auto& record, int write, const auto& value) {
+        const tduomenys request = request::Write(record, value);
+        EXPECT_EQ(request.size(), 63u) << write;
+        EXPECT_EQ(request[0], write);
+        EXPECT_EQ(record.ReadCode(), write | 0x80);
+        const auto back = record.decode(tduomenys(request.begin() + 1, request.end()));
+        EXPECT_TRUE(back.has_value()) << write;
+        return back.value_or(std::remove_cvref_t<decltype(*back)>{});
+    };
+    EXPECT_EQ(roundTrip(kTcpcrRecord, 0x04, 0x01020304u), 0x01020304u);
+    EXPECT_EQ(roundTrip(kKrd2crRecord, 0x0A, 0x80u), 0x80u);
+    EXPECT_EQ(roundTrip(kSmsPstncrRecord, 0x0C, 7u), 7u);
+    EXPECT_EQ(roundTrip(kCpcrRecord, 0x1B, 0u), 0u);
+    EXPECT_EQ(roundTrip(kAccountRecord, 0x08, AccountNumber{1, "12AB"}).digits, "12AB");
+    EXPECT_EQ(roundTrip(kUserPhoneRecord, 0x0B, UserPhone{9, 0x41, "370600"}).number, "370600");
+    EXPECT_EQ(roundTrip(kPhoneAdditionalRecord, 0x1A, PhoneAdditionalControl{2, 5}).control, 5);
+    EXPECT_EQ(roundTrip(kCustomSmsSelectionRecord, 0x30, CustomSmsSelection{3, 0x80001u}).mask,
+              0x80001u);
+    EXPECT_EQ(roundTrip(kPgmPhoneRecord, 0x11, PgmPhone{31, 0x80, "123"}).index, 31);
+    EXPECT_EQ(roundTrip(kItemNameRecord, 0x10, ItemName{5, 15, "Gate"}).number, 15);
+    EXPECT_EQ(roundTrip(kWidePhraseRecord, 0x2C, WidePhrase{19, u"Ab"}).index, 19);
+    EXPECT_EQ(roundTrip(kAccessPinRecord, 0x14, std::string("5820")), "5820");
+    EXPECT_DOUBLE_EQ(roundTrip(kKissOffRecord, 0x1E, 1.2), 1.2);
+    EXPECT_EQ(roundTrip(kMagellanPasswordRecord, 0x22, std::string("3961")), "3961");
+    EXPECT_EQ(roundTrip(kTcpUserRecord, 0x2A, TcpUser{4, u"Jonas"}).index, 4);
+    EXPECT_EQ(roundTrip(kTcpUser2Record, 0x31, TcpUser{0, u"Ona"}).index, 0);
+    EXPECT_EQ(roundTrip(kSelectedNetworkRecord, 0x2B, std::string("24601")), "24601");
 }
 
 }  // namespace
