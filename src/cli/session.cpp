@@ -40,7 +40,6 @@ constexpr int kModuleSearchMs = 3000;   // the HID transport scans every 250 ms
 constexpr int kReadStartDelayMs = 100;  // read start after connection and after a write
 constexpr int kUnlockPollMs = 100;      // the GPRS unlock poll
 constexpr int kUnlockLimitMs = 3000;    // ... given up after 3 s
-constexpr int kReadWatchMs = 10;        // the read's watch
 constexpr int kStallMs = 8000;          // no request handed over for this long: the module stopped
 constexpr std::size_t kUsbPasswordLength = 16;
 
@@ -212,9 +211,7 @@ ModuleConnection::ModuleConnection(const Options& options, config::ConfigContext
     sequence.unlockPollMs = kUnlockPollMs;
     sequence.unlockLimitMs = kUnlockLimitMs;
     sequence.readStartDelayMs = kReadStartDelayMs;
-    // A look at the read every 10 ms is enough for the progress bar; a look every millisecond
-    // costs the walk about 0.3 ms a request in timer wake-ups.
-    sequence.readWatchMs = kReadWatchMs;
+    // The read's watch is the window's (every millisecond, asleep through the pacing periods).
     sequence_ = std::make_unique<config::ModuleSession>(*link_, timers, ctx_, sequence);
     sequence_->OnReadProgress = [this](std::size_t done, std::size_t) {
         progress_.Step(static_cast<int>(done));

@@ -232,8 +232,17 @@ bool ModuleSession::StartRead(ModuleConfiguration& cfg) {
     SetState(State::Reading);
     link_.StartReadAll();
     Progress();
-    After(options_.readWatchMs, &ModuleSession::WatchRead);
+    LookAgain();
     return true;
+}
+
+// No look while the link's pacing period after a write runs: nothing goes out before it has
+// passed, and a look then would wake the program just before the next write. The look as it
+// passes tells the request it lets out (or that the answers ended the read).
+void ModuleSession::LookAgain() {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(link_.PacingLeft());
+    After(std::max(options_.readWatchMs, static_cast<int>(left.count())),
+          &ModuleSession::WatchRead);
 }
 
 void ModuleSession::Progress() {
@@ -252,7 +261,7 @@ void ModuleSession::WatchRead() {
     const bool ended = !link_.Reading() || link_.ReadFailed();
     if (!ended) {
         Progress();
-        After(options_.readWatchMs, &ModuleSession::WatchRead);
+        LookAgain();
         return;
     }
     const bool failed = link_.ReadFailed();

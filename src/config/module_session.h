@@ -64,7 +64,8 @@ class ModuleSession {
         // ReadSoon's delay (the read after a write, a read the user asked for).
         int readStartDelayMs = 100;
         // The read's watch: how often the link's reading and failure flags are looked at (and
-        // the progress told). Each look is a timer wake-up between the requests' pacing.
+        // the progress told); never inside the link's pacing period after a write, which it
+        // sleeps through to the period's end.
         int readWatchMs = 1;
     };
 
@@ -133,6 +134,7 @@ class ModuleSession {
     void PollUnlock();
     void EndUnlock(bool unlocked);
     void WatchRead();
+    void LookAgain();
     void Progress();
     bool Gone();
     ModuleIdentity Identity() const;

@@ -2,6 +2,7 @@
 
 #include "link/requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -330,6 +331,7 @@ void TKRD2::PumpNow() {
         TraceData(TraceDirection::Out, item.request);
         const bool ok = writer_ ? writer_(item.request) : false;
         pacing_ = true;
+        pacingEnds_ = timers_.now() + kPacingPeriod;
         pacingTimer_.Start([this] { RunSerialized([this] { PacingFired(); }); });
         if (ok) {
             if (item.restartsWalkTimers && reading_) {
@@ -343,6 +345,11 @@ void TKRD2::PumpNow() {
         if (item.done) item.done(ok);
     }
     pumping_ = false;
+}
+
+Duration TKRD2::PacingLeft() const {
+    if (!pacing_) return Duration{0};
+    return std::max(Duration{0}, pacingEnds_ - timers_.now());
 }
 
 void TKRD2::PacingFired() {

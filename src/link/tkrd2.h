@@ -205,6 +205,9 @@ class TKRD2 {
     Ticket LastTicket() const { return lastTicket_; }
     std::size_t QueueLength() const { return queue_.size(); }
     bool QueueIdle() const { return queue_.empty() && !pacing_; }
+    // How long the pacing period after the last write still runs (zero once it has passed):
+    // nothing is written before then.
+    Duration PacingLeft() const;
 
     // ---- Template recording ----
     void BeginTemplateRecording();
@@ -421,6 +424,7 @@ class TKRD2 {
     std::deque<QueueItem> queue_;
     Ticket lastTicket_ = 0;
     bool pacing_ = false;   // the pacing period after the last write has not passed yet
+    Duration pacingEnds_{0};
     bool pausing_ = false;  // the head of the queue is a running pause
     bool pumping_ = false;
     std::deque<std::function<void()>> inputs_;

@@ -107,6 +107,56 @@ TEST(ModuleSessionTest, PlugThenHourThenReadOfEverySettingWithItsProgress) {
     }
 }
 
+// A timer service over the rig's clock that keeps when each timer it started falls due.
+struct WatchedTimers : TimerService {
+    explicit WatchedTimers(VirtualClock& c) : clock(c) {}
+    Duration now() const override { return clock.now(); }
+    TimerId startTimer(Duration delay, std::function<void()> fire) override {
+        due.push_back(clock.now() + delay);
+        return clock.startTimer(delay, std::move(fire));
+    }
+    void stopTimer(TimerId id) override { clock.stopTimer(id); }
+    VirtualClock& clock;
+    std::vector<Duration> due;
+};
+
+// The read's 1 ms watch looks at the read every millisecond, but never inside the pacing period
+// after a write (nothing goes out then, and a look would wake the program just before the next
+// write): it looks as the period ends, when the request it lets out is told at once. An answer
+// that keeps the module waiting past the period is watched every millisecond.
+TEST(ModuleSessionTest, TheReadWatchSleepsThroughThePacingPeriods) {
+    for (const Duration latency : {Duration{0}, Duration{6ms}}) {
+        Rig rig;
+        rig.sim.setAnswerLatency(latency);
+        WatchedTimers timers(rig.clock);
+        ModuleSession session(rig.link, timers, rig.ctx, ReadingInto(rig.cfg));
+        std::vector<Duration> toldAt;  // when progress n was told, at index n - 1
+        session.OnReadProgress = [&](std::size_t done, std::size_t) {
+            toldAt.resize(done, Duration{-1});
+            toldAt[done - 1] = rig.clock.now();
+        };
+        rig.Plug();
+        rig.RunUntil([&] { return session.state() == State::Ready; });
+
+        std::vector<Duration> walk;
+        for (const auto& [at, code] : rig.written)
+            if (code != cmd::kSendHour && code != cmd::kEndOfExchange) walk.push_back(at);
+        ASSERT_EQ(walk.size(), 423u);
+        ASSERT_EQ(toldAt.size(), 423u);
+        for (std::size_t k = 0; k < walk.size(); ++k)
+            EXPECT_LE(toldAt[k] - walk[k], Duration{1ms}) << k;
+        std::vector<Duration> looks;
+        for (const Duration t : timers.due)
+            if (t > walk.front()) looks.push_back(t);
+        ASSERT_GT(looks.size(), 1u);
+        for (const Duration look : looks)
+            for (const Duration w : walk)
+                EXPECT_FALSE(look > w && look < w + kPacingPeriod) << look.count();
+        for (std::size_t i = 1; i < looks.size(); ++i)
+            EXPECT_LE(looks[i] - looks[i - 1], kPacingPeriod);
+    }
+}
+
 TEST(ModuleSessionTest, ProgressReachesTheWholeWalkOnEveryFirmwareTier) {
     // The walk's length differs by firmware; the progress ends where the walk ends.
     for (const auto& [version, letter] :
@@ -117,9 +167,11 @@ TEST(ModuleSessionTest, ProgressReachesTheWholeWalkOnEveryFirmwareTier) {
         session.OnReadProgress = [&](std::size_t done, std::size_t) { last = done; };
         rig.Plug();
         rig.RunUntil([&] { return session.state() == State::Ready; });
-        // Every request written after the hour is one of the walk (no resends here).
+        // Every request written after the hour is one of the walk (no resends here), but for
+        // the end of the exchange that closes it.
         std::size_t walk = 0;
-        for (const auto& [at, code] : rig.written) walk += code != cmd::kSendHour;
+        for (const auto& [at, code] : rig.written)
+            walk += code != cmd::kSendHour && code != cmd::kEndOfExchange;
         EXPECT_EQ(last, walk) << version << letter;
         EXPECT_EQ(last, rig.link.ReadAllRequestCount()) << version << letter;
         if (version == 150 && letter == 'm') {
