@@ -261,6 +261,12 @@ template <int Category>
 void DscStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
     DscUsed(cfg, Category, a.bytes);
 }
+// The answer's bytes through a record's decoder into one member of the configuration; a
+// payload the decoder refuses changes nothing.
+template <auto Decode, auto Member>
+void Decoded(ModuleConfiguration& cfg, const ConfigContext&, const Answer& answer) {
+    if (const auto value = Decode(answer.bytes)) cfg.*Member = *value;
+}
 // Taken (so the read steps on) and kept nowhere.
 void Ignored(ModuleConfiguration&, const ConfigContext&, const Answer&) {}
 

@@ -1,10 +1,11 @@
 #pragma once
-// One function per settings event of the module link: each stores its payload into the
-// configuration with the read-side rules of its page. Payloads are those the report parser
-// delivers (text, bytes, or a 32-bit value); short payloads and bad indexes are ignored.
+// What the configuration keeps of each answer the module link takes, with the read-side rules
+// of its page: one store row per answer code. A record that goes straight into one member of
+// the configuration is stored by its codec's decoder; the others by the functions below.
+// Payloads are those the report parser delivers (text or bytes); short payloads and bad
+// indexes are ignored.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -23,13 +24,6 @@ struct StoreRow {
     void (*store)(ModuleConfiguration& cfg, const ConfigContext& ctx, const Answer& answer);
 };
 std::span<const StoreRow> StoreRows();
-
-// A store that decodes the answer's bytes with a record's decoder into one member of the
-// configuration; a payload the decoder refuses changes nothing.
-template <auto Decode, auto Member>
-void Decoded(ModuleConfiguration& cfg, const ConfigContext&, const Answer& answer) {
-    if (const auto value = Decode(answer.bytes)) cfg.*Member = *value;
-}
 
 // Texts (8-bit, trailing blanks already removed by the parser).
 void ConnectionString(ModuleConfiguration& cfg, int channel, const std::string& text);

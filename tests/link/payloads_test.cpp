@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "link/command_table.h"
 #include "link/payloads.h"
 #include "link/requests.h"
 
@@ -323,6 +324,8 @@ TEST(Payloads, RecordKindsWriteUnderTheirCodeAndDecodeBack) {
         EXPECT_EQ(request.size(), 63u) << write;
         EXPECT_EQ(request[0], write);
         EXPECT_EQ(record.ReadCode(), write | 0x80);
+        // The encoder makes the record a template keeps for the code.
+        EXPECT_EQ(record.encode(value).size(), TemplateLength(record.ReadCode())) << write;
         const auto back = record.decode(tduomenys(request.begin() + 1, request.end()));
         EXPECT_TRUE(back.has_value()) << write;
         return back.value_or(std::remove_cvref_t<decltype(*back)>{});
