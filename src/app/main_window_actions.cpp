@@ -133,11 +133,10 @@ void TForm1::SaveTemplate() {
         // A value the send cannot write says which ("Ne HEX ..."); else the file could not be
         // written.
         const std::string fixed = error.FixedText();
-        services_.prompts->Message(fixed.empty() ? QStringLiteral("Could not write ") + file +
-                                                       QStringLiteral(": ") +
-                                                       QString::fromStdString(error.detail)
-                                                 : CurrentLanguageText(fixed),
-                                   DialogKind::Error, kButtonOk);
+        const QString text = fixed.empty() ? QStringLiteral("Could not write %1: %2")
+                                                 .arg(file, QString::fromStdString(error.detail))
+                                           : CurrentLanguageText(fixed);
+        services_.prompts->Message(text, DialogKind::Error, kButtonOk);
         return;
     }
     services_.prompts->Message(Phrase(config::kPhraseTemplateSaved) + QLatin1Char(' ') + file,

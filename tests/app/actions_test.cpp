@@ -209,6 +209,25 @@ TEST_F(WindowTest, TemplateSavedAndOpenedAgainWithoutAModule) {
     EXPECT_EQ(window->mainScreen().LabelOpenedFile->text(), "None");
 }
 
+// A template that cannot be written says where and why.
+TEST_F(WindowTest, ATemplateThatCannotBeWrittenSaysWhereAndWhy) {
+    StartAndRead();
+    // Its folder would stand where a file is.
+    QFile blocker(folder.filePath("a file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString file = folder.filePath("a file/site.tpl");
+    prompts.asked.clear();
+    prompts.fileAnswers = {file};
+    window->EnterWizard();
+    QTest::mouseClick(window->ButtonSaveTemplate, Qt::LeftButton);
+    const std::vector<QString> said = prompts.Messages();
+    ASSERT_EQ(said.size(), 1u);
+    const QString head = "Could not write " + file + ": ";
+    EXPECT_TRUE(said[0].startsWith(head)) << said[0].toStdString();
+    EXPECT_GT(said[0].size(), head.size()) << said[0].toStdString();
+}
+
 // Offline, with a template open: neither "Send data to Module" nor the factory default seems to
 // do what it cannot. Each says that no module is connected, and the pages, the configuration
 // and a template saved afterwards stay what the template holds.
