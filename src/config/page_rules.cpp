@@ -285,10 +285,6 @@ tduomenys KeyBytes(const std::string& keyText) {
     return HexToBytes(DigitsZ(keyText, 32));
 }
 
-std::uint16_t KissOffWireValue(double seconds) {
-    return KissOffUnits(seconds);
-}
-
 // Divided rather than multiplied by 0.0005, so that 2400 gives exactly the double nearest 1.2.
 double KissOffSeconds(std::uint16_t wire) {
     return *DecodeKissOffSeconds(EncodeKissOffUnits(wire));

@@ -104,7 +104,6 @@ std::uint32_t WorkModeBits(WorkMode mode);
 std::uint16_t HeartbeatEventValue(const std::string& digits);
 // The encryption key text right-padded with "0" to 32 digits, cut, as 16 bytes. Throws HexError.
 tduomenys KeyBytes(const std::string& keyText);
-std::uint16_t KissOffWireValue(double seconds);
 double KissOffSeconds(std::uint16_t wire);
 
 // ---------------------------------------------------------------- alarm server

@@ -8,6 +8,7 @@
 
 #include "app/pages/advanced_page.h"
 #include "config/page_rules.h"
+#include "link/payloads.h"
 #include "config/config_test_support.h"
 #include "page_harness.h"
 #include "window_fixture.h"
@@ -49,16 +50,16 @@ TEST_F(AdvancedPageTest, ModuleValuesAreShownAndStepsWrittenInHalfMilliseconds) 
     for (const auto& c : cases) {
         Report(c.wire);
         EXPECT_EQ(Spin()->text(), c.shown) << c.wire;
-        EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), c.wire);
+        EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), c.wire);
     }
     Report(2200);
     Spin()->stepUp();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 2400);
+    EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), 2400);
     Spin()->stepDown();
     Spin()->stepDown();
     Spin()->stepDown();
     Spin()->stepDown();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 1600);  // stops at 0.8
+    EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), 1600);  // stops at 0.8
 }
 
 TEST_F(AdvancedPageTest, AModuleValueOutsideTheRangeIsShownAsItComesAndAStepLandsInside) {
@@ -79,9 +80,9 @@ TEST_F(AdvancedPageTest, AModuleValueOutsideTheRangeIsShownAsItComesAndAStepLand
     for (const auto& c : cases) {
         Report(c.wire);
         EXPECT_EQ(Spin()->text(), c.shown) << c.wire;
-        EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), c.wire);
+        EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), c.wire);
         c.up ? Spin()->stepUp() : Spin()->stepDown();
-        EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), c.afterStep) << c.wire;
+        EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), c.afterStep) << c.wire;
         EXPECT_EQ(Spin()->text(), c.afterShown) << c.wire;
     }
     // Once inside, the usual range holds.
@@ -90,9 +91,9 @@ TEST_F(AdvancedPageTest, AModuleValueOutsideTheRangeIsShownAsItComesAndAStepLand
     EXPECT_DOUBLE_EQ(Spin()->minimum(), 0.8);
     EXPECT_DOUBLE_EQ(Spin()->maximum(), 1.5);
     Spin()->stepUp();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 3000);
+    EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), 3000);
     Spin()->stepDown();
-    EXPECT_EQ(config::KissOffWireValue(page.cfg.kissOffSeconds), 2800);
+    EXPECT_EQ(KissOffUnits(page.cfg.kissOffSeconds), 2800);
 }
 
 // ------------------------------------------------------------------ in the window

@@ -4,6 +4,7 @@
 
 #include "config/module_configuration.h"
 #include "config/page_rules.h"
+#include "link/payloads.h"
 #include "config_test_support.h"
 
 namespace krd5::config {
@@ -343,9 +344,9 @@ TEST(ZoneVoiceTest, WireForm) {
 }
 
 TEST(ScalarRulesTest, KissOffHeartbeatKeysPins) {
-    EXPECT_EQ(KissOffWireValue(1.2), 2400);
-    EXPECT_EQ(KissOffWireValue(1.0), 0x07D0);
-    EXPECT_EQ(KissOffWireValue(0.8), 1600);
+    EXPECT_EQ(KissOffUnits(1.2), 2400);
+    EXPECT_EQ(KissOffUnits(1.0), 0x07D0);
+    EXPECT_EQ(KissOffUnits(0.8), 1600);
     EXPECT_NEAR(KissOffSeconds(2200), 1.1, 1e-12);
     EXPECT_EQ(HeartbeatEventValue("602"), 0x602);
     EXPECT_EQ(HeartbeatEventValue("6x"), 0x600);
