@@ -5,7 +5,12 @@
 // it (which also decides whether the code is described at all), the name messages give the
 // record and the event its answer fires. The read of every setting, its request count and the
 // key bytes of each record all come from these rows. Parsing an answer is a pure function of
-// the report (ParseAnswer); TKRD2 fires the result as the code's event.
+// the report (ParseAnswer); TKRD2 fires the result to the code's store, then its event.
+//
+// A new setting record takes: its codes (command_codes.h), its row (command_table.cpp),
+// its record kind with the codec of its layout (payloads.h/.cpp), its member of the
+// configuration, its store row (config/report_handlers.cpp), its place in the write plans, its
+// template key and setting row, the simulator's own table, its page and its Summary line.
 
 #include <cstddef>
 #include <cstdint>
