@@ -12,9 +12,8 @@ void BindReportHandlers(TKRD2& link, ModuleConfiguration& cfg, const ConfigConte
     ModuleConfiguration* c = &cfg;
     const ConfigContext* x = &ctx;
     for (const handlers::StoreRow& row : handlers::StoreRows())
-        link.SetAnswerStore(row.code, [c, x, store = row.store](TKRD2&, const Answer& a) {
-            store(*c, *x, a);
-        });
+        link.SetAnswerStore(
+            row.code, [c, x, store = row.store](TKRD2&, const Answer& a) { store(*c, *x, a); });
 }
 
 void UnbindReportHandlers(TKRD2& link) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "config/page_rules.h"
-#include "link/command_codes.h"
 #include "config/value_rules.h"
+#include "link/command_codes.h"
 #include "link/payloads.h"
 
 namespace krd5::config::handlers {
@@ -257,6 +257,14 @@ template <void (*F)(ModuleConfiguration&, const ConfigContext&, const tduomenys&
 void ContextStore(ModuleConfiguration& cfg, const ConfigContext& ctx, const Answer& a) {
     F(cfg, ctx, a.bytes);
 }
+template <int Channel>
+void ConnectionStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
+    ConnectionString(cfg, Channel, a.text);
+}
+template <bool Second>  // users 6..10
+void TcpUserStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
+    TcpUser(cfg, Second, a.bytes);
+}
 template <int Category>
 void DscStore(ModuleConfiguration& cfg, const ConfigContext&, const Answer& a) {
     DscUsed(cfg, Category, a.bytes);
@@ -272,18 +280,12 @@ void Ignored(ModuleConfiguration&, const ConfigContext&, const Answer&) {}
 
 const StoreRow kStoreRows[] = {
     {cmd::kNetworkNames, BytesStore<NetworkNames>},
-    {cmd::kReadConnectionString1,
-     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
-         ConnectionString(c, 0, a.text);
-     }},
+    {cmd::kReadConnectionString1, ConnectionStore<0>},
     {cmd::kReadApn, TextStore<Apn>},
     {cmd::kReadApnUserName, TextStore<ApnUserName>},
     {cmd::kReadApnPassword, TextStore<ApnPassword>},
     {cmd::kReadTCPCR, BytesStore<Tcpcr>},
-    {cmd::kReadConnectionString2,
-     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
-         ConnectionString(c, 1, a.text);
-     }},
+    {cmd::kReadConnectionString2, ConnectionStore<1>},
     {cmd::kReadConnectionString3, Ignored},
     {cmd::kReadUsbPassword, TextStore<UsbPassword>},
     {cmd::kReadAccount, BytesStore<ReserveAccount>},
@@ -316,20 +318,14 @@ const StoreRow kStoreRows[] = {
     {cmd::kReadSysBI, Decoded<&DecodeSysBI, &ModuleConfiguration::sysBI>},
     {cmd::kReadDscUsedModules, DscStore<itemname::kModules>},
     {cmd::kReadDscUsedZones, DscStore<itemname::kZones>},
-    {cmd::kReadTcpUser,
-     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
-         TcpUser(c, false, a.bytes);
-     }},
+    {cmd::kReadTcpUser, TcpUserStore<false>},
     {cmd::kReadSelectedNetwork, ContextStore<SelectedNetwork>},
     {cmd::kReadUnicodePhrase, BytesStore<UnicodePhrase>},
     {cmd::kReadDscUsedPgms, DscStore<itemname::kPgms>},
     {cmd::kReadDscUsedPartitions, DscStore<itemname::kPartitions>},
     {cmd::kReadCustomCidSms, BytesStore<CustomCidSms>},
     {cmd::kReadCustomCidSmsPhoneNumberCR, ContextStore<CustomCidSmsPhoneNumberCR>},
-    {cmd::kReadTcpUser2,
-     [](ModuleConfiguration& c, const ConfigContext&, const Answer& a) {
-         TcpUser(c, true, a.bytes);
-     }},
+    {cmd::kReadTcpUser2, TcpUserStore<true>},
 };
 
 }  // namespace

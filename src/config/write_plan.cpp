@@ -89,7 +89,8 @@ void AppendItemNames(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
     Steps s{v};
     for (int c = 1; c <= kItemCategoryCount; ++c)
         for (int i = 0; i < ItemCount(c); ++i)
-            s.RequestPause(request::Write(kItemNameRecord, {c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))}));
+            s.RequestPause(request::Write(kItemNameRecord,
+                                          {c, i, ctx.phrases.PcToModule(cfg.panel.Name(c, i))}));
 }
 
 void AppendPhrases(std::vector<PlanStep>& v, const ModuleConfiguration& cfg,
@@ -112,7 +113,8 @@ void AppendDeleteAllRegisteredUsers(std::vector<PlanStep>& v, const ConfigContex
     Steps s{v};
     for (int i = 0; i < 5; ++i) s.RequestPause(request::Write(kTcpUserRecord, {i, u""}), kPause10);
     if (ctx.link.FirmwareAtLeast(150, "m"))
-        for (int i = 0; i < 5; ++i) s.RequestPause(request::Write(kTcpUser2Record, {i, u""}), kPause10);
+        for (int i = 0; i < 5; ++i)
+            s.RequestPause(request::Write(kTcpUser2Record, {i, u""}), kPause10);
 }
 
 namespace {
@@ -132,10 +134,13 @@ void AppendUsers(Steps& s, const ModuleConfiguration& cfg, const ConfigContext& 
     for (int i = 0; i < kUserCount; ++i) {
         const UserRecord& u = cfg.users[i];
         bool empty = u.phone.empty();
-        s.RequestPause(request::Write(kUserPhoneRecord, {i, empty ? std::uint8_t{0} : u.flags1, u.phone}));
-        s.RequestPause(request::Write(kPhoneAdditionalRecord, {i, empty ? std::uint8_t{0} : u.flags2}));
+        s.RequestPause(
+            request::Write(kUserPhoneRecord, {i, empty ? std::uint8_t{0} : u.flags1, u.phone}));
+        s.RequestPause(
+            request::Write(kPhoneAdditionalRecord, {i, empty ? std::uint8_t{0} : u.flags2}));
         if (masks)
-            s.RequestPause(request::Write(kCustomSmsSelectionRecord, {i, empty ? 0 : u.customSmsMask}));
+            s.RequestPause(
+                request::Write(kCustomSmsSelectionRecord, {i, empty ? 0 : u.customSmsMask}));
     }
 }
 
@@ -157,7 +162,8 @@ void AppendOutputs(Steps& s, const ModuleConfiguration& cfg) {
 
 void AppendPgmPhones(Steps& s, const ModuleConfiguration& cfg) {
     for (int i = 0; i < kPgmPhonesOnModule; ++i)
-        s.RequestPause(request::Write(kPgmPhoneRecord, {i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone}));
+        s.RequestPause(
+            request::Write(kPgmPhoneRecord, {i, cfg.pgmPhones[i].mask, cfg.pgmPhones[i].phone}));
 }
 
 // The whole send, built on a copy; raises HexError / ConversionError on a bad key or PIN.
@@ -224,8 +230,8 @@ WritePlan BuildSendAll(ModuleConfiguration& cfg, const ConfigContext& ctx) {
             s.Request(request::AlarmServerCommand(kAlarmSettingsChanged));
         cfg.alarm.changed = false;
         s.Pause(kPause10);
-        s.RequestPause(
-            request::Write(kSelectedNetworkRecord, cfg.networkManual ? cfg.networkCode : std::string()));
+        s.RequestPause(request::Write(kSelectedNetworkRecord,
+                                      cfg.networkManual ? cfg.networkCode : std::string()));
     }
     AppendInputs(s, cfg, ctx);
     AppendOutputs(s, cfg);
@@ -249,8 +255,10 @@ WritePlan BuildFactory(ModuleConfiguration& cfg, const ConfigContext& ctx) {
     s.RequestPause(request::OwnerName(cfg.ownerName));
     // The factory word is built as a send builds it: hidden "Put same to PSTN" boxes set their
     // bits.
-    s.RequestPause(request::Write(kTcpcrRecord, ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
-    s.RequestPause(request::Write(kKrd2crRecord, cfg.control.value & ModuleControlWord::kFactoryMask));
+    s.RequestPause(
+        request::Write(kTcpcrRecord, ConnectionWordForWrite(cfg) & ConnectionWord::kFactoryMask));
+    s.RequestPause(
+        request::Write(kKrd2crRecord, cfg.control.value & ModuleControlWord::kFactoryMask));
     s.RequestPause(request::SimPin(std::string()));
     s.RequestPause(request::Write(kSmsPstncrRecord, cfg.smsPstn.value));
 

@@ -243,8 +243,7 @@ struct ItemName {
 };
 std::optional<ItemName> DecodeItemName(const tduomenys& payload);
 tduomenys EncodeItemName(const ItemName& value);
-inline constexpr RecordCodec kItemNameRecord{cmd::kWriteItemName, &EncodeItemName,
-                                             &DecodeItemName};
+inline constexpr RecordCodec kItemNameRecord{cmd::kWriteItemName, &EncodeItemName, &DecodeItemName};
 
 // ---- UTF-16 phrase (0x2C / 0xAC), 51 bytes ----
 namespace widephrase {
@@ -363,9 +362,8 @@ struct AlarmSettingsBlock {
 inline constexpr unsigned kMagellanDigits = 4;
 std::optional<std::string> DecodeMagellanPassword(const tduomenys& payload);
 tduomenys EncodeMagellanPassword(const std::string& text);
-inline constexpr RecordCodec kMagellanPasswordRecord{cmd::kWriteMagellanPcPassword,
-                                                     &EncodeMagellanPassword,
-                                                     &DecodeMagellanPassword};
+inline constexpr RecordCodec kMagellanPasswordRecord{
+    cmd::kWriteMagellanPcPassword, &EncodeMagellanPassword, &DecodeMagellanPassword};
 
 // ---- DSC bitmaps: item n in byte n / 8, bit n mod 8 ----
 namespace dsc {

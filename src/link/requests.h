@@ -44,7 +44,7 @@ tduomenys SmsBackupPhoneNumber(std::uint8_t flag, std::string_view number);
 tduomenys HeartBeatEventId(bool enabled, std::uint16_t code);
 tduomenys Aes128Key(int index, const tduomenys& key);  // the key bytes, at most 16
 tduomenys ZoneVoiceIndex(const tduomenys& record);     // zone, eight phrase bytes
-tduomenys AlarmSettings(const tduomenys& block);  // the given bytes, at most 62
+tduomenys AlarmSettings(const tduomenys& block);       // the given bytes, at most 62
 // DSC bitmaps: the first 8, 2, 8, 2 or 1 bytes of the given buffer.
 tduomenys DscUsedUsers(const tduomenys& bitmap);
 tduomenys DscUsedModules(const tduomenys& bitmap);

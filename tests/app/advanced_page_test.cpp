@@ -7,9 +7,9 @@
 #include <QtTest/QTest>
 
 #include "app/pages/advanced_page.h"
+#include "config/config_test_support.h"
 #include "config/page_rules.h"
 #include "link/payloads.h"
-#include "config/config_test_support.h"
 #include "page_harness.h"
 #include "window_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "config/module_configuration.h"
 #include "config/page_rules.h"
-#include "link/payloads.h"
 #include "config_test_support.h"
+#include "link/payloads.h"
 
 namespace krd5::config {
 namespace {
