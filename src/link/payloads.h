@@ -37,6 +37,8 @@ struct RecordCodec {
         return static_cast<std::uint8_t>(writeCode | cmd::kReadBit);
     }
 };
+template <class Encode, class Decode>
+RecordCodec(std::uint8_t, Encode, Decode) -> RecordCodec<Encode, Decode>;
 
 // ---- Connection strings (0x00 / 0x80, 0x05 / 0x85): "address" or "address:port" ----
 struct ConnectionString {
