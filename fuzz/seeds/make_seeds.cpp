@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
             "user1.notifications = arming-sms,trouble-sms\nzone3 = 701 0 0 0 0 0 0 954\n");
     }
 
+    Put("fuzz_cli_csv", "values",
+        "\xEF\xBB\xBFserial,owner-name,apn,user1.phone\r\n"
+        "KRD5000123,\"Kavin\xC4\x97, R\xC5\xABta\",internet,+37060012345\r\n"
+        "*,\"Shop \"\"A\"\"\",\"two\nlines\",\r\n\r\n");
+
     // Language and data files.
     const std::string comps = ReadText(data / "comps.txt");
     Put("fuzz_language_file", "comps.txt", comps);

@@ -1,20 +1,17 @@
 #include "cli/csv.h"
 
-#include <QByteArrayView>
-#include <QStringDecoder>
-
 #include <algorithm>
+
+#include "config/module_texts.h"
 
 namespace krd5::cli {
 
 namespace {
 
 bool IsUtf8(const std::string& text) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded =
-        decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    static_cast<void>(decoded);
-    return !decoder.hasError();
+    bool valid = true;
+    static_cast<void>(config::Utf8ToUtf16(text, &valid));
+    return valid;
 }
 
 }  // namespace
