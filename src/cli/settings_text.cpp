@@ -1,9 +1,6 @@
 #include "cli/settings_text.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,16 +32,10 @@ std::string Lower(std::string s) {
 std::string ReadText(const std::string& file) {
     std::string bytes;
     if (file == "-") {
-        char buffer[4096];
-        while (bytes.size() <= kTemplateFileLimit) {
-            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw std::move(
-                    CliError(std::string(kStandardInput) + ": cannot be read").As("file"));
-            if (n == 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
+        std::optional<std::string> input = ReadStandardInput(kTemplateFileLimit);
+        if (!input)
+            throw std::move(CliError(std::string(kStandardInput) + ": cannot be read").As("file"));
+        bytes = std::move(*input);
         if (bytes.size() > kTemplateFileLimit)
             throw std::move(CliError(std::string(kStandardInput) + ": " +
                                      FileErrorText(FileError::TooLarge, kTemplateFileLimit))

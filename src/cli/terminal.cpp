@@ -161,17 +161,24 @@ std::string PrintableUtf8(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> ReadStandardInput(std::size_t limit, bool toLineBreak) {
+    std::string bytes;
+    char buffer[4096];
+    while (bytes.size() <= limit) {
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (toLineBreak && bytes.find('\n') != std::string::npos) break;
+    }
+    return bytes;
+}
+
 std::string ReadPasswordFrom(const std::string& file) {
     std::string bytes;
     if (file == "-") {
-        char buffer[512];
-        while (bytes.size() <= kPasswordFileLimit) {
-            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-            if (bytes.find('\n') != std::string::npos) break;
-        }
+        bytes = ReadStandardInput(kPasswordFileLimit, true).value_or(std::string());
         if (bytes.empty())
             throw CliError("--password -: standard input gave no password").As("bad_password");
     } else {

@@ -45,6 +45,10 @@ std::string PrintableUtf8(std::string_view text);
 // the first line, without its line end. Throws CliError when it cannot be read.
 std::string ReadPasswordFrom(const std::string& file);
 
+// Standard input read until its end, until more than limit bytes came, or (toLineBreak) until a
+// line break came; nothing when it cannot be read.
+std::optional<std::string> ReadStandardInput(std::size_t limit, bool toLineBreak = false);
+
 // Progress of one phase on standard error.
 class Progress {
   public:
